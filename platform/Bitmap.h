@@ -1,0 +1,8 @@
+#pragma once
+#include <QPixmap>
+#include <QString>
+#include <optional>
+
+// Loads a .bmp file with the BMP reader, whatever the file's name, the colour of its
+// bottom-left pixel drawn transparent. nullopt for a missing file or one that is no bitmap.
+std::optional<QPixmap> LoadBitmap(const QString& path);

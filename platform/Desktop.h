@@ -1,0 +1,19 @@
+#pragma once
+#include <QUrl>
+
+// Caps Lock's state: the X keyboard extension's indicator on X11, off elsewhere.
+bool CapsLockOn();
+
+// The shell's "open" of a file or address; the result only says that a helper started.
+bool ShellOpen(const QUrl& url);
+
+// Whether the desktop has a tray. Tests override it so that both paths can be taken.
+bool TrayAvailable();
+void OverrideTrayAvailable(int available); // -1: ask the system, 0: none, 1: a tray
+
+// The maker's addresses and the copyright line, kept in one place.
+namespace maker {
+inline constexpr const char* kWebSite = "https://www.velmarsh.example/quillet/";
+inline constexpr const char* kMail = "quillet@velmarsh.example";
+inline constexpr const char* kCopyright = "Copyright (c) 2001-2026 Velmarsh";
+} // namespace maker

@@ -1,0 +1,26 @@
+#pragma once
+// Fonts with colour and height in the class library's sense. Colours are Windows colour numbers
+// 0x00BBGGRR; the window-text system colour 0xFF000008 reads as the palette's text colour.
+
+#include "store/Settings.h"
+
+#include <QColor>
+#include <QFont>
+#include <cstdint>
+
+class QWidget;
+
+QColor ColorFromNumber(std::uint32_t number, const QColor& windowText);
+std::uint32_t NumberFromColor(const QColor& color);
+
+// -round(points * dpi / 72), with the screen's logical dpi (96 in tests).
+int FontHeight(const QFont& font);
+
+// Applies the values read from the profile (face only when not empty, size, the styles only
+// added) onto `font`; `applied` as read by store::ReadFontValues.
+QFont FontWithValues(QFont font, const store::FontValues& values, int applied);
+store::FontValues ValuesOfFont(const QFont& font, const QColor& color);
+
+// The font colour of a control, through its palette (text and window text roles).
+QColor FontColorOf(const QWidget* widget);
+void SetFontColor(QWidget* widget, const QColor& color);

@@ -1,0 +1,35 @@
+#pragma once
+// The decisions of the profile dialogs that need no window.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace store {
+
+// Splits the profile list at ";": every name ended by ";" is an item, empty ones included;
+// what follows the last ";" is dropped.
+std::vector<std::string> SplitProfileList(std::string_view users);
+
+// The item to preselect: the last one equal to `lastUser` (case-sensitive), else 0; -1 when
+// there are no items.
+int PreselectIndex(const std::vector<std::string>& items, std::string_view lastUser);
+
+// The list with the first entry equal to `name` (compared whole, case-sensitive) taken out with
+// its ";"; unchanged when no entry equals it.
+std::string RemoveProfileEntry(std::string_view users, std::string_view name);
+
+// Whether removing the entry `name` may delete the key ProfileKey(name): never for an empty
+// name, nor for one holding a backslash anywhere (it would address another key).
+bool ProfileKeyMayBeDeleted(std::string_view name);
+
+enum class ProfileNameProblem { None, Separator, Backslash, LineBreak };
+// New names with ";" would split the list, with a backslash address another key, with a line
+// break break the hive's lines. Emptiness is checked by the dialog itself.
+ProfileNameProblem CheckNewProfileName(std::string_view name);
+
+// The welcome note's body for a new profile.
+std::string WelcomeNoteText(std::string_view name, std::string_view path);
+inline constexpr std::string_view kWelcomeSubject = "User successfully created";
+
+} // namespace store

@@ -1,0 +1,73 @@
+#pragma once
+// The registry stand-in: a typed hive of keys and values under HKEY_CURRENT_USER, kept whole in
+// one text file in the form of a registry export. Every call reads the file afresh; every change
+// writes it whole, atomically. The Run key's value "Quillet" lives in the XDG autostart entry.
+
+#include "store/StoreError.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace store {
+
+struct HiveLocation {
+    std::filesystem::path hiveFile;      // $XDG_CONFIG_HOME/Quillet/registry.reg
+    std::filesystem::path autostartFile; // $XDG_CONFIG_HOME/autostart/Quillet.desktop
+};
+
+class Registry {
+public:
+    explicit Registry(HiveLocation where);
+
+    // Opens the key at `path`, absolute from HKEY_CURRENT_USER ("\Software\Velmarsh"), and makes
+    // it the current key. With `canCreate`, a missing key and its missing parents are created
+    // (a failed write raises StoreError). Without it, a missing key gives false and leaves no
+    // key open: reads then behave as for absent values and writes raise.
+    // A hive file that cannot be parsed raises StoreError naming the file and the line.
+    bool OpenKey(std::string_view path, bool canCreate);
+    void CloseKey();
+    bool HasCurrentKey() const;
+
+    // Whether the key at the absolute `path` exists. HKEY_CURRENT_USER\Software and the Run key
+    // always exist.
+    bool KeyExists(std::string_view path) const;
+
+    // Reads a value of the current key. An absent string reads as the empty text; a string of
+    // another kind raises. An absent integer, boolean or float, or one of another kind, raises.
+    // Any non-zero DWORD reads as true.
+    std::string ReadString(std::string_view name) const;
+    std::int32_t ReadInteger(std::string_view name) const;
+    bool ReadBool(std::string_view name) const;
+    double ReadFloat(std::string_view name) const;
+    bool ValueExists(std::string_view name) const;
+
+    // Writes a value of the current key; raises StoreError when no key is open, when the text
+    // holds a line break, or when the file cannot be written (the file then stays as it was).
+    // Strings are UTF-8; a boolean is the DWORD 1 or 0; a float the 8 IEEE bytes.
+    void WriteString(std::string_view name, std::string_view value);
+    void WriteInteger(std::string_view name, std::int32_t value);
+    void WriteBool(std::string_view name, bool value);
+    void WriteFloat(std::string_view name, double value);
+
+    // Deletes a value of the current key. A missing value, or no open key, is no error: false.
+    bool DeleteValue(std::string_view name);
+
+    // Deletes the key at the absolute `path` with all its values and sub-keys; false when it
+    // does not exist. The root, \Software and the Run key are never deleted (false).
+    bool DeleteKey(std::string_view path);
+
+private:
+    HiveLocation where_;
+    std::optional<std::string> currentKey_;
+};
+
+// The two levels of escaping of a desktop entry's Exec line, for the Run value's text (the
+// executable's path in double quotes). ExecLineFromRunValue gives the text after "Exec=";
+// RunValueFromExecLine reverses it exactly (nullopt for an Exec line it did not write).
+std::string ExecLineFromRunValue(std::string_view runValue);
+std::optional<std::string> RunValueFromExecLine(std::string_view execLine);
+
+} // namespace store

@@ -1,0 +1,5 @@
+#include "dialogs/AboutDlg.h"
+
+TdlgAbout* dlgAbout = nullptr;
+
+TdlgAbout::TdlgAbout(QWidget* owner) : QDialog(owner) {}

@@ -1,0 +1,5 @@
+#include "dialogs/AddUserDlg.h"
+
+TdlgAddUser* dlgAddUser = nullptr;
+
+TdlgAddUser::TdlgAddUser(QWidget* owner) : QDialog(owner) {}

@@ -1,0 +1,5 @@
+#include "dialogs/ConfirmUserRemovalDlg.h"
+
+TdlgConfirmUserRemoval* dlgConfirmUserRemoval = nullptr;
+
+TdlgConfirmUserRemoval::TdlgConfirmUserRemoval(QWidget* owner) : QDialog(owner) {}

@@ -1,0 +1,5 @@
+#include "dialogs/UsersDlg.h"
+
+TdlgUsers* dlgUsers = nullptr;
+
+TdlgUsers::TdlgUsers(QWidget* owner) : QDialog(owner) {}

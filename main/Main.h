@@ -3,6 +3,7 @@
 // removing notes, layout and view options, the tray, the start-up sequence and the exit save.
 
 #include "store/NoteList.h"
+#include "store/Registry.h"
 #include "ui_Main.h"
 
 #include <QIcon>
@@ -10,7 +11,10 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
+class QKeyEvent;
 class QMenu;
 class QSystemTrayIcon;
 class QTimer;
@@ -110,16 +114,36 @@ protected:
 
 private:
     void FormClose(QCloseEvent* e);
+    void UpdateAutorun();
+    bool LoadProfile();
+    // Restores one font group; true when all seven values could be read.
+    bool RestoreFont(const store::Registry& reg, std::string_view prefix, QWidget* control);
     void ApplyViewOptions(bool showList, bool wordWrap, bool showStatusBar, bool showNavBar,
                           bool showSubject);
     void SetListPaneWidth(int width);
     int ListPaneWidth() const;
     void SetWordWrap(bool on);
     void EndProgram();
-    void FilterAnsi(QWidget* edit);
+    QPoint FramePosition() const;
+    void ShowNoNote();
+    void SelectRowOfCurrentNote();
+    void strgrNotesListSelectCell(int row);
+    void edtSubjectChange();
+    void memoNoteChange();
+    void KeepBodyWithinLimits();
+    void TellLeftOut();
+    bool IsMenuShortcut(const QKeyEvent* key) const;
 
     bool FStartUpDone = false;
-    bool FExitSaveDone = false;
+    bool FStartUpQueued = false;
+    bool FLoadingNote = false;
+    bool FFilteringBody = false;
+    int FPressedRowBefore = -1;
+    QString FLastBody;
+    QPoint FLastFramePos;
+    store::NoteIdGenerator FIdGenerator;
+    store::LoadReport FLoadReport;
+    std::optional<std::int32_t> FStartNote;
     QSystemTrayIcon* FTrayIcon = nullptr;
 };
 

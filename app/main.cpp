@@ -1,0 +1,94 @@
+#include "main/Main.h"
+#include "app/SingleInstance.h"
+#include "dialogs/AboutDlg.h"
+#include "dialogs/AddUserDlg.h"
+#include "dialogs/ConfigDlg.h"
+#include "dialogs/ConfirmRemovalDlg.h"
+#include "dialogs/ConfirmUserRemovalDlg.h"
+#include "dialogs/UsersDlg.h"
+#include "platform/Application.h"
+#include "platform/MessageBox.h"
+#include "platform/Xdg.h"
+
+#include <QSessionManager>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void OnEndSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] auto written = ::write(signalPipe[0], &byte, 1);
+}
+
+// SIGTERM, SIGHUP and SIGINT run the exit save from the event loop, as a log-off does, so that
+// a shutdown while a save is pending loses nothing.
+void InstallEndSignals(QObject* owner) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(signalPipe[1], QSocketNotifier::Read, owner);
+    QObject::connect(notifier, &QSocketNotifier::activated, owner, [] {
+        char byte;
+        [[maybe_unused]] auto got = ::read(signalPipe[1], &byte, 1);
+        if (frMain && !QuilletApplication::Terminated())
+            frMain->SaveAndExit();
+    });
+    struct sigaction action = {};
+    action.sa_handler = OnEndSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int sig : {SIGTERM, SIGHUP, SIGINT})
+        ::sigaction(sig, &action, nullptr);
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QuilletApplication app(argc, argv);
+    QCoreApplication::setApplicationName("Quillet");
+
+    const SingleInstance lock(xdg::LockFolder());
+    if (lock.HeldElsewhere()) {
+        ShowMessage("Program already running!");
+        return 0;
+    }
+
+    try {
+        QApplication::setQuitOnLastWindowClosed(false);
+        frMain = new TfrMain;
+        dlgUsers = new TdlgUsers;
+        dlgAddUser = new TdlgAddUser;
+        dlgConfirmRemoval = new TdlgConfirmRemoval;
+        dlgConfig = new TdlgConfig;
+        dlgConfirmUserRemoval = new TdlgConfirmUserRemoval;
+        dlgAbout = new TdlgAbout;
+
+        InstallEndSignals(&app);
+        QObject::connect(&app, &QGuiApplication::commitDataRequest, frMain, [](QSessionManager&) {
+            if (!QuilletApplication::Terminated())
+                frMain->SaveAndExit();
+        });
+
+        frMain->show();
+        QApplication::exec();
+    } catch (const std::exception& e) {
+        ShowMessage(QString::fromLocal8Bit(e.what()));
+    }
+
+    // Destroyed in the reverse order of creation; the main window's destructor runs the exit
+    // save a second time.
+    delete dlgAbout;
+    delete dlgConfirmUserRemoval;
+    delete dlgConfig;
+    delete dlgConfirmRemoval;
+    delete dlgAddUser;
+    delete dlgUsers;
+    delete frMain;
+    frMain = nullptr;
+    return 0;
+}

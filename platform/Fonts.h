@@ -10,7 +10,9 @@
 
 class QWidget;
 
+// 0xFF000008 gives `windowText`; any other number its low three bytes as red, green, blue.
 QColor ColorFromNumber(std::uint32_t number, const QColor& windowText);
+// An invalid QColor stands for the window-text colour and gives 0xFF000008.
 std::uint32_t NumberFromColor(const QColor& color);
 
 // -round(points * dpi / 72), with the screen's logical dpi (96 in tests).
@@ -21,6 +23,8 @@ int FontHeight(const QFont& font);
 QFont FontWithValues(QFont font, const store::FontValues& values, int applied);
 store::FontValues ValuesOfFont(const QFont& font, const QColor& color);
 
-// The font colour of a control, through its palette (text and window text roles).
+// The font colour of a control, through its palette: the colour of its foreground role.
+// SetFontColor sets the text, window-text and button-text roles (active and inactive); an
+// invalid colour brings back the application's own.
 QColor FontColorOf(const QWidget* widget);
 void SetFontColor(QWidget* widget, const QColor& color);

@@ -1,0 +1,81 @@
+#pragma once
+// Shared by the window tests: a private XDG world in a temporary folder, and the answering of
+// modal dialogs, which block the test until someone closes them.
+
+#include <QApplication>
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
+#include <QtGlobal>
+
+#include <functional>
+#include <memory>
+
+// Points XDG_CONFIG_HOME and XDG_RUNTIME_DIR into a fresh temporary folder for the lifetime of
+// the object and puts the previous values back afterwards.
+class TestEnv {
+public:
+    TestEnv()
+        : oldConfig_(qgetenv("XDG_CONFIG_HOME")), oldRuntime_(qgetenv("XDG_RUNTIME_DIR")),
+          hadConfig_(qEnvironmentVariableIsSet("XDG_CONFIG_HOME")),
+          hadRuntime_(qEnvironmentVariableIsSet("XDG_RUNTIME_DIR")) {
+        QDir root(dir_.path());
+        root.mkpath(QStringLiteral("config"));
+        root.mkpath(QStringLiteral("runtime"));
+        QFile::setPermissions(RuntimeDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(ConfigHome()));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(RuntimeDir()));
+    }
+    ~TestEnv() {
+        Restore("XDG_CONFIG_HOME", hadConfig_, oldConfig_);
+        Restore("XDG_RUNTIME_DIR", hadRuntime_, oldRuntime_);
+    }
+    TestEnv(const TestEnv&) = delete;
+    TestEnv& operator=(const TestEnv&) = delete;
+
+    bool IsValid() const { return dir_.isValid(); }
+    QString Path() const { return dir_.path(); }
+    QString ConfigHome() const { return dir_.path() + QStringLiteral("/config"); }
+    QString RuntimeDir() const { return dir_.path() + QStringLiteral("/runtime"); }
+
+private:
+    static void Restore(const char* name, bool had, const QByteArray& value) {
+        if (had)
+            qputenv(name, value);
+        else
+            qunsetenv(name);
+    }
+
+    QTemporaryDir dir_;
+    QByteArray oldConfig_, oldRuntime_;
+    bool hadConfig_, hadRuntime_;
+};
+
+// Calls `answer` on the next modal widget to appear, polling every 20 ms for up to 5 s. The
+// widget that is modal at the time of the call (an open dialog whose button will raise the
+// next one) is passed over. Call it before the code that opens the dialog.
+inline void AnswerNextModal(std::function<void(QWidget*)> answer) {
+    auto* timer = new QTimer(qApp);
+    auto tries = std::make_shared<int>(0);
+    QPointer<QWidget> already = QApplication::activeModalWidget();
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, tries, already, answer]() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal != already && modal->isVisible()) {
+            timer->stop();
+            timer->deleteLater();
+            answer(modal);
+            return;
+        }
+        if (++*tries >= 250) {
+            timer->stop();
+            timer->deleteLater();
+            qWarning("AnswerNextModal: no modal widget appeared within 5 s");
+        }
+    });
+    timer->start();
+}

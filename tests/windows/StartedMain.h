@@ -1,0 +1,122 @@
+#pragma once
+// A started main window for the window tests: a private XDG world with a profile in single-user
+// mode, a notes file, and the seven windows created in the program's order.
+
+#include "TestEnv.h"
+
+#include "dialogs/AboutDlg.h"
+#include "dialogs/AddUserDlg.h"
+#include "dialogs/ConfigDlg.h"
+#include "dialogs/ConfirmRemovalDlg.h"
+#include "dialogs/ConfirmUserRemovalDlg.h"
+#include "dialogs/UsersDlg.h"
+#include "main/Main.h"
+#include "platform/Application.h"
+#include "platform/Xdg.h"
+#include "store/Layout.h"
+#include "store/Registry.h"
+
+#include <QFile>
+#include <QTest>
+
+#include <functional>
+#include <string>
+
+class StartedMain {
+public:
+    StartedMain() { notesPath_ = env_.Path() + "/notes.ini"; }
+    ~StartedMain() { Stop(); }
+
+    const TestEnv& Env() const { return env_; }
+    QString NotesPath() const { return notesPath_; }
+    static store::Registry Reg() { return store::Registry(xdg::Hive()); }
+
+    // The settings key with SingleUser = `name`, and the profile key with Path2Ini; `extra` runs
+    // with the profile key open, to write further values.
+    void WriteProfile(const QString& name = "Anne",
+                      const std::function<void(store::Registry&)>& extra = {}) {
+        store::Registry reg = Reg();
+        reg.OpenKey(layout::kSettingsKey, true);
+        reg.WriteFloat(layout::kVersion, 1.0);
+        reg.WriteBool(layout::kLoadAtStartup, false);
+        reg.WriteString(layout::kSingleUser, name.toStdString());
+        reg.WriteString(layout::kUsers, name.toStdString() + ";");
+        reg.CloseKey();
+        reg.OpenKey(layout::ProfileKey(name.toStdString()), true);
+        reg.WriteString(layout::kPath2Ini, notesPath_.toStdString());
+        if (extra)
+            extra(reg);
+        reg.CloseKey();
+    }
+
+    // A notes file of `count` notes with IDs 1..count, subjects "Note i", bodies "Body i".
+    void WriteNotes(int count) {
+        QByteArray text = "[Notes]\r\nNotes=";
+        for (int i = 1; i <= count; ++i)
+            text += QByteArray::number(i) + ";";
+        text += "\r\n";
+        for (int i = 1; i <= count; ++i)
+            text += "[" + QByteArray::number(i) + "]\r\nSubject=Note " + QByteArray::number(i) +
+                    "\r\nDate=01/02/25 10:00:00\r\nNote=Body " + QByteArray::number(i) + "\r\n";
+        WriteNotesBytes(text);
+    }
+    void WriteNotesBytes(const QByteArray& bytes) {
+        QFile file(notesPath_);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    }
+    QByteArray NotesBytes() const {
+        QFile file(notesPath_);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // Creates the windows, shows the main window and waits for its start-up to have run.
+    TfrMain* Start() {
+        QuilletApplication::ResetTerminated();
+        frMain = new TfrMain;
+        dlgUsers = new TdlgUsers;
+        dlgAddUser = new TdlgAddUser;
+        dlgConfirmRemoval = new TdlgConfirmRemoval;
+        dlgConfig = new TdlgConfig;
+        dlgConfirmUserRemoval = new TdlgConfirmUserRemoval;
+        dlgAbout = new TdlgAbout;
+        frMain->show();
+        if (!QTest::qWaitFor([] { return frMain->StartedUp(); }, 5000))
+            qWarning("the main window's start-up did not run");
+        QTest::qWait(20);
+        return frMain;
+    }
+
+    // Destroys the windows as the program's end does; the main window's destructor runs the
+    // exit save.
+    void Stop() {
+        delete dlgAbout;
+        delete dlgConfirmUserRemoval;
+        delete dlgConfig;
+        delete dlgConfirmRemoval;
+        delete dlgAddUser;
+        delete dlgUsers;
+        delete frMain;
+        dlgAbout = nullptr;
+        dlgConfirmUserRemoval = nullptr;
+        dlgConfig = nullptr;
+        dlgConfirmRemoval = nullptr;
+        dlgAddUser = nullptr;
+        dlgUsers = nullptr;
+        frMain = nullptr;
+    }
+
+private:
+    TestEnv env_;
+    QString notesPath_;
+};
+
+// QtTest's main with the program's own application object, so that an exception escaping a
+// handler reaches its error box as in the program.
+#define QUILLET_TEST_MAIN(TestClass)                                                               \
+    int main(int argc, char** argv) {                                                              \
+        QuilletApplication app(argc, argv);                                                        \
+        QApplication::setQuitOnLastWindowClosed(false);                                            \
+        TestClass test;                                                                            \
+        return QTest::qExec(&test, argc, argv);                                                    \
+    }

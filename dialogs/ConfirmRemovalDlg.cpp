@@ -1,5 +1,74 @@
 #include "dialogs/ConfirmRemovalDlg.h"
 
+#include "main/Main.h"
+#include "platform/MessageBox.h"
+#include "platform/ModalResult.h"
+#include "platform/StringTable.h"
+#include "platform/Xdg.h"
+#include "store/Layout.h"
+#include "store/Registry.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
 TdlgConfirmRemoval* dlgConfirmRemoval = nullptr;
 
-TdlgConfirmRemoval::TdlgConfirmRemoval(QWidget* owner) : QDialog(owner) {}
+TdlgConfirmRemoval::TdlgConfirmRemoval(QWidget* owner) : QDialog(owner) {
+    setupUi(this);
+
+    // Designer fonts carry points only; the design asks for a 16-pixel question.
+    QFont question = lblQuestion->font();
+    question.setPixelSize(16);
+    question.setBold(true);
+    lblQuestion->setFont(question);
+
+    connect(btnYes, &QPushButton::clicked, this, &TdlgConfirmRemoval::btnYesClick);
+    connect(btnNo, &QPushButton::clicked, this, [this] { done(mrNo); });
+
+    LoadTexts();
+}
+
+void TdlgConfirmRemoval::LoadTexts() {
+    setWindowTitle(LoadStr(504));
+    lblQuestion->setText(LoadStr(508));
+    btnYes->setText(LoadStr(108));
+    btnNo->setText(LoadStr(112));
+    chkboxDontPrompt->setText(LoadStr(512));
+}
+
+void TdlgConfirmRemoval::reject() {
+    done(mrNo);
+}
+
+void TdlgConfirmRemoval::showEvent(QShowEvent* e) {
+    // Centred on the desktop whoever owns the dialog, as the design places it.
+    const QScreen* screen =
+        parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+    if (screen)
+        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+    QDialog::showEvent(e);
+    btnNo->setFocus();
+}
+
+void TdlgConfirmRemoval::btnYesClick() {
+    const bool dontPrompt = chkboxDontPrompt->isChecked();
+    if (frMain) {
+        frMain->FDontPromptRemoval = dontPrompt;
+        store::Registry reg(xdg::Hive());
+        try {
+            // Without its key the profile is gone: the choice then holds for this run only.
+            if (!reg.OpenKey(layout::ProfileKey(frMain->FProfileName.toStdString()), false))
+                throw store::StoreError("the profile key \"" + frMain->FProfileName.toStdString() +
+                                        "\" does not exist");
+            reg.WriteBool(layout::kDontPromptRemoval, dontPrompt);
+        } catch (const std::exception& e) {
+            ShowMessage(QString("The removal prompt setting could not be saved: %1\nIt holds "
+                                "until Quillet ends.")
+                            .arg(QString::fromLocal8Bit(e.what())),
+                        this);
+        }
+        reg.CloseKey();
+    }
+    // The user did confirm: a setting that could not be stored does not cancel the removal.
+    done(mrYes);
+}

@@ -1,11 +1,27 @@
 #pragma once
+// The note removal confirmation: Yes, No, and a box to stop asking for this profile.
+
+#include "ui_ConfirmRemovalDlg.h"
+
 #include <QDialog>
 
-class TdlgConfirmRemoval : public QDialog {
+class TdlgConfirmRemoval : public QDialog, public Ui::TdlgConfirmRemoval {
     Q_OBJECT
 
 public:
     explicit TdlgConfirmRemoval(QWidget* owner = nullptr);
+
+    void LoadTexts();
+
+public slots:
+    // Esc and the close box answer No, as the No button does.
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent* e) override; // FormShow
+
+private:
+    void btnYesClick();
 };
 
 extern TdlgConfirmRemoval* dlgConfirmRemoval;

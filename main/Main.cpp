@@ -732,20 +732,29 @@ void TfrMain::AddNote() {
         return;
     tmrSave->stop();
 
-    const std::int32_t id = store::DrawNewNoteId(FNotes, FIdGenerator);
+    store::IniFile file = NotesFile(FNotesFile);
+    // A section that the list does not name still holds a note's text (one left out beyond the
+    // capacity, or taken off the list by hand): a new note must not write over it.
+    std::int32_t id = store::DrawNewNoteId(FNotes, FIdGenerator);
+    for (int draw = 0; draw < 1 << 16 && file.SectionExists(store::NoteSection(id)); ++draw)
+        id = store::DrawNewNoteId(FNotes, FIdGenerator);
     const store::NoteList before = FNotes;
     ++FNotes.FLastIndex;
     FNotes.FNoteIds[static_cast<size_t>(FNotes.FLastIndex)] = id;
 
     const std::time_t now = std::time(nullptr);
-    store::IniFile file = NotesFile(FNotesFile);
     try {
         store::SaveNoteIds(file, FNotes);
+        store::WriteNewNote(file, id, now);
     } catch (...) {
+        // The list on screen never got the row: memory and file go back to match it.
         FNotes = before;
+        try {
+            store::SaveNoteIds(file, FNotes);
+        } catch (const std::exception&) {
+        }
         throw;
     }
-    store::WriteNewNote(file, id, now);
 
     FListReady = false;
     const int row = FNotes.FLastIndex;
@@ -788,9 +797,18 @@ void TfrMain::RemoveNote() {
         FNotes = before;
         throw;
     }
-    file.EraseSection(store::NoteSection(removed));
+    // The list no longer names the note: the window follows the list even when its section
+    // could not be erased, and the failure is told afterwards.
+    std::exception_ptr eraseFailure;
+    try {
+        file.EraseSection(store::NoteSection(removed));
+    } catch (...) {
+        eraseFailure = std::current_exception();
+    }
     FillNotesList();
     ShowNote(next);
+    if (eraseFailure)
+        std::rethrow_exception(eraseFailure);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,5 +1,117 @@
 #include "dialogs/AddUserDlg.h"
 
+#include "dialogs/UsersDlg.h"
+#include "platform/MessageBox.h"
+#include "platform/ModalResult.h"
+#include "platform/StringTable.h"
+#include "platform/Text.h"
+#include "store/Profiles.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+
 TdlgAddUser* dlgAddUser = nullptr;
 
-TdlgAddUser::TdlgAddUser(QWidget* owner) : QDialog(owner) {}
+namespace {
+
+// Qt's file dialog accepts a typed name in a folder that does not exist; the notes file's
+// folder must exist, as the first write will not create it.
+class NotesFileDialog : public QFileDialog {
+public:
+    explicit NotesFileDialog(QWidget* parent) : QFileDialog(parent) {}
+
+    void accept() override {
+        const QStringList files = selectedFiles();
+        if (!files.isEmpty()) {
+            const QFileInfo chosen(files.first());
+            if (!chosen.isDir() && !QFileInfo(chosen.absolutePath()).isDir()) {
+                ShowMessage(QString("The folder \"%1\" does not exist. Check the path and try "
+                                    "again.")
+                                .arg(QDir::toNativeSeparators(chosen.absolutePath())),
+                            this);
+                return;
+            }
+        }
+        QFileDialog::accept();
+    }
+};
+
+// A label sized to its text from its designed place, as an auto-sized label is.
+void FitToText(QLabel* label) {
+    label->resize(label->sizeHint().width(), qMax(label->height(), label->sizeHint().height()));
+}
+
+} // namespace
+
+TdlgAddUser::TdlgAddUser(QWidget* owner) : QDialog(owner) {
+    setupUi(this);
+
+    SaveDialog = new NotesFileDialog(this);
+    SaveDialog->setObjectName("SaveDialog");
+    SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
+    SaveDialog->setFileMode(QFileDialog::AnyFile);
+    SaveDialog->setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
+    SaveDialog->setNameFilter("INI files (*.ini)");
+    SaveDialog->setDefaultSuffix("ini");
+
+    connect(btnBrowse, &QPushButton::clicked, this, &TdlgAddUser::btnBrowseClick);
+    connect(btnOk, &QPushButton::clicked, this, &TdlgAddUser::btnOkClick);
+    connect(btnCancel, &QPushButton::clicked, this, &TdlgAddUser::reject);
+
+    LoadTexts();
+}
+
+void TdlgAddUser::LoadTexts() {
+    setWindowTitle(LoadStr(468));
+    lblUser->setText(LoadStr(472));
+    lblUser->setToolTip(LoadStr(476));
+    lblPath2ini->setText(LoadStr(480));
+    lblPath2ini->setToolTip(LoadStr(484));
+    btnBrowse->setText(LoadStr(488));
+    btnBrowse->setToolTip(LoadStr(492));
+    btnOk->setText(LoadStr(100));
+    btnCancel->setText(LoadStr(104));
+    FitToText(lblUser);
+    FitToText(lblPath2ini);
+}
+
+void TdlgAddUser::btnBrowseClick() {
+    std::optional<QString> chosen;
+    if (ChooseNotesFile) {
+        chosen = ChooseNotesFile();
+    } else if (SaveDialog->exec() == QDialog::Accepted) {
+        const QStringList files = SaveDialog->selectedFiles();
+        if (!files.isEmpty())
+            chosen = files.first();
+    }
+    if (chosen)
+        edtPath->setText(*chosen);
+}
+
+void TdlgAddUser::btnOkClick() {
+    const QString name = edtUser->text();
+    const QString path = edtPath->text();
+    if (name.isEmpty() || path.isEmpty()) {
+        ShowMessage("One or more of the fields are empty", this);
+        return;
+    }
+    // ";" would split the stored list, a backslash make the profile key another key, a line
+    // break could not be stored. Blanks are a name like any other.
+    if (store::CheckNewProfileName(ToStd(name)) != store::ProfileNameProblem::None) {
+        ShowMessage("A profile name cannot contain \";\", \"\\\" or a line break.", this);
+        edtUser->setFocus();
+        return;
+    }
+    if (path.contains(QLatin1Char('\n')) || path.contains(QLatin1Char('\r'))) {
+        ShowMessage("The path of the notes file cannot contain a line break.", this);
+        return;
+    }
+
+    dlgUsers->CreateProfile(name, path);
+    done(mrOk);
+}
+
+void TdlgAddUser::reject() {
+    done(mrCancel);
+}

@@ -1,5 +1,271 @@
 #include "dialogs/UsersDlg.h"
 
+#include "dialogs/AddUserDlg.h"
+#include "dialogs/ConfirmUserRemovalDlg.h"
+#include "main/Main.h"
+#include "platform/Bitmap.h"
+#include "platform/MessageBox.h"
+#include "platform/ModalResult.h"
+#include "platform/StringTable.h"
+#include "platform/Text.h"
+#include "platform/Xdg.h"
+#include "store/Cp1252.h"
+#include "store/IniFile.h"
+#include "store/Layout.h"
+#include "store/NoteList.h"
+#include "store/Profiles.h"
+#include "store/Registry.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QStyledItemDelegate>
+
+#include <ctime>
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <vector>
+
 TdlgUsers* dlgUsers = nullptr;
 
-TdlgUsers::TdlgUsers(QWidget* owner) : QDialog(owner) {}
+namespace {
+
+constexpr int kDesignItemHeight = 13;
+
+// The design's item height, unless the font drawn in place of the designed one needs more.
+class ItemHeightDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setHeight(qMax(kDesignItemHeight, option.fontMetrics.height()));
+        return size;
+    }
+};
+
+void SetButtonPicture(QToolButton* button, const QString& resource) {
+    if (const std::optional<QPixmap> picture = LoadBitmap(resource))
+        button->setIcon(QIcon(*picture));
+}
+
+// The notes file holds Windows-1252. A character it cannot hold (a name or a path in another
+// script) stands in the welcome text as "?", the way an ANSI conversion shows it.
+std::string NotesFileText(const QString& text) {
+    QList<uint> codePoints = text.toUcs4();
+    for (uint& c : codePoints)
+        if (!store::IsCp1252Representable(static_cast<char32_t>(c)))
+            c = '?';
+    const QString kept =
+        QString::fromUcs4(reinterpret_cast<const char32_t*>(codePoints.data()), codePoints.size());
+    return store::Utf8ToCp1252(ToStd(kept)).value_or(std::string());
+}
+
+} // namespace
+
+TdlgUsers::TdlgUsers(QWidget* owner) : QDialog(owner) {
+    setupUi(this);
+    lbUsers->setItemDelegate(new ItemHeightDelegate(lbUsers));
+    SetButtonPicture(sbtnAddUser, QStringLiteral(":/images/new.bmp"));
+    SetButtonPicture(sbtnRemoveUser, QStringLiteral(":/images/remove.bmp"));
+
+    connect(sbtnSelect, &QToolButton::clicked, this, &TdlgUsers::sbtnSelectClick);
+    connect(sbtnAddUser, &QToolButton::clicked, this, &TdlgUsers::sbtnAddUserClick);
+    connect(sbtnRemoveUser, &QToolButton::clicked, this, &TdlgUsers::sbtnRemoveUserClick);
+    lbUsers->installEventFilter(this);
+    // A double click on the empty area below the items reaches only the viewport.
+    lbUsers->viewport()->installEventFilter(this);
+
+    LoadTexts();
+    LoadProfiles();
+}
+
+void TdlgUsers::LoadTexts() {
+    setWindowTitle(LoadStr(436));
+    sbtnSelect->setText(LoadStr(440));
+    sbtnSelect->setToolTip(LoadStr(444));
+    sbtnAddUser->setToolTip(LoadStr(448));
+    sbtnRemoveUser->setToolTip(LoadStr(452));
+    chkboxSingleUserMode->setText(LoadStr(456));
+    chkboxSingleUserMode->setToolTip(LoadStr(460));
+    lbUsers->setToolTip(LoadStr(464));
+}
+
+void TdlgUsers::LoadProfiles() {
+    std::string users;
+    std::string lastUser;
+    // On the very first run there is no settings key yet: the list stays empty.
+    try {
+        store::Registry reg(xdg::Hive());
+        if (reg.OpenKey(layout::kSettingsKey, false)) {
+            users = reg.ReadString(layout::kUsers);
+            lastUser = reg.ReadString(layout::kLastUser);
+        }
+        reg.CloseKey();
+    } catch (const std::exception&) {
+        // What was read so far is shown.
+    }
+
+    lbUsers->clear();
+    const std::vector<std::string> names = store::SplitProfileList(users);
+    for (const std::string& name : names)
+        AddProfileItem(FromStd(name));
+    const int preselect = store::PreselectIndex(names, lastUser);
+    if (preselect >= 0)
+        lbUsers->setCurrentRow(preselect);
+}
+
+void TdlgUsers::SelectProfile() {
+    const int row = SelectedRow();
+    if (row < 0)
+        return;
+    const QString name = lbUsers->item(row)->text();
+    // An empty entry names no profile key: opening it could only end the program.
+    if (name.isEmpty()) {
+        ShowMessage("This entry of the profile list has no name and cannot be opened. Remove it "
+                    "with the remove button.",
+                    this);
+        return;
+    }
+
+    frMain->FProfileName = name;
+
+    store::Registry reg(xdg::Hive());
+    reg.OpenKey(layout::kSettingsKey, false);
+    reg.WriteString(layout::kLastUser, ToStd(name));
+    if (chkboxSingleUserMode->isChecked())
+        reg.WriteString(layout::kSingleUser, ToStd(name));
+    else
+        reg.DeleteValue(layout::kSingleUser);
+    reg.CloseKey();
+
+    done(mrOk);
+}
+
+void TdlgUsers::RemoveProfile() {
+    const int row = SelectedRow();
+    if (row < 0)
+        return;
+    if (dlgConfirmUserRemoval->exec() != mrOk)
+        return;
+    const std::string name = ToStd(lbUsers->item(row)->text());
+
+    store::Registry reg(xdg::Hive());
+    reg.OpenKey(layout::kSettingsKey, false);
+    const std::string users = reg.ReadString(layout::kUsers);
+    reg.WriteString(layout::kUsers, store::RemoveProfileEntry(users, name));
+    // An empty name, or one with a backslash, would address the settings key itself, a key
+    // outside it or another profile's nested key.
+    if (store::ProfileKeyMayBeDeleted(name))
+        reg.DeleteKey(layout::ProfileKey(name));
+
+    delete lbUsers->takeItem(row);
+    // The list would otherwise select a neighbour, which Enter would then open.
+    lbUsers->selectionModel()->clear();
+    reg.CloseKey();
+}
+
+void TdlgUsers::CreateProfile(const QString& name, const QString& path) {
+    const std::string profile = ToStd(name);
+    const std::string file = ToStd(path);
+
+    store::Registry reg(xdg::Hive());
+    reg.OpenKey(layout::ProfileKey(profile), true);
+    reg.WriteString(layout::kPath2Ini, file);
+    reg.CloseKey();
+
+    reg.OpenKey(layout::kSettingsKey, false);
+    const std::string users = reg.ReadString(layout::kUsers);
+    reg.WriteString(layout::kUsers, users + profile + layout::kUsersSeparator);
+    reg.CloseKey();
+
+    store::IniFile notes{std::filesystem::path(file)};
+    // A file that already has a note list is a notes file: it is attached as it is.
+    if (!notes.ValueExists(store::kNotesSection, store::kNotesKey)) {
+        const std::string section = store::NoteSection(0);
+        notes.WriteString(section, store::kSubjectKey, store::kWelcomeSubject);
+        notes.WriteDateTime(section, store::kDateKey, std::time(nullptr));
+        notes.WriteString(section, store::kNoteKey,
+                          NotesFileText(FromStd(store::WelcomeNoteText(profile, file))));
+        store::NoteList welcome;
+        welcome.FNoteIds[0] = 0;
+        welcome.FLastIndex = 0;
+        store::SaveNoteIds(notes, welcome);
+    }
+
+    AddProfileItem(name);
+}
+
+void TdlgUsers::sbtnSelectClick() {
+    SelectProfile();
+}
+
+void TdlgUsers::lbUsersDblClick() {
+    SelectProfile();
+}
+
+void TdlgUsers::sbtnAddUserClick() {
+    dlgAddUser->exec();
+}
+
+void TdlgUsers::sbtnRemoveUserClick() {
+    RemoveProfile();
+}
+
+void TdlgUsers::reject() {
+    done(mrCancel);
+}
+
+bool TdlgUsers::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == lbUsers && e->type() == QEvent::KeyPress) {
+        if (lbUsersKeyDown(static_cast<QKeyEvent*>(e)))
+            return true;
+    } else if (watched == lbUsers->viewport() && e->type() == QEvent::MouseButtonDblClick) {
+        if (static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
+            lbUsersDblClick();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, e);
+}
+
+bool TdlgUsers::lbUsersKeyDown(const QKeyEvent* key) {
+    switch (key->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        SelectProfile();
+        return true;
+    case Qt::Key_Delete:
+        RemoveProfile();
+        return true;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        // With nothing selected, Qt moves its keyboard cursor away from the item it rests on
+        // (or, with one item, nowhere): the first arrow selects that item instead.
+        if (SelectedRow() < 0 && lbUsers->count() > 0) {
+            const int current = lbUsers->currentRow();
+            lbUsers->setCurrentRow(current >= 0 ? current : 0);
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
+void TdlgUsers::keyPressEvent(QKeyEvent* e) {
+    // There is no cancel button: Esc must not close the dialog (and so end the program).
+    if (e->matches(QKeySequence::Cancel)) {
+        e->accept();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
+int TdlgUsers::SelectedRow() const {
+    const QList<QListWidgetItem*> selected = lbUsers->selectedItems();
+    return selected.isEmpty() ? -1 : lbUsers->row(selected.first());
+}
+
+void TdlgUsers::AddProfileItem(const QString& name) {
+    lbUsers->addItem(name);
+}

@@ -1,11 +1,50 @@
 #pragma once
-#include <QDialog>
+// The profile selection dialog: choosing the profile to work with at start-up, creating one
+// (through the new-profile dialog) and removing one after a confirmation.
 
-class TdlgUsers : public QDialog {
+#include "ui_UsersDlg.h"
+
+#include <QDialog>
+#include <QString>
+
+class QKeyEvent;
+
+class TdlgUsers : public QDialog, public Ui::TdlgUsers {
     Q_OBJECT
 
 public:
     explicit TdlgUsers(QWidget* owner = nullptr);
+
+    void LoadTexts();
+    // Fills lbUsers from the stored profile list and preselects the profile chosen last.
+    void LoadProfiles();
+    // Makes the selected profile the main window's active one, records the choice and closes
+    // the dialog with mrOk. Nothing selected: nothing happens.
+    void SelectProfile();
+    // Removes the selected profile from the stored list, with its profile key, once the user
+    // has confirmed it. The notes file stays on disk.
+    void RemoveProfile();
+    // Registers a profile, makes sure its file is a notes file (seeding a new one with the
+    // welcome note) and appends it to lbUsers. Errors of the store reach the caller.
+    void CreateProfile(const QString& name, const QString& path);
+
+public slots:
+    void sbtnSelectClick();
+    void lbUsersDblClick();
+    void sbtnAddUserClick();
+    void sbtnRemoveUserClick();
+    // Only the close box cancels; it answers mrCancel (2).
+    void reject() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    // True when the key was the list's own business here.
+    bool lbUsersKeyDown(const QKeyEvent* key);
+    int SelectedRow() const;
+    void AddProfileItem(const QString& name);
 };
 
 extern TdlgUsers* dlgUsers;

@@ -1,5 +1,176 @@
 #include "dialogs/AboutDlg.h"
 
+#include "platform/Desktop.h"
+#include "platform/ModalResult.h"
+#include "platform/StringTable.h"
+
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QUrl>
+
 TdlgAbout* dlgAbout = nullptr;
 
-TdlgAbout::TdlgAbout(QWidget* owner) : QDialog(owner) {}
+namespace {
+
+// The class library's named colours of the design.
+const QColor clRed(255, 0, 0);
+const QColor clBlue(0, 0, 255);
+const QColor clGreen(0, 128, 0);
+const QColor clNavy(0, 0, 128);
+const QColor clMaroon(128, 0, 0);
+const QColor clBlack(0, 0, 0);
+
+void SetLabelColor(QLabel* label, const QColor& color) {
+    QPalette palette = label->palette();
+    if (palette.color(QPalette::WindowText) == color)
+        return;
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+}
+
+} // namespace
+
+TdlgAbout::TdlgAbout(QWidget* owner) : QDialog(owner) {
+    setupUi(this);
+    setFixedSize(336, 298);
+
+    SetFittedText(lblCopyright, maker::kCopyright);
+    SetFittedText(lblUrl, maker::kWebSite);
+    SetFittedText(lblEmail, maker::kMail);
+
+    // Every control of the two panels takes its own mouse moves, so that moving over a label
+    // without a rule, or over the logo, never reaches the panel's handler and resets nothing.
+    for (QWidget* w : std::initializer_list<QWidget*>{pnlAppName, imgLogo, lblCmpName,
+                                                      lblAppNameVersion, lblCopyright, pnlLinks,
+                                                      lblVisitWeb, lblUrl, lblContact, lblEmail}) {
+        w->setMouseTracking(true);
+        w->installEventFilter(this);
+    }
+
+    connect(btnClose, &QPushButton::clicked, this, [this] { done(mrOk); });
+
+    LoadTexts();
+}
+
+void TdlgAbout::LoadTexts() {
+    setWindowTitle(LoadStr(516));
+    SetFittedText(lblVisitWeb, LoadStr(520));
+    SetFittedText(lblContact, LoadStr(524));
+    btnClose->setText(LoadStr(528));
+}
+
+void TdlgAbout::SetFittedText(QLabel* label, const QString& text) {
+    // The design's sizes were measured in a narrower face than the one drawn here: a label grows
+    // to show its whole text, from the design's place, up to its panel's inner edge. A text still
+    // too long there is cut with an ellipsis and shown whole in the label's tooltip.
+    const int room = label->parentWidget()->contentsRect().right() + 1 - label->x();
+    const QFontMetrics metrics(label->font());
+    const int needed = metrics.horizontalAdvance(text);
+    const int height = std::max(label->height(), metrics.height());
+    if (needed <= room) {
+        label->setText(text);
+        label->setToolTip(QString());
+        label->resize(std::max(label->width(), needed), height);
+    } else {
+        label->setText(metrics.elidedText(text, Qt::ElideRight, room));
+        label->setToolTip(text);
+        label->resize(room, height);
+    }
+}
+
+void TdlgAbout::lblUrlClick() {
+    ShellOpen(QUrl(maker::kWebSite));
+}
+
+void TdlgAbout::lblEmailClick() {
+    ShellOpen(QUrl(QStringLiteral("mailto:") + maker::kMail));
+}
+
+void TdlgAbout::lblUrlMouseMove() {
+    SetLabelColor(lblUrl, clRed);
+}
+
+void TdlgAbout::lblEmailMouseMove() {
+    SetLabelColor(lblEmail, clRed);
+}
+
+void TdlgAbout::pnlLinksMouseMove() {
+    SetLabelColor(lblUrl, clBlue);
+    SetLabelColor(lblEmail, clBlue);
+}
+
+void TdlgAbout::lblCmpNameMouseMove() {
+    SetLabelColor(lblCmpName, clGreen);
+}
+
+void TdlgAbout::lblAppNameVersionMouseMove() {
+    SetLabelColor(lblAppNameVersion, clGreen);
+}
+
+void TdlgAbout::lblCopyrightMouseMove() {
+    SetLabelColor(lblCopyright, clGreen);
+}
+
+void TdlgAbout::pnlAppNameMouseMove() {
+    SetLabelColor(lblCmpName, clNavy);
+    SetLabelColor(lblAppNameVersion, clMaroon);
+    SetLabelColor(lblCopyright, clBlack);
+}
+
+void TdlgAbout::reject() {
+    done(mrCancel);
+}
+
+void TdlgAbout::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+        btnClose->click();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
+bool TdlgAbout::eventFilter(QObject* watched, QEvent* e) {
+    switch (e->type()) {
+    case QEvent::MouseMove:
+        if (watched == lblUrl)
+            lblUrlMouseMove();
+        else if (watched == lblEmail)
+            lblEmailMouseMove();
+        else if (watched == pnlLinks)
+            pnlLinksMouseMove();
+        else if (watched == lblCmpName)
+            lblCmpNameMouseMove();
+        else if (watched == lblAppNameVersion)
+            lblAppNameVersionMouseMove();
+        else if (watched == lblCopyright)
+            lblCopyrightMouseMove();
+        else if (watched == pnlAppName)
+            pnlAppNameMouseMove();
+        e->accept();
+        return true;
+    case QEvent::MouseButtonPress:
+        if (static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton &&
+            (watched == lblUrl || watched == lblEmail))
+            FPressedLink = static_cast<QLabel*>(watched);
+        break;
+    case QEvent::MouseButtonRelease: {
+        // A click, as the class library counts one: pressed and released over the same label.
+        const auto* mouse = static_cast<QMouseEvent*>(e);
+        QLabel* pressed = FPressedLink;
+        if (mouse->button() == Qt::LeftButton)
+            FPressedLink = nullptr;
+        if (mouse->button() != Qt::LeftButton || watched != pressed ||
+            !pressed->rect().contains(mouse->position().toPoint()))
+            break;
+        if (pressed == lblUrl)
+            lblUrlClick();
+        else
+            lblEmailClick();
+        return true;
+    }
+    default:
+        break;
+    }
+    return QDialog::eventFilter(watched, e);
+}

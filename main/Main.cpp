@@ -922,16 +922,15 @@ void TfrMain::mnuAboutClick() {
 // Tray and window visibility
 
 void TfrMain::AddTrayIcon() {
-    if (FTrayIcon || !TrayAvailable())
+    if (FTrayIcon)
         return;
+    // Made even while no tray is there: the icon docks by itself once a tray host starts, as a
+    // panel may do after the program at log-in.
     FTrayIcon = new QSystemTrayIcon(FAppIcon, this);
     FTrayIcon->setToolTip("Quillet");
+    // The right button opens the tray menu at the mouse, and a click elsewhere closes it.
     FTrayIcon->setContextMenu(pmnuTrayIcon);
-    connect(FTrayIcon, &QSystemTrayIcon::activated, this,
-            [this](QSystemTrayIcon::ActivationReason reason) {
-                if (reason == QSystemTrayIcon::DoubleClick)
-                    ShowWindow();
-            });
+    connect(FTrayIcon, &QSystemTrayIcon::activated, this, &TfrMain::WMTrayIcon);
     FTrayIcon->show();
 }
 
@@ -943,13 +942,18 @@ void TfrMain::RemoveTrayIcon() {
     FTrayIcon = nullptr;
 }
 
+void TfrMain::WMTrayIcon(QSystemTrayIcon::ActivationReason reason) {
+    // Single clicks and the right button (the menu opens by itself) do nothing here.
+    if (reason == QSystemTrayIcon::DoubleClick)
+        pmnuShowWindowClick();
+}
+
 void TfrMain::ShowWindow() {
-    if (isVisible()) {
-        if (isMinimized())
-            showNormal();
-    } else {
+    // Restoring keeps a maximised window maximised; a hidden window comes back with its
+    // taskbar entry, where it was.
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    if (!isVisible())
         show();
-    }
     raise();
     activateWindow();
 }
@@ -990,7 +994,7 @@ void TfrMain::FormClose(QCloseEvent* e) {
         return;
     }
     e->ignore();
-    if (FTrayIcon) {
+    if (FTrayIcon && TrayAvailable()) {
         FLastFramePos = pos();
         hide();
     } else {

@@ -9,6 +9,7 @@
 #include <QIcon>
 #include <QMainWindow>
 #include <QString>
+#include <QSystemTrayIcon>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -16,7 +17,6 @@
 
 class QKeyEvent;
 class QMenu;
-class QSystemTrayIcon;
 class QTimer;
 class QToolButton;
 
@@ -83,6 +83,8 @@ public:
     void AddTrayIcon();
     void RemoveTrayIcon();
     void ShowWindow();
+    // The tray icon, from the end of start-up to the exit save; null outside that time.
+    QSystemTrayIcon* TrayIcon() const { return FTrayIcon; }
 
     // Whether start-up has run (it runs once, at the first activation).
     bool StartedUp() const { return FStartUpDone; }
@@ -106,6 +108,7 @@ public slots:
     void pmnuFindWindowClick();
     void pmnuExitClick();
     void pmnuTrayIconPopup();
+    void WMTrayIcon(QSystemTrayIcon::ActivationReason reason);
 
 protected:
     bool event(QEvent* e) override;

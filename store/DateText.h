@@ -9,4 +9,9 @@ namespace store {
 std::string DateTimeToStr(std::time_t when);
 std::string DateTimeToStr(const std::tm& localTime);
 
+// The date text of `when` as the notes file stores it, in Windows-1252. Where the locale's text
+// holds a character that Windows-1252 cannot store, the numeric form "2001-03-03 14:05:09"
+// (time left out at midnight) stands in, so that a note can still be created.
+std::string DateTimeToCp1252(std::time_t when);
+
 } // namespace store

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace store {
 
@@ -58,11 +59,21 @@ struct NoteText {
     std::string body;    // UTF-8, line breaks as CR LF
 };
 
-// Reads "Subject", "Date" and "Note" of the note (empty where missing) and decodes the body.
+// Reads "Subject", "Date" and "Note" of the note (empty where missing), with one read of the
+// file, and decodes the body.
 NoteText ReadNote(const IniFile& file, std::int32_t id);
 
-// Writes "Subject" and the encoded "Note" of the note, never "Date". Raises StoreError when a
-// text holds a character Windows-1252 cannot hold, or the write fails.
+struct NoteHeading {
+    std::string subject; // UTF-8
+    std::string date;    // UTF-8
+};
+// The "Subject" and "Date" of the notes in slots 0 to FLastIndex, in slot order, taken from one
+// read of the file (empty where missing): what the notes list shows.
+std::vector<NoteHeading> ReadNoteHeadings(const IniFile& file, const NoteList& list);
+
+// Writes "Subject" and the encoded "Note" of the note, never "Date", with one atomic write.
+// Raises StoreError, and writes nothing, when a text holds a character Windows-1252 cannot hold,
+// the subject holds a line break or the body a CR or LF outside a CR LF pair, or the write fails.
 void WriteNoteText(IniFile& file, std::int32_t id, std::string_view subject,
                    std::string_view bodyCrLf);
 

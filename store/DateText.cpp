@@ -1,0 +1,91 @@
+#include "store/DateText.h"
+
+#include "store/Cp1252.h"
+
+#include <cstring>
+#include <iconv.h>
+#include <langinfo.h>
+#include <vector>
+
+namespace store {
+namespace {
+
+std::string Format(const char* format, const std::tm& when) {
+    // A leading blank tells an empty result apart from a buffer that was too small.
+    const std::string marked = std::string(" ") + format;
+    std::vector<char> buffer(64);
+    for (;;) {
+        const std::size_t length =
+            std::strftime(buffer.data(), buffer.size(), marked.c_str(), &when);
+        if (length > 0) {
+            return std::string(buffer.data() + 1, length - 1);
+        }
+        if (buffer.size() > 4096) {
+            return {};
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+bool IsAscii(const std::string& text) {
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The locale's formats give text in the locale's own character set, which need not be UTF-8.
+std::string ToUtf8(const std::string& text) {
+    const char* codeset = nl_langinfo(CODESET);
+    if (IsAscii(text) || std::strcmp(codeset, "UTF-8") == 0) {
+        return text;
+    }
+    iconv_t cd = iconv_open("UTF-8", codeset);
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        return text;
+    }
+    std::string in = text;
+    std::string out(in.size() * 4 + 16, '\0');
+    char* inPtr = in.data();
+    std::size_t inLeft = in.size();
+    char* outPtr = out.data();
+    std::size_t outLeft = out.size();
+    const std::size_t result = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+    iconv_close(cd);
+    if (result == static_cast<std::size_t>(-1)) {
+        return text;
+    }
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
+} // namespace
+
+std::string DateTimeToStr(std::time_t when) {
+    std::tm local{};
+    localtime_r(&when, &local);
+    return DateTimeToStr(local);
+}
+
+std::string DateTimeToStr(const std::tm& localTime) {
+    std::string text = Format(nl_langinfo(D_FMT), localTime);
+    if (localTime.tm_hour != 0 || localTime.tm_min != 0 || localTime.tm_sec != 0) {
+        text += ' ';
+        text += Format(nl_langinfo(T_FMT), localTime);
+    }
+    return ToUtf8(text);
+}
+
+std::string DateTimeToCp1252(std::time_t when) {
+    std::tm local{};
+    localtime_r(&when, &local);
+    if (auto bytes = Utf8ToCp1252(DateTimeToStr(local))) {
+        return std::move(*bytes);
+    }
+    const bool midnight = local.tm_hour == 0 && local.tm_min == 0 && local.tm_sec == 0;
+    return Format(midnight ? "%Y-%m-%d" : "%Y-%m-%d %H:%M:%S", local);
+}
+
+} // namespace store

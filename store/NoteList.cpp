@@ -1,0 +1,160 @@
+#include "store/NoteList.h"
+
+#include "store/Convert.h"
+#include "store/Cp1252.h"
+#include "store/DateText.h"
+
+#include <unordered_set>
+
+namespace store {
+namespace {
+
+constexpr char kCr = '\r';
+constexpr char kLf = '\n';
+constexpr char kPilcrow = static_cast<char>(0xB6);
+
+// Replaces each pair `a b`, leftmost first, with `x y`. The replacement can never form a new
+// pair with the text to its left, so one pass finds what repeated searches from the start would.
+std::string ReplacePairs(std::string text, char a, char b, char x, char y) {
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] == a && text[i + 1] == b) {
+            text[i] = x;
+            text[i + 1] = y;
+            ++i;
+        }
+    }
+    return text;
+}
+
+std::string ToNotesFile(std::int32_t id, std::string_view field, std::string_view utf8) {
+    auto bytes = Utf8ToCp1252(utf8);
+    if (!bytes) {
+        throw StoreError("The " + std::string(field) + " of note " + std::to_string(id) +
+                         " holds a character that the notes file cannot store");
+    }
+    return std::move(*bytes);
+}
+
+} // namespace
+
+int NoteList::SlotOf(std::int32_t id) const {
+    for (int slot = 0; slot <= FLastIndex; ++slot) {
+        if (FNoteIds[static_cast<std::size_t>(slot)] == id) {
+            return slot;
+        }
+    }
+    return -1;
+}
+
+LoadReport LoadNoteIds(const IniFile& file, NoteList& list) {
+    const std::string text = file.ReadString(kNotesSection, kNotesKey, "");
+    LoadReport report;
+    std::unordered_set<std::int32_t> listed;
+    for (int slot = 0; slot <= list.FLastIndex; ++slot) {
+        listed.insert(list.FNoteIds[static_cast<std::size_t>(slot)]);
+    }
+    std::size_t itemBegin = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != ';') {
+            continue;
+        }
+        const std::int32_t id = StrToInt(std::string_view(text).substr(itemBegin, i - itemBegin));
+        itemBegin = i + 1;
+        // Two rows naming one note would share its section: the second is dropped, not stored.
+        if (listed.count(id) != 0) {
+            ++report.duplicates;
+        } else if (list.FLastIndex + 1 >= NOTES_CAPACITY) {
+            ++report.leftOut;
+        } else {
+            ++list.FLastIndex;
+            list.FNoteIds[static_cast<std::size_t>(list.FLastIndex)] = id;
+            listed.insert(id);
+        }
+    }
+    return report;
+}
+
+void SaveNoteIds(IniFile& file, const NoteList& list) {
+    std::string text;
+    for (int slot = 0; slot <= list.FLastIndex; ++slot) {
+        text += std::to_string(list.FNoteIds[static_cast<std::size_t>(slot)]);
+        text += ';';
+    }
+    file.WriteString(kNotesSection, kNotesKey, text);
+}
+
+std::string EncodeLineBreaks(std::string text) {
+    return ReplacePairs(std::move(text), kCr, kLf, kPilcrow, kPilcrow);
+}
+
+std::string DecodeLineBreaks(std::string text) {
+    return ReplacePairs(std::move(text), kPilcrow, kPilcrow, kCr, kLf);
+}
+
+std::string NoteSection(std::int32_t id) {
+    return std::to_string(id);
+}
+
+NoteText ReadNote(const IniFile& file, std::int32_t id) {
+    const IniSnapshot snapshot = file.Snapshot();
+    const std::string section = NoteSection(id);
+    NoteText note;
+    note.subject = Cp1252ToUtf8(snapshot.ReadString(section, kSubjectKey, ""));
+    note.date = Cp1252ToUtf8(snapshot.ReadString(section, kDateKey, ""));
+    note.body = Cp1252ToUtf8(DecodeLineBreaks(snapshot.ReadString(section, kNoteKey, "")));
+    return note;
+}
+
+std::vector<NoteHeading> ReadNoteHeadings(const IniFile& file, const NoteList& list) {
+    const IniSnapshot snapshot = file.Snapshot();
+    std::vector<NoteHeading> headings;
+    headings.reserve(static_cast<std::size_t>(list.Count()));
+    for (int slot = 0; slot <= list.FLastIndex; ++slot) {
+        const std::string section = NoteSection(list.FNoteIds[static_cast<std::size_t>(slot)]);
+        headings.push_back({Cp1252ToUtf8(snapshot.ReadString(section, kSubjectKey, "")),
+                            Cp1252ToUtf8(snapshot.ReadString(section, kDateKey, ""))});
+    }
+    return headings;
+}
+
+void WriteNoteText(IniFile& file, std::int32_t id, std::string_view subject,
+                   std::string_view bodyCrLf) {
+    const std::string subjectBytes = ToNotesFile(id, "subject", subject);
+    const std::string bodyBytes = EncodeLineBreaks(ToNotesFile(id, "text", bodyCrLf));
+    file.WriteStrings(NoteSection(id), {{kSubjectKey, subjectBytes}, {kNoteKey, bodyBytes}});
+}
+
+void WriteNewNote(IniFile& file, std::int32_t id, std::time_t created) {
+    const std::string date = DateTimeToCp1252(created);
+    file.WriteStrings(NoteSection(id), {{kSubjectKey, ""}, {kDateKey, date}, {kNoteKey, ""}});
+}
+
+NoteIdGenerator::NoteIdGenerator(std::uint32_t seed) : state_(seed) {}
+
+void NoteIdGenerator::Seed(std::uint32_t seed) {
+    state_ = seed;
+}
+
+int NoteIdGenerator::Next() {
+    state_ = state_ * 1103515245U + 12345U;
+    return static_cast<int>((state_ >> 16) & 0x7FFFU);
+}
+
+std::int32_t DrawNewNoteId(const NoteList& list, NoteIdGenerator& generator) {
+    // The list holds at most 250 of the 32768 values and the generator visits all of them, so
+    // the draw ends; the bound only guards against a list that was filled by hand.
+    for (int attempt = 0; attempt < 1 << 20; ++attempt) {
+        const std::int32_t id = generator.Next();
+        if (list.SlotOf(id) < 0) {
+            return id;
+        }
+    }
+    for (std::int32_t id = 0; id <= 0x7FFF; ++id) {
+        if (list.SlotOf(id) < 0) {
+            return id;
+        }
+    }
+    throw StoreError("No free note ID is left");
+}
+
+} // namespace store

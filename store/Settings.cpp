@@ -1,0 +1,141 @@
+#include "store/Settings.h"
+
+#include "store/Convert.h"
+#include "store/Layout.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace store {
+namespace {
+
+// A difference of two stored integers that leaves the int range cannot be a window size.
+int Difference(std::int32_t high, std::int32_t low) {
+    const std::int64_t difference = std::int64_t{high} - std::int64_t{low};
+    if (difference < std::numeric_limits<int>::min() ||
+        difference > std::numeric_limits<int>::max()) {
+        throw StoreError("The stored window geometry is out of range");
+    }
+    return static_cast<int>(difference);
+}
+
+} // namespace
+
+Geometry ReadGeometry(const Registry& reg) {
+    try {
+        Geometry g{};
+        g.top = reg.ReadInteger(layout::kTop);
+        g.height = Difference(reg.ReadInteger(layout::kBottom), g.top);
+        g.left = reg.ReadInteger(layout::kLeft);
+        g.width = Difference(reg.ReadInteger(layout::kRight), g.left);
+        g.listWidth = reg.ReadInteger(layout::kListWidth);
+        return g;
+    } catch (const StoreError&) {
+        return {layout::kDefaultTop, layout::kDefaultLeft, layout::kDefaultWidth,
+                layout::kDefaultHeight, layout::kDefaultListWidth};
+    }
+}
+
+ViewOptions ReadViewOptions(const Registry& reg) {
+    try {
+        ViewOptions v;
+        v.showList = reg.ReadBool(layout::kShowList);
+        v.wordWrap = reg.ReadBool(layout::kWordWrap);
+        v.showStatusBar = reg.ReadBool(layout::kShowStatusBar);
+        v.showNavBar = reg.ReadBool(layout::kShowNavBar);
+        v.showSubject = reg.ReadBool(layout::kShowSubject);
+        return v;
+    } catch (const StoreError&) {
+        return ViewOptions{};
+    }
+}
+
+FontValues ReadFontValues(const Registry& reg, std::string_view prefix, const FontValues& base,
+                          int& applied) {
+    const layout::FontValueNames names = layout::FontValues(prefix);
+    FontValues font = base;
+    applied = 0;
+    try {
+        // An empty face name leaves the face as it was.
+        if (std::string face = reg.ReadString(names.face); !face.empty()) {
+            font.face = std::move(face);
+        }
+        ++applied;
+        font.color = static_cast<std::uint32_t>(reg.ReadInteger(names.color));
+        ++applied;
+        font.size = reg.ReadInteger(names.size);
+        ++applied;
+        // Styles are only ever added to the base font, never taken away.
+        font.bold = reg.ReadBool(names.bold) || font.bold;
+        ++applied;
+        font.italic = reg.ReadBool(names.italic) || font.italic;
+        ++applied;
+        font.underline = reg.ReadBool(names.underlined) || font.underline;
+        ++applied;
+        font.strikeout = reg.ReadBool(names.strikeout) || font.strikeout;
+        ++applied;
+    } catch (const StoreError&) {
+        // The group ends silently at the first value that cannot be read.
+    }
+    return font;
+}
+
+void WriteFontValues(Registry& reg, std::string_view prefix, const FontValues& font) {
+    const layout::FontValueNames names = layout::FontValues(prefix);
+    reg.WriteString(names.face, font.face);
+    reg.WriteInteger(names.color, static_cast<std::int32_t>(font.color));
+    reg.WriteInteger(names.size, font.size);
+    reg.WriteBool(names.bold, font.bold);
+    reg.WriteBool(names.italic, font.italic);
+    reg.WriteBool(names.underlined, font.underline);
+    reg.WriteBool(names.strikeout, font.strikeout);
+}
+
+int RowHeightForFontHeight(int fontHeight) {
+    if (fontHeight > 0) {
+        return fontHeight;
+    }
+    // height * -1.5 truncated toward zero, in integers so that no rounding of 1.5 creeps in.
+    const std::int64_t rows = -std::int64_t{fontHeight} * 3 / 2;
+    return static_cast<int>(std::min<std::int64_t>(rows, std::numeric_limits<int>::max()));
+}
+
+int FontHeightForPoints(double points, double dpi) {
+    const double pixels = std::round(points * dpi / 72.0);
+    if (!std::isfinite(pixels)) {
+        return 0;
+    }
+    // Keeps a nonsensical size from overflowing the conversion.
+    constexpr double kLargest = 1 << 20;
+    return -static_cast<int>(std::clamp(pixels, -kLargest, kLargest));
+}
+
+std::optional<std::int32_t> ChooseStartNote(const Registry& reg, const NoteList& list) {
+    if (list.Count() == 0) {
+        return std::nullopt;
+    }
+    try {
+        const std::int32_t last = StrToInt(reg.ReadString(layout::kLast));
+        if (list.SlotOf(last) >= 0) {
+            return last;
+        }
+    } catch (const StoreError&) {
+        // An unreadable or non-numeric Last shows the first note.
+    }
+    return list.FNoteIds[0];
+}
+
+DelayCheck CheckSaveDelay(std::string_view text) {
+    std::int32_t delay = 0;
+    try {
+        delay = StrToInt(text);
+    } catch (const ConversionError&) {
+        return DelayCheck::NotANumber;
+    }
+    return (delay >= layout::kMinSaveDelai && delay <= layout::kMaxSaveDelai)
+               ? DelayCheck::Ok
+               : DelayCheck::OutOfRange;
+}
+
+} // namespace store

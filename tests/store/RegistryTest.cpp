@@ -1,0 +1,355 @@
+#include "store/Registry.h"
+
+#include "TempDir.h"
+#include "store/Layout.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace store;
+
+namespace {
+
+class RegistryTest : public ::testing::Test {
+protected:
+    HiveLocation Where() const {
+        return {dir_ / "config" / "Quillet" / "registry.reg",
+                dir_ / "config" / "autostart" / "Quillet.desktop"};
+    }
+    std::filesystem::path Hive() const { return Where().hiveFile; }
+    std::filesystem::path Entry() const { return Where().autostartFile; }
+    void UseFixture(std::string_view name) {
+        std::filesystem::create_directories(Hive().parent_path());
+        std::filesystem::copy_file(TestData(name), Hive());
+    }
+    Registry OpenAt(std::string_view key) {
+        Registry reg(Where());
+        EXPECT_TRUE(reg.OpenKey(key, false)) << key;
+        return reg;
+    }
+
+    TempDir dir_;
+};
+
+mode_t ModeOf(const std::filesystem::path& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+} // namespace
+
+TEST_F(RegistryTest, WritesTheHiveAsARegistryExport) {
+    Registry reg(Where());
+    ASSERT_TRUE(reg.OpenKey(layout::kSettingsKey, true));
+    reg.WriteFloat(layout::kVersion, layout::kVersionValue);
+    reg.WriteBool(layout::kLoadAtStartup, true);
+    reg.WriteString(layout::kUsers, "Anne;Bob;");
+    reg.CloseKey();
+    ASSERT_TRUE(reg.OpenKey(layout::ProfileKey("Anne"), true));
+    reg.WriteString(layout::kPath2Ini, "C:\\notes \"Anne\".ini");
+    reg.WriteInteger(layout::kTop, -1);
+    ASSERT_TRUE(reg.OpenKey(layout::ProfileKey("Bob"), true));
+
+    EXPECT_EQ(ReadBytes(Hive()), "REGEDIT4\n"
+                                 "\n"
+                                 "[HKEY_CURRENT_USER\\Software]\n"
+                                 "\n"
+                                 "[HKEY_CURRENT_USER\\Software\\Velmarsh]\n"
+                                 "\n"
+                                 "[HKEY_CURRENT_USER\\Software\\Velmarsh\\Quillet]\n"
+                                 "\"Version\"=hex:00,00,00,00,00,00,f0,3f\n"
+                                 "\"LoadAtStartup\"=dword:00000001\n"
+                                 "\"Users\"=\"Anne;Bob;\"\n"
+                                 "\n"
+                                 "[HKEY_CURRENT_USER\\Software\\Velmarsh\\Quillet\\Anne]\n"
+                                 "\"Path2Ini\"=\"C:\\\\notes \\\"Anne\\\".ini\"\n"
+                                 "\"Top\"=dword:ffffffff\n"
+                                 "\n"
+                                 "[HKEY_CURRENT_USER\\Software\\Velmarsh\\Quillet\\Bob]\n"
+                                 "\n");
+    EXPECT_EQ(ModeOf(Hive()), 0600U);
+    EXPECT_EQ(ModeOf(Hive().parent_path()), 0700U);
+    EXPECT_EQ(TemporaryLeftovers(Hive().parent_path()), 0);
+}
+
+TEST_F(RegistryTest, ReadsEachKindByTheRules) {
+    UseFixture("hive_reading_rules.reg");
+    const Registry reg = OpenAt("\\Software\\Velmarsh\\Quillet\\Anne");
+    EXPECT_EQ(reg.ReadString("Path2Ini"), "/home/anne/notes.ini");
+    EXPECT_EQ(reg.ReadString("Text"), "say \"hi\" to C:\\temp");
+    EXPECT_EQ(reg.ReadString("Empty"), "");
+    EXPECT_EQ(reg.ReadString("Absent"), ""); // an absent string reads empty, without error
+    EXPECT_EQ(reg.ReadString(""), "default");
+    EXPECT_TRUE(reg.ReadBool("Five")); // any non-zero DWORD is true
+    EXPECT_FALSE(reg.ReadBool("Zero"));
+    EXPECT_EQ(reg.ReadInteger("Minus"), -1);
+    EXPECT_EQ(reg.ReadInteger("Last"), 731);
+    EXPECT_EQ(reg.ReadFloat("Version"), 1.0);
+    EXPECT_TRUE(reg.ValueExists("Empty"));
+    EXPECT_FALSE(reg.ValueExists("Absent"));
+
+    const auto raises = [&](auto read, const char* name) {
+        EXPECT_THROW(read(name), StoreError) << name;
+    };
+    const auto readString = [&](const char* n) { return reg.ReadString(n); };
+    const auto readInteger = [&](const char* n) { return reg.ReadInteger(n); };
+    const auto readBool = [&](const char* n) { return reg.ReadBool(n); };
+    const auto readFloat = [&](const char* n) { return reg.ReadFloat(n); };
+    raises(readString, "Five"); // a string of another kind
+    raises(readString, "Version");
+    raises(readString, "Expand");
+    raises(readInteger, "Absent");    // an absent integer
+    raises(readInteger, "SaveDelai"); // an integer stored as a string
+    raises(readInteger, "Version");
+    raises(readBool, "Absent");
+    raises(readBool, "Path2Ini");
+    raises(readFloat, "Absent");
+    raises(readFloat, "Short"); // not the eight bytes of a double
+    raises(readFloat, "Five");
+}
+
+TEST_F(RegistryTest, KindsRoundTripAndNamesKeepTheCaseTheyWereCreatedWith) {
+    Registry reg(Where());
+    ASSERT_TRUE(reg.OpenKey("\\Software\\Velmarsh\\Quillet\\\u00C9mile", true));
+    for (const double value : {0.0, -0.0, 0.1, 1e300, -2.5}) {
+        reg.WriteFloat("F", value);
+        EXPECT_EQ(reg.ReadFloat("f"), value);
+    }
+    for (const std::int32_t value : {0, 1, -1, 2147483647, -2147483647 - 1}) {
+        reg.WriteInteger("I", value);
+        EXPECT_EQ(reg.ReadInteger("i"), value);
+    }
+    const std::string text = std::string("\\\"quoted\\\" \u00E9\u20AC \t and a NUL:") + '\0';
+    reg.WriteString("Mixed", text);
+    reg.WriteString("MIXED", text + "!");
+
+    Registry other(Where());
+    ASSERT_TRUE(other.OpenKey("\\SOFTWARE\\velmarsh\\QUILLET\\\u00E9MILE", false));
+    EXPECT_EQ(other.ReadString("mixed"), text + "!");
+    const std::string file = ReadBytes(Hive());
+    EXPECT_NE(file.find("[HKEY_CURRENT_USER\\Software\\Velmarsh\\Quillet\\\u00C9mile]"),
+              std::string::npos);
+    EXPECT_NE(file.find("\"Mixed\"="), std::string::npos);
+    EXPECT_EQ(file.find("MIXED"), std::string::npos);
+}
+
+TEST_F(RegistryTest, OpeningAMissingKeyFailsByItsResult) {
+    Registry reg(Where());
+    EXPECT_FALSE(reg.OpenKey(layout::kSettingsKey, false));
+    EXPECT_FALSE(reg.HasCurrentKey());
+    EXPECT_EQ(reg.ReadString(layout::kUsers), "");
+    EXPECT_THROW(reg.ReadBool(layout::kLoadAtStartup), StoreError);
+    EXPECT_FALSE(reg.ValueExists(layout::kUsers));
+    EXPECT_FALSE(reg.DeleteValue(layout::kUsers));
+    EXPECT_THROW(reg.WriteString(layout::kUsers, "x"), StoreError);
+    EXPECT_THROW(reg.WriteInteger(layout::kTop, 1), StoreError);
+    EXPECT_FALSE(std::filesystem::exists(Hive()));
+
+    // A failed open also closes the key that was open.
+    ASSERT_TRUE(reg.OpenKey(layout::kSettingsKey, true));
+    EXPECT_FALSE(reg.OpenKey(layout::ProfileKey("Nobody"), false));
+    EXPECT_THROW(reg.WriteString(layout::kUsers, "x"), StoreError);
+}
+
+TEST_F(RegistryTest, RootSoftwareAndTheRunKeyAlwaysExist) {
+    Registry reg(Where());
+    for (const char* path : {"\\", "\\Software", "\\software\\microsoft\\windows",
+                             "\\Software\\Microsoft\\Windows\\CurrentVersion\\Run"}) {
+        EXPECT_TRUE(reg.KeyExists(path)) << path;
+        EXPECT_TRUE(reg.OpenKey(path, false)) << path;
+        EXPECT_FALSE(reg.DeleteKey(path)) << path;
+    }
+    EXPECT_FALSE(reg.KeyExists(layout::kMakerKey));
+    EXPECT_FALSE(std::filesystem::exists(Hive()));
+}
+
+TEST_F(RegistryTest, DeletingAKeyTakesItsValuesAndSubKeysOnly) {
+    Registry reg(Where());
+    for (const char* name : {"Anne", "Anne\\Sub", "Annex", "Bob"}) {
+        ASSERT_TRUE(reg.OpenKey(layout::ProfileKey(name), true));
+        reg.WriteString(layout::kPath2Ini, name);
+    }
+    ASSERT_TRUE(reg.OpenKey(layout::kSettingsKey, false));
+    reg.WriteString(layout::kSingleUser, "Anne");
+    reg.WriteString(layout::kLastUser, "Anne");
+
+    EXPECT_TRUE(reg.DeleteKey(layout::ProfileKey("ANNE")));
+    EXPECT_FALSE(reg.DeleteKey(layout::ProfileKey("Anne")));
+    EXPECT_FALSE(reg.KeyExists(layout::ProfileKey("Anne")));
+    EXPECT_FALSE(reg.KeyExists(layout::ProfileKey("Anne\\Sub")));
+    EXPECT_TRUE(reg.KeyExists(layout::ProfileKey("Annex")));
+    EXPECT_TRUE(reg.KeyExists(layout::ProfileKey("Bob")));
+    EXPECT_EQ(reg.ReadString(layout::kSingleUser), "Anne");
+    EXPECT_EQ(reg.ReadString(layout::kLastUser), "Anne");
+    EXPECT_EQ(ReadBytes(Hive()).find("\\Anne]"), std::string::npos);
+
+    // A key deleted while open is no place to write.
+    ASSERT_TRUE(reg.OpenKey(layout::ProfileKey("Bob"), false));
+    Registry(Where()).DeleteKey(layout::ProfileKey("Bob"));
+    EXPECT_THROW(reg.WriteString(layout::kPath2Ini, "x"), StoreError);
+    EXPECT_EQ(reg.ReadString(layout::kPath2Ini), "");
+}
+
+TEST_F(RegistryTest, DeletingAMissingValueIsNoError) {
+    Registry reg(Where());
+    ASSERT_TRUE(reg.OpenKey(layout::kSettingsKey, true));
+    reg.WriteString(layout::kSingleUser, "Anne");
+    EXPECT_TRUE(reg.DeleteValue("singleuser"));
+    EXPECT_FALSE(reg.DeleteValue(layout::kSingleUser));
+    EXPECT_FALSE(reg.ValueExists(layout::kSingleUser));
+}
+
+TEST_F(RegistryTest, NothingIsCachedBetweenCalls) {
+    Registry reg(Where());
+    ASSERT_TRUE(reg.OpenKey(layout::kSettingsKey, true));
+    reg.WriteString(layout::kUsers, "Anne;");
+    std::string text = ReadBytes(Hive());
+    text.replace(text.find("Anne;"), 5, "Bob;");
+    WriteBytes(Hive(), text);
+    EXPECT_EQ(reg.ReadString(layout::kUsers), "Bob;");
+}
+
+TEST_F(RegistryTest, ReadsAHandEditedExportWithCrLfCommentsAndWrappedHex) {
+    UseFixture("hive_crlf_wrapped_export.reg");
+    Registry reg = OpenAt(layout::kSettingsKey);
+    EXPECT_EQ(reg.ReadString(layout::kUsers), "Anne;Bob;");
+    EXPECT_EQ(reg.ReadFloat(layout::kVersion), 1.0);
+    EXPECT_TRUE(reg.KeyExists(layout::kMakerKey)); // a parent the file does not name
+    EXPECT_TRUE(reg.KeyExists(layout::ProfileKey("Bob")));
+    reg.WriteString(layout::kLastUser, "Bob");
+    // The rewrite names the parents and keeps the empty key as its header line.
+    const std::string file = ReadBytes(Hive());
+    EXPECT_NE(file.find("[HKEY_CURRENT_USER\\Software\\Velmarsh]\n"), std::string::npos);
+    EXPECT_NE(file.find("[HKEY_CURRENT_USER\\Software\\Velmarsh\\Quillet\\Bob]\n"),
+              std::string::npos);
+}
+
+TEST_F(RegistryTest, AHiveThatCannotBeParsedIsReportedWithItsLineAndNeverOverwritten) {
+    const std::pair<const char*, int> cases[] = {
+        {"hive_malformed_line.reg", 5},   {"hive_unknown_kind.reg", 5},
+        {"hive_truncated_hex.reg", 4},    {"hive_hex_cut_at_end.reg", 4},
+        {"hive_bad_escape.reg", 4},       {"hive_unclosed_text.reg", 4},
+        {"hive_short_dword.reg", 4},      {"hive_no_header.reg", 1},
+        {"hive_value_before_key.reg", 3}, {"hive_other_root.reg", 3},
+        {"hive_unclosed_key.reg", 3},
+    };
+    for (const auto& [fixture, line] : cases) {
+        std::filesystem::remove(Hive());
+        UseFixture(fixture);
+        Registry reg(Where());
+        try {
+            reg.OpenKey(layout::kSettingsKey, true);
+            ADD_FAILURE() << fixture << ": no error";
+        } catch (const StoreError& e) {
+            const std::string message = e.what();
+            EXPECT_NE(message.find(Hive().string()), std::string::npos) << message;
+            EXPECT_NE(message.find("line " + std::to_string(line) + ":"), std::string::npos)
+                << message;
+        }
+        EXPECT_THROW(reg.KeyExists(layout::kSettingsKey), StoreError) << fixture;
+        EXPECT_THROW(reg.DeleteKey(layout::kSettingsKey), StoreError) << fixture;
+        EXPECT_EQ(ReadBytes(Hive()), ReadBytes(TestData(fixture))) << fixture;
+    }
+}
+
+TEST_F(RegistryTest, AFolderInTheHivesPlaceRaisesNamingIt) {
+    std::filesystem::create_directories(Hive());
+    Registry reg(Where());
+    try {
+        reg.OpenKey(layout::kSettingsKey, false);
+        ADD_FAILURE() << "no error";
+    } catch (const StoreError& e) {
+        EXPECT_NE(std::string(e.what()).find(Hive().string()), std::string::npos) << e.what();
+    }
+    EXPECT_THROW(reg.OpenKey(layout::kSettingsKey, true), StoreError);
+    EXPECT_TRUE(std::filesystem::is_directory(Hive()));
+}
+
+TEST_F(RegistryTest, AnUnreadableHiveRaises) {
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "root reads every file";
+    }
+    Registry reg(Where());
+    ASSERT_TRUE(reg.OpenKey(layout::kSettingsKey, true));
+    ASSERT_EQ(chmod(Hive().c_str(), 0), 0);
+    EXPECT_THROW(reg.ReadString(layout::kUsers), StoreError);
+}
+
+TEST_F(RegistryTest, ALineBreakCannotBeWritten) {
+    Registry reg(Where());
+    ASSERT_TRUE(reg.OpenKey(layout::kSettingsKey, true));
+    reg.WriteString(layout::kUsers, "Anne;");
+    const std::string before = ReadBytes(Hive());
+    EXPECT_THROW(reg.WriteString(layout::kUsers, "Anne;\nBob;"), StoreError);
+    EXPECT_THROW(reg.WriteString(layout::kUsers, "Anne;\r"), StoreError);
+    EXPECT_THROW(reg.WriteInteger("Two\nLines", 1), StoreError);
+    EXPECT_THROW(reg.OpenKey(layout::ProfileKey("Two\nLines"), true), StoreError);
+    EXPECT_FALSE(reg.OpenKey(layout::ProfileKey("Two\nLines"), false));
+    EXPECT_EQ(ReadBytes(Hive()), before);
+}
+
+TEST_F(RegistryTest, TheRunValueIsTheAutostartEntry) {
+    const std::string runValue = "\"/opt/we ird\"q\\b$d/quillet\"";
+    Registry reg(Where());
+    ASSERT_TRUE(reg.OpenKey(layout::kRunKey, false));
+    EXPECT_FALSE(reg.ValueExists(layout::kRunValue));
+    EXPECT_EQ(reg.ReadString(layout::kRunValue), "");
+    EXPECT_FALSE(reg.DeleteValue(layout::kRunValue));
+
+    reg.WriteString(layout::kRunValue, runValue);
+    EXPECT_EQ(ReadBytes(Entry()), "[Desktop Entry]\n"
+                                  "Type=Application\n"
+                                  "Name=Quillet\n"
+                                  "Exec=\"/opt/we ird\\\\\"q\\\\\\\\b\\\\$d/quillet\"\n"
+                                  "Terminal=false\n"
+                                  "X-GNOME-Autostart-enabled=true\n");
+    EXPECT_EQ(ModeOf(Entry()), 0600U);
+    EXPECT_TRUE(reg.ValueExists("quillet"));
+    EXPECT_EQ(Registry(Where()).OpenKey(layout::kRunKey, false), true);
+    EXPECT_EQ(reg.ReadString(layout::kRunValue), runValue);
+    EXPECT_THROW(reg.ReadInteger(layout::kRunValue), StoreError);
+    EXPECT_THROW(reg.WriteInteger(layout::kRunValue, 1), StoreError);
+    EXPECT_THROW(reg.WriteBool(layout::kRunValue, true), StoreError);
+    EXPECT_THROW(reg.WriteFloat(layout::kRunValue, 1.0), StoreError);
+    EXPECT_FALSE(std::filesystem::exists(Hive())); // the value lives in the entry only
+
+    EXPECT_TRUE(reg.DeleteValue(layout::kRunValue));
+    EXPECT_FALSE(std::filesystem::exists(Entry()));
+    EXPECT_FALSE(reg.ValueExists(layout::kRunValue));
+}
+
+TEST_F(RegistryTest, AnAutostartEntryQuilletDidNotWriteIsReported) {
+    std::filesystem::create_directories(Entry().parent_path());
+    WriteBytes(Entry(), "[Desktop Entry]\nType=Application\nExec=quillet %U\n");
+    Registry reg = OpenAt(layout::kRunKey);
+    EXPECT_TRUE(reg.ValueExists(layout::kRunValue));
+    EXPECT_THROW(reg.ReadString(layout::kRunValue), StoreError);
+    EXPECT_THROW(reg.WriteString(layout::kRunValue, "/usr/bin/quillet"), StoreError);
+    EXPECT_EQ(ReadBytes(Entry()), "[Desktop Entry]\nType=Application\nExec=quillet %U\n");
+}
+
+TEST(ExecLine, QuotesThePathAtBothLevelsAndReadsItBack) {
+    struct Case {
+        const char* runValue;
+        const char* execLine;
+    };
+    const Case cases[] = {
+        {"\"/usr/bin/quillet\"", "\"/usr/bin/quillet\""},
+        {"\"/opt/we ird\"q\\b$d/quillet\"", "\"/opt/we ird\\\\\"q\\\\\\\\b\\\\$d/quillet\""},
+        {"\"/home/a b/`x`/100%/q\"", "\"/home/a b/\\\\`x\\\\`/100%%/q\""},
+        {"\"/tmp/tab\there\"", "\"/tmp/tab\\there\""},
+        {"\"/tmp/\u00E9t\u00E9/q=1;#x\"", "\"/tmp/\u00E9t\u00E9/q=1;#x\""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ExecLineFromRunValue(c.runValue), c.execLine);
+        EXPECT_EQ(RunValueFromExecLine(c.execLine), c.runValue);
+    }
+    for (const char* notQuoted : {"/usr/bin/quillet", "\"\"", "\"", "\"a\"b", "\"a\nb\""}) {
+        EXPECT_THROW(ExecLineFromRunValue(notQuoted), StoreError) << notQuoted;
+    }
+    for (const char* foreign : {"quillet %U", "\"/a\" --tray", "\"/a$b\"", "\"/a%b\"", "\"/a\\q\"",
+                                "\"/a\\\\q\"", "\"/a", "", "\\"}) {
+        EXPECT_FALSE(RunValueFromExecLine(foreign).has_value()) << foreign;
+    }
+}

@@ -1,0 +1,164 @@
+#include "store/Settings.h"
+
+#include "TempDir.h"
+#include "store/Layout.h"
+
+#include <gtest/gtest.h>
+
+using namespace store;
+
+namespace {
+
+class SettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        reg_ = std::make_unique<Registry>(HiveLocation{dir_ / "Quillet" / "registry.reg",
+                                                       dir_ / "autostart" / "Quillet.desktop"});
+        ASSERT_TRUE(reg_->OpenKey(layout::ProfileKey("Anne"), true));
+    }
+    void WriteGeometry() {
+        reg_->WriteInteger(layout::kTop, 20);
+        reg_->WriteInteger(layout::kBottom, 520);
+        reg_->WriteInteger(layout::kLeft, 30);
+        reg_->WriteInteger(layout::kRight, 830);
+        reg_->WriteInteger(layout::kListWidth, 200);
+    }
+    void WriteView(bool value) {
+        for (const auto name : {layout::kShowList, layout::kWordWrap, layout::kShowStatusBar,
+                                layout::kShowNavBar, layout::kShowSubject}) {
+            reg_->WriteBool(name, value);
+        }
+    }
+
+    TempDir dir_;
+    std::unique_ptr<Registry> reg_;
+};
+
+void ExpectDefaultGeometry(const Geometry& g) {
+    EXPECT_EQ(g.top, 10);
+    EXPECT_EQ(g.left, 10);
+    EXPECT_EQ(g.width, 697);
+    EXPECT_EQ(g.height, 461);
+    EXPECT_EQ(g.listWidth, 277);
+}
+
+} // namespace
+
+TEST_F(SettingsTest, GeometryIsReadAsAGroup) {
+    WriteGeometry();
+    const Geometry g = ReadGeometry(*reg_);
+    EXPECT_EQ(g.top, 20);
+    EXPECT_EQ(g.height, 500);
+    EXPECT_EQ(g.left, 30);
+    EXPECT_EQ(g.width, 800);
+    EXPECT_EQ(g.listWidth, 200);
+
+    reg_->WriteString(layout::kRight, "830"); // one value of the wrong kind spoils the group
+    ExpectDefaultGeometry(ReadGeometry(*reg_));
+    WriteGeometry();
+    reg_->DeleteValue(layout::kListWidth);
+    ExpectDefaultGeometry(ReadGeometry(*reg_));
+    WriteGeometry();
+    reg_->WriteInteger(layout::kBottom, 2147483647);
+    reg_->WriteInteger(layout::kTop, -2147483647);
+    ExpectDefaultGeometry(ReadGeometry(*reg_));
+    reg_->CloseKey();
+    ExpectDefaultGeometry(ReadGeometry(*reg_));
+}
+
+TEST_F(SettingsTest, ViewOptionsAreReadAsAGroup) {
+    WriteView(false);
+    const ViewOptions off = ReadViewOptions(*reg_);
+    EXPECT_FALSE(off.showList || off.wordWrap || off.showStatusBar || off.showNavBar ||
+                 off.showSubject);
+    reg_->WriteInteger(layout::kShowList, 5); // any non-zero number is true
+    EXPECT_TRUE(ReadViewOptions(*reg_).showList);
+    reg_->DeleteValue(layout::kShowSubject);
+    const ViewOptions fallback = ReadViewOptions(*reg_);
+    EXPECT_TRUE(fallback.showList && fallback.wordWrap && fallback.showStatusBar &&
+                fallback.showNavBar && fallback.showSubject);
+}
+
+TEST_F(SettingsTest, FontValuesStopAtTheFirstThatCannotBeRead) {
+    const FontValues base{"MS Sans Serif", layout::kWindowTextColor, 8, true, false, false, false};
+    int applied = -1;
+    FontValues font = ReadFontValues(*reg_, layout::kNoteFont, base, applied);
+    EXPECT_EQ(applied, 1); // an absent face reads as empty text and keeps the face
+    EXPECT_EQ(font.face, "MS Sans Serif");
+    EXPECT_EQ(font.color, layout::kWindowTextColor);
+
+    const FontValues stored{"DejaVu Serif", 0x00FF0000, 12, false, true, false, true};
+    WriteFontValues(*reg_, layout::kNoteFont, stored);
+    font = ReadFontValues(*reg_, layout::kNoteFont, base, applied);
+    EXPECT_EQ(applied, 7);
+    EXPECT_EQ(font.face, "DejaVu Serif");
+    EXPECT_EQ(font.color, 0x00FF0000U);
+    EXPECT_EQ(font.size, 12);
+    EXPECT_TRUE(font.bold); // styles are only added to the base
+    EXPECT_TRUE(font.italic);
+    EXPECT_FALSE(font.underline);
+    EXPECT_TRUE(font.strikeout);
+
+    reg_->WriteString(layout::FontValues(layout::kNoteFont).size, "12");
+    font = ReadFontValues(*reg_, layout::kNoteFont, base, applied);
+    EXPECT_EQ(applied, 2);
+    EXPECT_EQ(font.face, "DejaVu Serif");
+    EXPECT_EQ(font.color, 0x00FF0000U);
+    EXPECT_EQ(font.size, 8);
+    EXPECT_FALSE(font.italic);
+
+    WriteFontValues(*reg_, layout::kListFont,
+                    {"", layout::kWindowTextColor, 9, false, false, true, false});
+    font = ReadFontValues(*reg_, layout::kListFont, base, applied);
+    EXPECT_EQ(applied, 7);
+    EXPECT_EQ(font.face, "MS Sans Serif"); // an empty face leaves the face unchanged
+    EXPECT_EQ(font.color, layout::kWindowTextColor);
+    EXPECT_TRUE(font.underline);
+}
+
+TEST(RowHeight, FollowsTheFontHeight) {
+    const std::pair<int, int> cases[] = {{-11, 16}, {-13, 19}, {-16, 24}, {-8, 12},
+                                         {14, 14},  {0, 0},    {-1, 1}};
+    for (const auto& [height, rows] : cases) {
+        EXPECT_EQ(RowHeightForFontHeight(height), rows) << height;
+    }
+    EXPECT_GT(RowHeightForFontHeight(-2147483647 - 1), 0);
+    EXPECT_EQ(FontHeightForPoints(8, 96), -11);
+    EXPECT_EQ(FontHeightForPoints(10, 96), -13);
+    EXPECT_EQ(FontHeightForPoints(12, 96), -16);
+    EXPECT_EQ(FontHeightForPoints(8, 144), -16);
+}
+
+TEST_F(SettingsTest, TheStartNoteIsLastWhenListedElseTheFirst) {
+    NoteList list;
+    EXPECT_EQ(ChooseStartNote(*reg_, list), std::nullopt);
+    list.FNoteIds = {{5, 731, 905}};
+    list.FLastIndex = 2;
+    EXPECT_EQ(ChooseStartNote(*reg_, list), 5); // Last absent
+    reg_->WriteString(layout::kLast, "731");
+    EXPECT_EQ(ChooseStartNote(*reg_, list), 731);
+    reg_->WriteString(layout::kLast, "12");
+    EXPECT_EQ(ChooseStartNote(*reg_, list), 5);
+    reg_->WriteString(layout::kLast, "abc");
+    EXPECT_EQ(ChooseStartNote(*reg_, list), 5);
+    reg_->WriteInteger(layout::kLast, 731); // a DWORD Last counts as unreadable
+    EXPECT_EQ(ChooseStartNote(*reg_, list), 5);
+}
+
+TEST(SaveDelay, AcceptsOneToTenThousand) {
+    const std::pair<const char*, DelayCheck> cases[] = {
+        {"1", DelayCheck::Ok},
+        {"10000", DelayCheck::Ok},
+        {"5000", DelayCheck::Ok},
+        {"0", DelayCheck::OutOfRange},
+        {"-5", DelayCheck::OutOfRange},
+        {"10001", DelayCheck::OutOfRange},
+        {"99999", DelayCheck::OutOfRange},
+        {"", DelayCheck::NotANumber},
+        {"abc", DelayCheck::NotANumber},
+        {"5 ms", DelayCheck::NotANumber},
+    };
+    for (const auto& [text, check] : cases) {
+        EXPECT_EQ(CheckSaveDelay(text), check) << text;
+    }
+}

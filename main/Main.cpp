@@ -16,7 +16,6 @@
 #include "store/DateText.h"
 #include "store/IniFile.h"
 #include "store/Layout.h"
-#include "store/NoteHeadings.h"
 #include "store/Registry.h"
 #include "store/Settings.h"
 
@@ -73,7 +72,8 @@ TfrMain::TfrMain(QWidget* owner) : QMainWindow(owner) {
 
     tmrSave = new QTimer(this);
     tmrSave->setObjectName("tmrSave");
-    tmrSave->setSingleShot(true);
+    // Like the class library's timer it keeps running until a save stops it, so that it is
+    // still active, and the save pending, when its tick arrives.
     tmrSave->setInterval(layout::kDefaultSaveDelai);
     connect(tmrSave, &QTimer::timeout, this, &TfrMain::tmrSaveTimer);
 

@@ -66,7 +66,8 @@ private slots:
         QCOMPARE(w->memoNote->toPlainText(), QString("Body 1"));
         QCOMPARE(w->lblDate->text(), QString("01/02/25 10:00:00"));
         QCOMPARE(w->strgrNotesList->currentRow(), 0);
-        QVERIFY(!w->tmrSave->isActive()); // only shown, not changed
+        // Filling the empty editor was a change: the note shown is written back after the delay.
+        QVERIFY(w->tmrSave->isActive());
         QCOMPARE(w->FExePath, QCoreApplication::applicationFilePath());
         QVERIFY(w->FExeDir.endsWith('/'));
 
@@ -314,6 +315,7 @@ private slots:
         app.WriteNotes(1);
         TfrMain* w = app.Start();
         QCOMPARE(w->ListStatusBar->text(), QString("1 notes"));
+        QVERIFY(w->SaveCurrentNote());
         // Someone else changes the note: the next move shows the file as it is now.
         store::IniFile(app.NotesPath().toStdString()).WriteString("1", "Note", "Changed");
         QTest::mouseClick(w->sbtnNext, Qt::LeftButton);
@@ -392,6 +394,7 @@ private slots:
         TfrMain* w = app.Start();
         w->activateWindow();
         w->edtSubject->setFocus();
+        w->tmrSave->stop();
         QTest::keyClick(w->edtSubject, Qt::Key_Return);
         QVERIFY(w->memoNote->hasFocus());
         QCOMPARE(w->edtSubject->text(), QString("Note 1"));
@@ -432,15 +435,17 @@ private slots:
         // 1000 characters with a line break counting two.
         w->memoNote->setFocus();
         w->memoNote->selectAll();
-        QApplication::clipboard()->setText(QString(998, 'x'));
+        QApplication::clipboard()->setText(QString(999, 'x'));
         w->memoNote->paste();
         QTest::keyClick(w->memoNote, Qt::Key_Return);
-        QCOMPARE(w->memoNote->toPlainText().size(), 998); // the break would make it 1000+2
+        QCOMPARE(w->memoNote->toPlainText(), QString(999, 'x')); // the break would need two
         QTest::keyClicks(w->memoNote, "yz");
-        QCOMPARE(w->memoNote->toPlainText(), QString(998, 'x') + "yz");
-        QTest::keyClicks(w->memoNote, "!");
-        QCOMPARE(w->memoNote->toPlainText().size(), 1000);
+        QCOMPARE(w->memoNote->toPlainText(), QString(999, 'x') + "y");
         QCOMPARE(w->StatusBarPanel2->text(), QString("Chars: 1000"));
+        w->memoNote->selectAll();
+        QApplication::clipboard()->setText("ab\n" + QString(1200, 'c'));
+        w->memoNote->paste();
+        QCOMPARE(w->memoNote->toPlainText(), "ab\n" + QString(996, 'c'));
 
         w->memoNote->selectAll();
         QApplication::clipboard()->setText(QString::fromUtf8("x\xE4\xB8\xADy"));
@@ -458,6 +463,7 @@ private slots:
         TfrMain* w = app.Start();
         w->tmrSave->setInterval(60000);
         w->memoNote->setFocus();
+        w->memoNote->moveCursor(QTextCursor::End);
         QTest::keyClicks(w->memoNote, "kept");
 
         // The notes file's folder cannot take the new file: a directory stands in its place.
@@ -474,6 +480,8 @@ private slots:
 
         QVERIFY(QDir().rmdir(path));
         QVERIFY(QFile::rename(path + ".away", path));
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
         QTest::keyClick(w, Qt::Key_3, Qt::ControlModifier);
         QCOMPARE(w->FCurrentNote, 2);
         QCOMPARE(NoteField(path, 1, "Note"), QString("Body 1kept"));
@@ -597,6 +605,7 @@ private slots:
         QTest::mouseClick(w->sbtnLast, Qt::LeftButton);
         w->tmrSave->setInterval(60000);
         w->memoNote->setFocus();
+        w->memoNote->moveCursor(QTextCursor::End);
         QTest::keyClicks(w->memoNote, "!");
         QTest::keyClick(w, Qt::Key_F4, Qt::ControlModifier);
         QVERIFY(QuilletApplication::Terminated());

@@ -48,7 +48,6 @@ FontDialog::FontDialog(const QFont& font, const QColor& color, QWidget* parent)
     FFontPart->installEventFilter(this);
     // Qt's dialog ends itself on Return in its lists and on Esc; those end this one instead.
     connect(FFontPart, &QDialog::finished, this, [this](int result) {
-        FFontPart->setVisible(true);
         done(result == QDialog::Accepted ? QDialog::Accepted : QDialog::Rejected);
     });
 

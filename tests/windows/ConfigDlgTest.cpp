@@ -1,0 +1,750 @@
+#include "StartedMain.h"
+
+#include "platform/Bitmap.h"
+#include "platform/FontDialog.h"
+#include "platform/Fonts.h"
+#include "platform/ModalResult.h"
+
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QFontDialog>
+#include <QHeaderView>
+#include <QImage>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <memory>
+
+namespace {
+
+constexpr const char* kRefused = "Please enter a number between 1 and 10000";
+constexpr const char* kProfileBlockFailed =
+    "Some errors occured while writing to the registry: some of your options were not saved";
+constexpr const char* kFontNotStored =
+    "An error occured while writing to the registry: your font might not be restored at next "
+    "startup";
+constexpr const char* kImageNotStored =
+    "An error occured while writing to the registry: image might not be restored at next startup";
+
+// Answers every message box that shows while it lives, and keeps their texts.
+class MessageCatcher {
+public:
+    MessageCatcher() {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box && box->isVisible()) {
+                texts << box->text();
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
+        timer_.start(10);
+    }
+    QStringList texts;
+
+private:
+    QTimer timer_;
+};
+
+QImage ImageOf(const QIcon& icon) {
+    return icon.pixmap(QSize(32, 32)).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+QImage ImageOf(const QPixmap& pixmap) {
+    return pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+// A 32 by 32 picture in two colours, the bottom-left one becoming transparent.
+void WritePicture(const QString& path, const char* format, QColor color) {
+    QImage image(32, 32, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter(&image).fillRect(4, 4, 24, 24, color);
+    QVERIFY(image.save(path, format));
+}
+
+// A check box takes clicks on its box and text only, not on the rest of its width.
+void ClickBox(QAbstractButton* box) {
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+}
+
+std::string ProfileKey() {
+    return layout::ProfileKey("Anne");
+}
+
+} // namespace
+
+class ConfigDlgTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void designTextsAndPlaces();
+    void shownModallyByCtrlOAndLeftWithEsc();
+    void showingLoadsLiveAndStoredState();
+    void cancelAndCloseBoxApplyNothing();
+    void activePageSurvivesShowings();
+
+    void delayValidation_data();
+    void delayValidation();
+    void newDelayKeepsWhetherASaveIsPending_data();
+    void newDelayKeepsWhetherASaveIsPending();
+    void missingProfileKeyStillRunsTheOtherBlocks();
+    void singleUserIsRewrittenWithTheActiveProfile();
+    void startAtLogInWritesAndRemovesTheAutostartEntry();
+
+    void fontIsAppliedAndStoredAtOnce();
+    void listRowHeightFollowsTheFont_data();
+    void listRowHeightFollowsTheFont();
+    void fontCancelledChangesNothing();
+    void fontWithoutProfileKeyStaysOnScreen();
+    void fontSurvivesARestart();
+    void realFontDialogStartsFromTheControlAndReturnsTheChoice();
+    void realFontDialogEscChangesNothing();
+
+    void previewFollowsTheSelection();
+    void chosenBitmapIsShownAndStored();
+    void fileThatIsNoBitmapChangesNothing_data();
+    void fileThatIsNoBitmapChangesNothing();
+    void refusedImageWriteKeepsThePicture();
+    void realPictureDialogOffersBitmaps();
+
+private:
+    // Shows the options dialog window-modally, so that the test can work in it.
+    void OpenOptions() {
+        dlgConfig->open();
+        QVERIFY(QTest::qWaitForWindowExposed(dlgConfig));
+    }
+    void TypeDelay(const QString& text) {
+        dlgConfig->edtSaveDelai->setFocus();
+        dlgConfig->edtSaveDelai->selectAll();
+        QTest::keyClick(dlgConfig->edtSaveDelai, Qt::Key_Backspace);
+        QTest::keyClicks(dlgConfig->edtSaveDelai, text);
+    }
+    void ClickOk() { QTest::mouseClick(dlgConfig->btnOk, Qt::LeftButton); }
+
+    std::unique_ptr<StartedMain> fx;
+};
+
+void ConfigDlgTest::init() {
+    fx = std::make_unique<StartedMain>();
+    fx->WriteProfile("Anne");
+    fx->WriteNotes(3);
+    fx->Start();
+    QVERIFY(frMain && frMain->StartedUp());
+}
+
+void ConfigDlgTest::cleanup() {
+    if (dlgConfig && dlgConfig->isVisible())
+        dlgConfig->done(mrCancel);
+    fx.reset();
+}
+
+void ConfigDlgTest::designTextsAndPlaces() {
+    QCOMPARE(dlgConfig->windowTitle(), QString("Options"));
+    QCOMPARE(dlgConfig->size(), QSize(545, 323));
+    QCOMPARE(dlgConfig->minimumSize(), dlgConfig->maximumSize());
+    QCOMPARE(dlgConfig->PageControl->geometry(), QRect(16, 16, 513, 265));
+    QCOMPARE(dlgConfig->btnOk->geometry(), QRect(376, 288, 75, 25));
+    QCOMPARE(dlgConfig->btnCancel->geometry(), QRect(456, 288, 75, 25));
+    QCOMPARE(dlgConfig->edtSaveDelai->geometry(), QRect(112, 12, 57, 21));
+    QCOMPARE(dlgConfig->edtSaveDelai->maxLength(), 5);
+    QCOMPARE(dlgConfig->grpboxFonts->geometry(), QRect(16, 8, 105, 113));
+    QCOMPARE(dlgConfig->grpboxToolBarImages->geometry(), QRect(128, 8, 217, 169));
+    QCOMPARE(dlgConfig->rgrpToolBarImages->geometry(), QRect(8, 16, 113, 113));
+    QCOMPARE(dlgConfig->imgPreview->geometry(), QRect(152, 65, 32, 32));
+    QCOMPARE(dlgConfig->edtUser->geometry(), QRect(136, 24, 121, 21));
+    QCOMPARE(dlgConfig->edtPath2Ini->geometry(), QRect(136, 48, 281, 21));
+    QVERIFY(!dlgConfig->edtUser->isEnabled() && !dlgConfig->edtPath2Ini->isEnabled());
+    QVERIFY(dlgConfig->btnOk->isDefault());
+
+    const QStringList tabs = {dlgConfig->PageControl->tabText(0),
+                              dlgConfig->PageControl->tabText(1),
+                              dlgConfig->PageControl->tabText(2)};
+    QCOMPARE(tabs, QStringList({"General", "Appearance", "Profiles"}));
+    QCOMPARE(dlgConfig->PageControl->currentWidget(), dlgConfig->pgGeneral);
+    QStringList items;
+    for (int i = 0; i < 6; ++i)
+        items << dlgConfig->rgrpToolBarImagesItems->button(i)->text();
+    QCOMPARE(items, QStringList({"First", "Previous", "Next", "Last", "Add note", "Remove note"}));
+    QCOMPARE(dlgConfig->ImageItemIndex(), 0);
+    QCOMPARE(dlgConfig->btnOk->text(), QString("OK"));
+    QCOMPARE(dlgConfig->btnCancel->text(), QString("Cancel"));
+    QCOMPARE(dlgConfig->lblSaveDelai->text(), QString("Save delai"));
+    QCOMPARE(dlgConfig->chkboxStartUp->text(), QString("Load with WinBlows"));
+    QCOMPARE(dlgConfig->btnChangeImage->text(), QString("Open image..."));
+    QCOMPARE(dlgConfig->chkboxSingleUserMode->text(),
+             QString("Single user mode (you won't be prompted for a user at startup)"));
+}
+
+void ConfigDlgTest::shownModallyByCtrlOAndLeftWithEsc() {
+    frMain->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(frMain));
+    bool sawModal = false;
+    AnswerNextModal([&](QWidget* modal) {
+        sawModal = modal == dlgConfig && dlgConfig->isModal();
+        QTest::keyClick(modal, Qt::Key_Escape);
+    });
+    QTest::keyClick(frMain->memoNote, Qt::Key_O, Qt::ControlModifier);
+    QVERIFY(sawModal);
+    QVERIFY(!dlgConfig->isVisible());
+    QCOMPARE(dlgConfig->result(), int(mrCancel));
+}
+
+void ConfigDlgTest::showingLoadsLiveAndStoredState() {
+    frMain->tmrSave->setInterval(1234);
+    frMain->FDontPromptRemoval = true;
+    {
+        // No LoadAtStartup at all shows the box ticked.
+        store::Registry reg = StartedMain::Reg();
+        reg.OpenKey(layout::kSettingsKey, false);
+        reg.DeleteValue(layout::kLoadAtStartup);
+        reg.WriteString(layout::kSingleUser, "Bob");
+    }
+    OpenOptions();
+    QCOMPARE(dlgConfig->edtSaveDelai->text(), QString("1234"));
+    QVERIFY(dlgConfig->chkboxDontPrompt->isChecked());
+    QCOMPARE(dlgConfig->edtUser->text(), QString("Anne"));
+    QCOMPARE(dlgConfig->edtPath2Ini->text(), fx->NotesPath());
+    QVERIFY(dlgConfig->chkboxSingleUserMode->isChecked());
+    QVERIFY(dlgConfig->chkboxStartUp->isChecked());
+    dlgConfig->done(mrCancel);
+
+    {
+        store::Registry reg = StartedMain::Reg();
+        reg.OpenKey(layout::kSettingsKey, false);
+        reg.WriteBool(layout::kLoadAtStartup, false);
+        reg.DeleteValue(layout::kSingleUser);
+    }
+    OpenOptions();
+    QVERIFY(!dlgConfig->chkboxSingleUserMode->isChecked());
+    QVERIFY(!dlgConfig->chkboxStartUp->isChecked());
+}
+
+void ConfigDlgTest::cancelAndCloseBoxApplyNothing() {
+    const QByteArray hiveBefore = [] {
+        QFile f(QString::fromStdString(xdg::Hive().hiveFile.string()));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    for (int way = 0; way < 3; ++way) {
+        OpenOptions();
+        TypeDelay("100");
+        dlgConfig->chkboxDontPrompt->setChecked(true);
+        dlgConfig->chkboxStartUp->setChecked(true);
+        dlgConfig->chkboxSingleUserMode->setChecked(false);
+        if (way == 0)
+            QTest::mouseClick(dlgConfig->btnCancel, Qt::LeftButton);
+        else if (way == 1)
+            QTest::keyClick(dlgConfig->edtSaveDelai, Qt::Key_Escape);
+        else
+            dlgConfig->close();
+        QVERIFY(!dlgConfig->isVisible());
+        QCOMPARE(dlgConfig->result(), int(mrCancel));
+    }
+    QCOMPARE(frMain->tmrSave->interval(), 5000);
+    QVERIFY(!frMain->FDontPromptRemoval);
+    QFile f(QString::fromStdString(xdg::Hive().hiveFile.string()));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), hiveBefore);
+    QVERIFY(!QFile::exists(QString::fromStdString(xdg::Hive().autostartFile.string())));
+}
+
+void ConfigDlgTest::activePageSurvivesShowings() {
+    OpenOptions();
+    dlgConfig->PageControl->setCurrentWidget(dlgConfig->pgUsers);
+    dlgConfig->done(mrCancel);
+    OpenOptions();
+    QCOMPARE(dlgConfig->PageControl->currentWidget(), dlgConfig->pgUsers);
+}
+
+void ConfigDlgTest::delayValidation_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("textAfter");
+    QTest::newRow("largest") << "10000" << true << "10000";
+    QTest::newRow("smallest") << "1" << true << "1";
+    QTest::newRow("zero") << "0" << false << "0";
+    QTest::newRow("negative") << "-5" << false << "-5";
+    QTest::newRow("one too many") << "10001" << false << "10001";
+    // Only five characters go in: 999999 types as 99999.
+    QTest::newRow("longest typed") << "999999" << false << "99999";
+    QTest::newRow("empty") << "" << false << "5000";
+    QTest::newRow("letters") << "abc" << false << "5000";
+}
+
+void ConfigDlgTest::delayValidation() {
+    QFETCH(QString, typed);
+    QFETCH(bool, accepted);
+    QFETCH(QString, textAfter);
+
+    OpenOptions();
+    TypeDelay(typed);
+    dlgConfig->chkboxDontPrompt->setChecked(true);
+    dlgConfig->chkboxStartUp->setChecked(true);
+    MessageCatcher messages;
+    ClickOk();
+
+    store::Registry reg = StartedMain::Reg();
+    reg.OpenKey(ProfileKey(), false);
+    if (accepted) {
+        QCOMPARE(messages.texts, QStringList());
+        QVERIFY(!dlgConfig->isVisible());
+        QCOMPARE(dlgConfig->result(), int(mrOk));
+        QCOMPARE(frMain->tmrSave->interval(), textAfter.toInt());
+        QCOMPARE(reg.ReadInteger(layout::kSaveDelai), textAfter.toInt());
+        QVERIFY(frMain->FDontPromptRemoval);
+        QVERIFY(reg.ReadBool(layout::kDontPromptRemoval));
+    } else {
+        QCOMPARE(messages.texts, QStringList({kRefused}));
+        QVERIFY(dlgConfig->isVisible());
+        QCOMPARE(dlgConfig->edtSaveDelai->text(), textAfter);
+        QCOMPARE(dlgConfig->focusWidget(), dlgConfig->edtSaveDelai);
+        QCOMPARE(frMain->tmrSave->interval(), 5000);
+        QVERIFY(!frMain->FDontPromptRemoval);
+        QVERIFY(!reg.ValueExists(layout::kSaveDelai));
+        QVERIFY(!reg.ValueExists(layout::kDontPromptRemoval));
+        reg.OpenKey(layout::kSettingsKey, false);
+        QVERIFY(!reg.ReadBool(layout::kLoadAtStartup));
+    }
+}
+
+void ConfigDlgTest::newDelayKeepsWhetherASaveIsPending_data() {
+    QTest::addColumn<bool>("pending");
+    QTest::newRow("save pending") << true;
+    QTest::newRow("nothing pending") << false;
+}
+
+void ConfigDlgTest::newDelayKeepsWhetherASaveIsPending() {
+    QFETCH(bool, pending);
+    frMain->tmrSave->stop();
+    if (pending) {
+        QTest::keyClicks(frMain->memoNote, "x");
+        QVERIFY(frMain->tmrSave->isActive());
+    }
+    OpenOptions();
+    TypeDelay("9000");
+    ClickOk();
+    QCOMPARE(dlgConfig->result(), int(mrOk));
+    QCOMPARE(frMain->tmrSave->interval(), 9000);
+    QCOMPARE(frMain->tmrSave->isActive(), pending);
+    if (pending)
+        QVERIFY(frMain->tmrSave->remainingTime() > 8000);
+}
+
+void ConfigDlgTest::missingProfileKeyStillRunsTheOtherBlocks() {
+    QVERIFY(StartedMain::Reg().DeleteKey(ProfileKey()));
+    OpenOptions();
+    TypeDelay("800");
+    dlgConfig->chkboxDontPrompt->setChecked(true);
+    dlgConfig->chkboxStartUp->setChecked(true);
+    QVERIFY(dlgConfig->chkboxSingleUserMode->isChecked());
+    {
+        store::Registry reg = StartedMain::Reg();
+        reg.OpenKey(layout::kSettingsKey, false);
+        reg.DeleteValue(layout::kSingleUser);
+    }
+    MessageCatcher messages;
+    ClickOk();
+
+    QCOMPARE(messages.texts, QStringList({kProfileBlockFailed}));
+    QVERIFY(!dlgConfig->isVisible());
+    QCOMPARE(dlgConfig->result(), int(mrOk));
+    // Applied before the first failing write; the timer comes after it.
+    QVERIFY(frMain->FDontPromptRemoval);
+    QCOMPARE(frMain->tmrSave->interval(), 5000);
+    QVERIFY(!StartedMain::Reg().KeyExists(ProfileKey()));
+
+    store::Registry reg = StartedMain::Reg();
+    reg.OpenKey(layout::kSettingsKey, false);
+    QCOMPARE(reg.ReadString(layout::kSingleUser), std::string("Anne"));
+    QVERIFY(reg.ReadBool(layout::kLoadAtStartup));
+    reg.OpenKey(layout::kRunKey, false);
+    QCOMPARE(QString::fromStdString(reg.ReadString(layout::kRunValue)),
+             "\"" + frMain->FExePath + "\"");
+}
+
+void ConfigDlgTest::singleUserIsRewrittenWithTheActiveProfile() {
+    {
+        store::Registry reg = StartedMain::Reg();
+        reg.OpenKey(layout::kSettingsKey, false);
+        reg.WriteString(layout::kSingleUser, "Bob");
+    }
+    OpenOptions();
+    QVERIFY(dlgConfig->chkboxSingleUserMode->isChecked());
+    ClickOk();
+    {
+        store::Registry reg = StartedMain::Reg();
+        reg.OpenKey(layout::kSettingsKey, false);
+        QCOMPARE(reg.ReadString(layout::kSingleUser), std::string("Anne"));
+    }
+
+    OpenOptions();
+    ClickBox(dlgConfig->chkboxSingleUserMode);
+    QVERIFY(!dlgConfig->chkboxSingleUserMode->isChecked());
+    ClickOk();
+    store::Registry reg = StartedMain::Reg();
+    reg.OpenKey(layout::kSettingsKey, false);
+    QVERIFY(!reg.ValueExists(layout::kSingleUser));
+}
+
+void ConfigDlgTest::startAtLogInWritesAndRemovesTheAutostartEntry() {
+    const QString entry = QString::fromStdString(xdg::Hive().autostartFile.string());
+    QVERIFY(!QFile::exists(entry));
+    // A path with blanks must still start that very file.
+    frMain->FExePath = "/opt/my tools/quillet";
+
+    MessageCatcher messages;
+    OpenOptions();
+    QVERIFY(!dlgConfig->chkboxStartUp->isChecked());
+    dlgConfig->chkboxStartUp->setFocus();
+    QTest::keyClick(dlgConfig->chkboxStartUp, Qt::Key_Space);
+    QTest::keyClick(dlgConfig->chkboxStartUp, Qt::Key_Return);
+    QVERIFY(!dlgConfig->isVisible());
+    QVERIFY(QFile::exists(entry));
+    QFile file(entry);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().split('\n').contains("Exec=\"/opt/my tools/quillet\""));
+    {
+        store::Registry reg = StartedMain::Reg();
+        reg.OpenKey(layout::kSettingsKey, false);
+        QVERIFY(reg.ReadBool(layout::kLoadAtStartup));
+        reg.OpenKey(layout::kRunKey, false);
+        QCOMPARE(reg.ReadString(layout::kRunValue), std::string("\"/opt/my tools/quillet\""));
+    }
+
+    OpenOptions();
+    QVERIFY(dlgConfig->chkboxStartUp->isChecked());
+    ClickBox(dlgConfig->chkboxStartUp);
+    ClickOk();
+    QVERIFY(!QFile::exists(entry));
+    {
+        store::Registry reg = StartedMain::Reg();
+        reg.OpenKey(layout::kSettingsKey, false);
+        QVERIFY(!reg.ReadBool(layout::kLoadAtStartup));
+    }
+
+    // Clearing it again, with the entry already gone, is no error.
+    OpenOptions();
+    ClickOk();
+    QVERIFY(!QFile::exists(entry));
+    QCOMPARE(messages.texts, QStringList());
+}
+
+void ConfigDlgTest::fontIsAppliedAndStoredAtOnce() {
+    QFont offered;
+    QColor offeredColor;
+    dlgConfig->FontChooser = [&](QFont& font, QColor& color) {
+        offered = font;
+        offeredColor = color;
+        font = QFont("DejaVu Serif", 12);
+        font.setBold(true);
+        font.setItalic(true);
+        color = QColor(255, 0, 0);
+        return true;
+    };
+    const QFont before = frMain->strgrNotesList->font();
+    const QColor colorBefore = FontColorOf(frMain->strgrNotesList);
+    const QFont noteBefore = frMain->memoNote->font();
+    OpenOptions();
+    dlgConfig->PageControl->setCurrentWidget(dlgConfig->pgAppearance);
+    QTest::mouseClick(dlgConfig->btnChangeListFont, Qt::LeftButton);
+    QCOMPARE(offered, before);
+    QCOMPARE(offeredColor, colorBefore);
+
+    // Cancel does not undo it.
+    QTest::mouseClick(dlgConfig->btnCancel, Qt::LeftButton);
+    const QFont now = frMain->strgrNotesList->font();
+    QCOMPARE(now.family(), QString("DejaVu Serif"));
+    QCOMPARE(now.pointSize(), 12);
+    QVERIFY(now.bold() && now.italic());
+    QCOMPARE(FontColorOf(frMain->strgrNotesList), QColor(255, 0, 0));
+    QCOMPARE(frMain->strgrNotesList->verticalHeader()->defaultSectionSize(), 24);
+    QCOMPARE(frMain->memoNote->font(), noteBefore);
+
+    store::Registry reg = StartedMain::Reg();
+    reg.OpenKey(ProfileKey(), false);
+    const layout::FontValueNames names = layout::FontValues(layout::kListFont);
+    QCOMPARE(reg.ReadString(names.face), std::string("DejaVu Serif"));
+    QCOMPARE(reg.ReadInteger(names.color), 0x0000FF);
+    QCOMPARE(reg.ReadInteger(names.size), 12);
+    QVERIFY(reg.ReadBool(names.bold));
+    QVERIFY(reg.ReadBool(names.italic));
+    QVERIFY(!reg.ReadBool(names.underlined));
+    QVERIFY(!reg.ReadBool(names.strikeout));
+    QVERIFY(!reg.ValueExists(layout::FontValues(layout::kNoteFont).face));
+}
+
+void ConfigDlgTest::listRowHeightFollowsTheFont_data() {
+    QTest::addColumn<int>("points");
+    QTest::addColumn<int>("rowHeight");
+    QTest::newRow("8 pt, height -11") << 8 << 16;
+    QTest::newRow("10 pt, height -13") << 10 << 19;
+    QTest::newRow("12 pt, height -16") << 12 << 24;
+    QTest::newRow("6 pt, height -8") << 6 << 12;
+}
+
+void ConfigDlgTest::listRowHeightFollowsTheFont() {
+    QFETCH(int, points);
+    QFETCH(int, rowHeight);
+    dlgConfig->FontChooser = [&](QFont& font, QColor&) {
+        font.setPointSize(points);
+        return true;
+    };
+    dlgConfig->btnChangeListFontClick();
+    QCOMPARE(frMain->strgrNotesList->verticalHeader()->defaultSectionSize(), rowHeight);
+    QCOMPARE(frMain->strgrNotesList->rowHeight(0), rowHeight);
+}
+
+void ConfigDlgTest::fontCancelledChangesNothing() {
+    dlgConfig->FontChooser = [](QFont& font, QColor& color) {
+        font.setPointSize(30);
+        color = Qt::green;
+        return false;
+    };
+    const QFont before = frMain->memoNote->font();
+    const QColor colorBefore = FontColorOf(frMain->memoNote);
+    dlgConfig->btnChangeNoteFontClick();
+    QCOMPARE(frMain->memoNote->font(), before);
+    QCOMPARE(FontColorOf(frMain->memoNote), colorBefore);
+    store::Registry reg = StartedMain::Reg();
+    reg.OpenKey(ProfileKey(), false);
+    QVERIFY(!reg.ValueExists(layout::FontValues(layout::kNoteFont).face));
+}
+
+void ConfigDlgTest::fontWithoutProfileKeyStaysOnScreen() {
+    QVERIFY(StartedMain::Reg().DeleteKey(ProfileKey()));
+    dlgConfig->FontChooser = [](QFont& font, QColor&) {
+        font.setPointSize(14);
+        return true;
+    };
+    MessageCatcher messages;
+    dlgConfig->btnChangeNoteFontClick();
+    QCOMPARE(messages.texts, QStringList({kFontNotStored}));
+    QCOMPARE(frMain->memoNote->font().pointSize(), 14);
+}
+
+void ConfigDlgTest::fontSurvivesARestart() {
+    dlgConfig->FontChooser = [](QFont& font, QColor& color) {
+        font = QFont("DejaVu Sans Mono", 11);
+        font.setBold(true);
+        font.setUnderline(true);
+        font.setStrikeOut(true);
+        color = QColor(0x12, 0x34, 0x56);
+        return true;
+    };
+    dlgConfig->btnChangeSubjectFontClick();
+    dlgConfig->btnChangeListFontClick();
+
+    fx->Stop();
+    fx->Start();
+    for (QWidget* control : {static_cast<QWidget*>(frMain->edtSubject),
+                             static_cast<QWidget*>(frMain->strgrNotesList)}) {
+        const QFont font = control->font();
+        QCOMPARE(font.family(), QString("DejaVu Sans Mono"));
+        QCOMPARE(font.pointSize(), 11);
+        QVERIFY(font.bold() && font.underline() && font.strikeOut() && !font.italic());
+        QCOMPARE(FontColorOf(control), QColor(0x12, 0x34, 0x56));
+    }
+    QCOMPARE(frMain->strgrNotesList->verticalHeader()->defaultSectionSize(), 22);
+    QVERIFY(!frMain->memoNote->font().bold());
+}
+
+void ConfigDlgTest::realFontDialogStartsFromTheControlAndReturnsTheChoice() {
+    const QFont before = frMain->memoNote->font();
+    const QColor colorBefore = FontColorOf(frMain->memoNote);
+    QFont shown;
+    QColor shownColor;
+    AnswerNextModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<FontDialog*>(modal);
+        QVERIFY(dialog);
+        shown = dialog->SelectedFont();
+        shownColor = dialog->SelectedColor();
+        AnswerNextModal([](QWidget* colors) {
+            auto* picker = qobject_cast<QColorDialog*>(colors);
+            QVERIFY(picker);
+            picker->setCurrentColor(QColor(0, 0, 200));
+            picker->accept();
+        });
+        QTest::mouseClick(dialog->ColorButton(), Qt::LeftButton);
+        for (QCheckBox* box : dialog->FontPart()->findChildren<QCheckBox*>()) {
+            if (box->text().remove('&') == "Underline")
+                ClickBox(box);
+        }
+        auto* buttons = dialog->findChild<QDialogButtonBox*>();
+        QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    dlgConfig->btnChangeNoteFontClick();
+
+    // The design's face has no font of its own here: the dialog shows the face drawn instead.
+    QVERIFY(QFontDatabase::families().contains(shown.family()));
+    QCOMPARE(shown.family(), QFontInfo(before).family());
+    QCOMPARE(shown.pointSize(), 8);
+    QCOMPARE(shownColor, colorBefore);
+    QVERIFY(frMain->memoNote->font().underline());
+    QCOMPARE(FontColorOf(frMain->memoNote), QColor(0, 0, 200));
+
+    store::Registry reg = StartedMain::Reg();
+    reg.OpenKey(ProfileKey(), false);
+    const layout::FontValueNames names = layout::FontValues(layout::kNoteFont);
+    QCOMPARE(QString::fromStdString(reg.ReadString(names.face)), shown.family());
+    QCOMPARE(reg.ReadInteger(names.color), 0xC80000);
+    QCOMPARE(reg.ReadInteger(names.size), 8);
+    QVERIFY(reg.ReadBool(names.underlined));
+}
+
+void ConfigDlgTest::realFontDialogEscChangesNothing() {
+    const QFont before = frMain->edtSubject->font();
+    bool answered = false;
+    AnswerNextModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<FontDialog*>(modal);
+        QVERIFY(dialog);
+        for (QCheckBox* box : dialog->FontPart()->findChildren<QCheckBox*>())
+            box->setChecked(true);
+        // Esc from inside Qt's own part of the dialog cancels the whole dialog.
+        QWidget* inside = dialog->focusWidget() ? dialog->focusWidget() : dialog->FontPart();
+        QTest::keyClick(inside, Qt::Key_Escape);
+        answered = !dialog->isVisible();
+    });
+    dlgConfig->btnChangeSubjectFontClick();
+    QVERIFY(answered);
+    QCOMPARE(frMain->edtSubject->font(), before);
+    store::Registry reg = StartedMain::Reg();
+    reg.OpenKey(ProfileKey(), false);
+    QVERIFY(!reg.ValueExists(layout::FontValues(layout::kSubjectFont).face));
+}
+
+void ConfigDlgTest::previewFollowsTheSelection() {
+    const auto buttons = frMain->NavButtons();
+    QCOMPARE(ImageOf(dlgConfig->imgPreview->pixmap()), ImageOf(buttons[0]->icon()));
+    QVERIFY(ImageOf(buttons[0]->icon()) != ImageOf(buttons[5]->icon()));
+
+    OpenOptions();
+    dlgConfig->PageControl->setCurrentWidget(dlgConfig->pgAppearance);
+    QTest::mouseClick(dlgConfig->rbtnImageRemove, Qt::LeftButton);
+    QCOMPARE(ImageOf(dlgConfig->imgPreview->pixmap()), ImageOf(buttons[5]->icon()));
+    // Arrow keys move the choice too.
+    QTest::keyClick(dlgConfig->rbtnImageRemove, Qt::Key_Up);
+    QCOMPARE(dlgConfig->ImageItemIndex(), 4);
+    QCOMPARE(ImageOf(dlgConfig->imgPreview->pixmap()), ImageOf(buttons[4]->icon()));
+
+    // The selection survives the next showing.
+    dlgConfig->done(mrCancel);
+    OpenOptions();
+    QCOMPARE(dlgConfig->ImageItemIndex(), 4);
+    QCOMPARE(ImageOf(dlgConfig->imgPreview->pixmap()), ImageOf(buttons[4]->icon()));
+}
+
+void ConfigDlgTest::chosenBitmapIsShownAndStored() {
+    const QString path = fx->Env().Path() + "/my pictures/add.bmp";
+    QVERIFY(QDir().mkpath(fx->Env().Path() + "/my pictures"));
+    WritePicture(path, "BMP", Qt::darkGreen);
+    dlgConfig->ImageChooser = [&] { return path; };
+    OpenOptions();
+    dlgConfig->SetImageItemIndex(4);
+    MessageCatcher messages;
+    QTest::mouseClick(dlgConfig->btnChangeImage, Qt::LeftButton);
+    dlgConfig->done(mrCancel);
+
+    QCOMPARE(messages.texts, QStringList());
+    const QImage expected = ImageOf(*LoadBitmap(path));
+    QCOMPARE(ImageOf(frMain->sbtnNew->icon()), expected);
+    QCOMPARE(ImageOf(dlgConfig->imgPreview->pixmap()), expected);
+    store::Registry reg = StartedMain::Reg();
+    reg.OpenKey(ProfileKey(), false);
+    QCOMPARE(QString::fromStdString(reg.ReadString(layout::kNavBarImages[4])), path);
+    for (size_t i = 0; i < 6; ++i) {
+        if (i != 4)
+            QVERIFY(!reg.ValueExists(layout::kNavBarImages[i]));
+    }
+
+    // The next start loads it again; once the file is gone, the built-in picture comes back.
+    fx->Stop();
+    fx->Start();
+    QCOMPARE(ImageOf(frMain->sbtnNew->icon()), expected);
+    const QImage builtIn = ImageOf(*LoadBitmap(":/images/new.bmp"));
+    QVERIFY(QFile::remove(path));
+    fx->Stop();
+    fx->Start();
+    QCOMPARE(ImageOf(frMain->sbtnNew->icon()), builtIn);
+}
+
+void ConfigDlgTest::fileThatIsNoBitmapChangesNothing_data() {
+    QTest::addColumn<QByteArray>("format");
+    QTest::newRow("text named .bmp") << QByteArray();
+    QTest::newRow("PNG named .bmp") << QByteArray("PNG");
+    QTest::newRow("missing file") << QByteArray("none");
+}
+
+void ConfigDlgTest::fileThatIsNoBitmapChangesNothing() {
+    QFETCH(QByteArray, format);
+    const QString path = fx->Env().Path() + "/picture.bmp";
+    if (format.isEmpty()) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("not a picture\n");
+    } else if (format != "none") {
+        WritePicture(path, format.constData(), Qt::red);
+    }
+    const QImage before = ImageOf(frMain->sbtnNext->icon());
+    dlgConfig->SetImageItemIndex(2);
+    dlgConfig->ImageChooser = [&] { return path; };
+    MessageCatcher messages;
+    dlgConfig->btnChangeImageClick();
+
+    QCOMPARE(messages.texts, QStringList({kImageNotStored}));
+    QCOMPARE(ImageOf(frMain->sbtnNext->icon()), before);
+    QCOMPARE(ImageOf(dlgConfig->imgPreview->pixmap()), before);
+    store::Registry reg = StartedMain::Reg();
+    reg.OpenKey(ProfileKey(), false);
+    QVERIFY(!reg.ValueExists(layout::kNavBarImages[2]));
+}
+
+void ConfigDlgTest::refusedImageWriteKeepsThePicture() {
+    const QString path = fx->Env().Path() + "/first.bmp";
+    WritePicture(path, "BMP", Qt::blue);
+    QVERIFY(StartedMain::Reg().DeleteKey(ProfileKey()));
+    dlgConfig->SetImageItemIndex(0);
+    dlgConfig->ImageChooser = [&] { return path; };
+    MessageCatcher messages;
+    dlgConfig->btnChangeImageClick();
+    QCOMPARE(messages.texts, QStringList({kImageNotStored}));
+    QCOMPARE(ImageOf(frMain->sbtnFirst->icon()), ImageOf(*LoadBitmap(path)));
+    QCOMPARE(ImageOf(dlgConfig->imgPreview->pixmap()), ImageOf(*LoadBitmap(path)));
+}
+
+void ConfigDlgTest::realPictureDialogOffersBitmaps() {
+    const QString path = fx->Env().Path() + "/last.bmp";
+    WritePicture(path, "BMP", Qt::magenta);
+    QStringList filters;
+    AnswerNextModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        QVERIFY(dialog);
+        filters = dialog->nameFilters();
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        QVERIFY(name);
+        name->setText(path);
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    dlgConfig->SetImageItemIndex(3);
+    dlgConfig->btnChangeImageClick();
+    QCOMPARE(filters, QStringList({"Bitmaps (*.bmp)"}));
+    QCOMPARE(ImageOf(frMain->sbtnLast->icon()), ImageOf(*LoadBitmap(path)));
+
+    // Cancelled, nothing changes.
+    AnswerNextModal([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
+    const QImage before = ImageOf(frMain->sbtnLast->icon());
+    MessageCatcher messages;
+    dlgConfig->btnChangeImageClick();
+    QCOMPARE(messages.texts, QStringList());
+    QCOMPARE(ImageOf(frMain->sbtnLast->icon()), before);
+}
+
+QUILLET_TEST_MAIN(ConfigDlgTest)
+#include "ConfigDlgTest.moc"

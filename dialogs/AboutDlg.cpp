@@ -35,6 +35,7 @@ TdlgAbout::TdlgAbout(QWidget* owner) : QDialog(owner) {
     setupUi(this);
     setFixedSize(336, 298);
 
+    SetFittedText(lblAppNameVersion, lblAppNameVersion->text());
     SetFittedText(lblCopyright, maker::kCopyright);
     SetFittedText(lblUrl, maker::kWebSite);
     SetFittedText(lblEmail, maker::kMail);

@@ -31,6 +31,7 @@
 #include <QSystemTrayIcon>
 #include <QTextCursor>
 #include <QTimer>
+#include <QWindow>
 #include <QToolButton>
 
 #include <ctime>
@@ -266,7 +267,6 @@ void TfrMain::StartUp() {
     FStartUpDone = true;
 
     setWindowTitle(kCaption);
-    QGuiApplication::setApplicationDisplayName("Quillet");
 
     FExePath = QCoreApplication::applicationFilePath();
     FExeDir = FExePath.left(FExePath.lastIndexOf('/') + 1);
@@ -399,8 +399,9 @@ bool TfrMain::LoadProfile() {
         FillNotesList();
 
         const store::Geometry g = store::ReadGeometry(reg);
-        move(g.left, g.top);
+        // The size first: setting it asks again for a position of the client, not the frame.
         resize(g.width, g.height);
+        MoveFrame(QPoint(g.left, g.top));
         SetListPaneWidth(g.listWidth);
         FListWidth = g.listWidth != 0 ? g.listWidth : layout::kDefaultListWidth;
 
@@ -490,6 +491,16 @@ void TfrMain::SaveAndExit() {
 void TfrMain::EndProgram() {
     QuilletApplication::Terminate();
     QCoreApplication::quit();
+}
+
+void TfrMain::MoveFrame(const QPoint& topLeft) {
+    // move() on a shown window takes the frame extents that it knows; so early after the first
+    // show the window manager has not told them yet, and the frame would land above the place.
+    // Asking for the frame's position lets the window manager place the frame itself.
+    if (QWindow* window = windowHandle())
+        window->setFramePosition(topLeft);
+    else
+        move(topLeft);
 }
 
 QPoint TfrMain::FramePosition() const {

@@ -128,6 +128,7 @@ private:
     void SetWordWrap(bool on);
     void EndProgram();
     QPoint FramePosition() const;
+    void MoveFrame(const QPoint& topLeft);
     void ShowNoNote();
     void SelectRowOfCurrentNote();
     void strgrNotesListSelectCell(int row);

@@ -113,6 +113,12 @@ start_quillet() {
 # The main window's X id (its caption starts with "Quillet 1.0").
 main_window() { xdotool search --onlyvisible --pid "$QPID" --name '^Quillet 1\.0' | head -1 | grep .; }
 
+# Gives window W the keyboard focus, so that keys typed through XTEST reach it.
+focus_window() {
+    xdotool windowactivate --sync "$1" >/dev/null 2>&1 || xdotool windowfocus --sync "$1"
+    sleep 0.1
+}
+
 # Clicks at client position X Y of window W.
 click_at() {
     xdotool mousemove --window "$1" "$2" "$3" click 1
@@ -126,8 +132,8 @@ quillet_gone() { ! kill -0 "$QPID" 2>/dev/null; }
 exit_with_keys() {
     local w
     w="$(main_window)"
-    xdotool windowactivate --sync "$w" 2>/dev/null || true
-    xdotool key --window "$w" ctrl+F4
+    focus_window "$w"
+    xdotool key ctrl+F4
     wait_until quillet_gone || fail "the program did not end after Ctrl+F4"
     QPID=""
 }

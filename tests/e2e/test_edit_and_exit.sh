@@ -15,8 +15,8 @@ W="$(main_window)"
 
 # The first note is current: click into the body, go to its end and type.
 click_at "$W" 450 250
-xdotool key --window "$W" ctrl+End
-xdotool type --window "$W" --delay 20 " typed"
+xdotool key ctrl+End
+xdotool type --delay 20 " typed"
 sleep 0.2
 [ "$(ini_value "$NOTES" 1 Note)" = "$(python3 -c 'print("".join(chr(97 + (1 + k) % 26) for k in range(20)))')" ] ||
     fail "the note was written before the save delay ran out"
@@ -25,7 +25,7 @@ wait_until grep -q "typed" "$NOTES" || fail "the edit was not saved after the de
     fail "unexpected note text: $(ini_value "$NOTES" 1 Note)"
 
 # Ctrl+3 moves to the next note, which becomes the remembered one.
-xdotool key --window "$W" ctrl+3
+xdotool key ctrl+3
 sleep 0.3
 exit_with_keys
 

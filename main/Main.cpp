@@ -933,10 +933,10 @@ void TfrMain::mnuAboutClick() {
 // Tray and window visibility
 
 void TfrMain::AddTrayIcon() {
-    if (FTrayIcon)
+    // On X11 the icon is made even while no tray is there: it docks by itself once a tray host
+    // starts, as a panel may do after the program at log-in.
+    if (FTrayIcon || (!TrayAvailable() && QGuiApplication::platformName() != "xcb"))
         return;
-    // Made even while no tray is there: the icon docks by itself once a tray host starts, as a
-    // panel may do after the program at log-in.
     FTrayIcon = new QSystemTrayIcon(FAppIcon, this);
     FTrayIcon->setToolTip("Quillet");
     // The right button opens the tray menu at the mouse, and a click elsewhere closes it.

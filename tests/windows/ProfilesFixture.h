@@ -1,0 +1,159 @@
+#pragma once
+// Shared by the profile dialogs' tests: a private hive with a profile list, and a script of
+// answers for the modal dialogs that the profile dialogs open one after another.
+
+#include "TestEnv.h"
+
+#include "dialogs/AddUserDlg.h"
+#include "dialogs/ConfirmUserRemovalDlg.h"
+#include "dialogs/UsersDlg.h"
+#include "main/Main.h"
+#include "platform/Xdg.h"
+#include "store/Layout.h"
+#include "store/Registry.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QPointer>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Answers the modal widgets that appear while it lives, in order, one answer each; a modal
+// widget beyond the script is closed and counted as unexpected. A widget that stays open after
+// its answer (a file dialog under its own message box) is answered again by the next entry
+// once another widget has been answered.
+class ModalScript {
+public:
+    using Answer = std::function<void(QWidget*)>;
+    explicit ModalScript(std::vector<Answer> answers = {})
+        : answers_(std::move(answers)), timer_(std::make_unique<QTimer>()) {
+        timer_->setInterval(10);
+        QObject::connect(timer_.get(), &QTimer::timeout, [this] { Tick(); });
+        timer_->start();
+    }
+    ~ModalScript() { timer_->stop(); }
+    ModalScript(const ModalScript&) = delete;
+    ModalScript& operator=(const ModalScript&) = delete;
+
+    bool Done() const { return next_ == answers_.size(); }
+    int Unexpected() const { return unexpected_; }
+
+private:
+    void Tick() {
+        if (last_ && !last_->isVisible())
+            last_ = nullptr;
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible() || modal == last_)
+            return;
+        last_ = modal;
+        if (next_ < answers_.size()) {
+            answers_[next_++](modal);
+        } else {
+            ++unexpected_;
+            modal->close();
+        }
+    }
+
+    std::vector<Answer> answers_;
+    std::size_t next_ = 0;
+    int unexpected_ = 0;
+    QPointer<QWidget> last_;
+    std::unique_ptr<QTimer> timer_;
+};
+
+// A private XDG world with the settings key, for one test.
+class ProfilesWorld {
+public:
+    static store::Registry Reg() { return store::Registry(xdg::Hive()); }
+
+    // The settings key as the first start leaves it, plus the profile list and LastUser.
+    void WriteSettings(const std::string& users, const std::string& lastUser = {}) {
+        store::Registry reg = Reg();
+        reg.OpenKey(layout::kSettingsKey, true);
+        reg.WriteFloat(layout::kVersion, layout::kVersionValue);
+        reg.WriteBool(layout::kLoadAtStartup, true);
+        reg.WriteString(layout::kUsers, users);
+        if (!lastUser.empty())
+            reg.WriteString(layout::kLastUser, lastUser);
+        reg.CloseKey();
+    }
+    void WriteSetting(std::string_view name, const std::string& value) {
+        store::Registry reg = Reg();
+        reg.OpenKey(layout::kSettingsKey, true);
+        reg.WriteString(name, value);
+        reg.CloseKey();
+    }
+    // A key at the absolute `path` holding one string value.
+    void WriteKey(const std::string& path, const std::string& pathToNotes) {
+        store::Registry reg = Reg();
+        reg.OpenKey(path, true);
+        reg.WriteString(layout::kPath2Ini, pathToNotes);
+        reg.CloseKey();
+    }
+
+    static std::string Setting(std::string_view name) {
+        store::Registry reg = Reg();
+        reg.OpenKey(layout::kSettingsKey, false);
+        return reg.ReadString(name);
+    }
+    static bool SettingExists(std::string_view name) {
+        store::Registry reg = Reg();
+        return reg.OpenKey(layout::kSettingsKey, false) && reg.ValueExists(name);
+    }
+    static bool KeyExists(const std::string& path) { return Reg().KeyExists(path); }
+    static std::string Path2Ini(const std::string& profile) {
+        store::Registry reg = Reg();
+        if (!reg.OpenKey(layout::ProfileKey(profile), false))
+            return "<no key>";
+        return reg.ReadString(layout::kPath2Ini);
+    }
+
+    QByteArray HiveText() const {
+        QFile file(QString::fromStdString(xdg::Hive().hiveFile.string()));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    QString Path() const { return env_.Path(); }
+
+private:
+    TestEnv env_;
+};
+
+// The windows the profile dialogs reach through the design's globals. The main window is never
+// shown, so its start-up does not run.
+inline void CreateSharedWindows() {
+    if (!frMain)
+        frMain = new TfrMain;
+    if (!dlgConfirmUserRemoval)
+        dlgConfirmUserRemoval = new TdlgConfirmUserRemoval;
+    if (!dlgAddUser)
+        dlgAddUser = new TdlgAddUser;
+}
+
+inline void DeleteSharedWindows() {
+    delete dlgAddUser;
+    dlgAddUser = nullptr;
+    delete dlgConfirmUserRemoval;
+    dlgConfirmUserRemoval = nullptr;
+    if (frMain) {
+        // Its destructor's exit save must find no profile to write to.
+        frMain->FProfileName.clear();
+        delete frMain;
+        frMain = nullptr;
+    }
+}
+
+inline QStringList Items(const QListWidget* list) {
+    QStringList items;
+    for (int i = 0; i < list->count(); ++i)
+        items << list->item(i)->text();
+    return items;
+}
+
+inline int SelectedRow(const QListWidget* list) {
+    const QList<QListWidgetItem*> selected = list->selectedItems();
+    return selected.isEmpty() ? -1 : list->row(selected.first());
+}

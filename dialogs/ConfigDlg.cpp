@@ -38,6 +38,9 @@ std::string ProfileKey() {
 
 TdlgConfig::TdlgConfig(QWidget* owner) : QDialog(owner) {
     setupUi(this);
+    // A dialog border: fixed size, a close box, nothing to maximise or minimise.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
     setFixedSize(size());
 
     const std::array<QRadioButton*, 6> items = {rbtnImageFirst, rbtnImagePrevious, rbtnImageNext,

@@ -22,6 +22,15 @@ namespace {
 QFont ExistingFont(QFont font) {
     if (!QFontDatabase::families().contains(font.family(), Qt::CaseInsensitive))
         font.setFamily(QFontInfo(font).family());
+    // Qt's dialog looks the style up by its name ("Normal", "Bold Italic") and takes the first
+    // of the list when the face names it otherwise (DejaVu's "Book", "Oblique"): a plain font
+    // would come back italic. The name of the style really drawn is one the face has.
+    const QStringList styles = QFontDatabase::styles(font.family());
+    if (!styles.contains(QFontDatabase::styleString(font))) {
+        const QString drawn = QFontInfo(font).styleName();
+        if (styles.contains(drawn))
+            font.setStyleName(drawn);
+    }
     return font;
 }
 

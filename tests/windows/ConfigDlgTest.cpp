@@ -586,6 +586,8 @@ void ConfigDlgTest::realFontDialogStartsFromTheControlAndReturnsTheChoice() {
     QVERIFY(QFontDatabase::families().contains(shown.family()));
     QCOMPARE(shown.family(), QFontInfo(before).family());
     QCOMPARE(shown.pointSize(), 8);
+    QCOMPARE(shown.bold(), before.bold());
+    QCOMPARE(shown.italic(), before.italic());
     QCOMPARE(shownColor, colorBefore);
     QVERIFY(frMain->memoNote->font().underline());
     QCOMPARE(FontColorOf(frMain->memoNote), QColor(0, 0, 200));

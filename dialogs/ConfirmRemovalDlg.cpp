@@ -15,6 +15,10 @@ TdlgConfirmRemoval* dlgConfirmRemoval = nullptr;
 
 TdlgConfirmRemoval::TdlgConfirmRemoval(QWidget* owner) : QDialog(owner) {
     setupUi(this);
+    // The class library's dialog border: a title and a close box, nothing to minimise or
+    // maximise.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
 
     // Designer fonts carry points only; the design asks for a 16-pixel question.
     QFont question = lblQuestion->font();

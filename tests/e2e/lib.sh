@@ -111,7 +111,7 @@ start_quillet() {
 }
 
 # The main window's X id (its caption starts with "Quillet 1.0").
-main_window() { xdotool search --onlyvisible --pid "$QPID" --name '^Quillet 1\.0' | head -1 | grep .; }
+main_window() { xdotool search --all --onlyvisible --pid "$QPID" --name '^Quillet 1\.0' | head -1 | grep .; }
 
 # Gives window W the keyboard focus, so that keys typed through XTEST reach it.
 focus_window() {

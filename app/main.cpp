@@ -14,12 +14,27 @@
 #include <QSocketNotifier>
 
 #include <csignal>
+#include <cstdio>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
 
 int signalPipe[2] = {-1, -1};
+
+// The session is ending: the exit save runs, and the program ends even when the save fails, so
+// that it never holds up a log-off.
+void EndSession() {
+    if (!frMain || QuilletApplication::Terminated())
+        return;
+    try {
+        frMain->SaveAndExit();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Quillet: %s\n", e.what());
+    }
+    QuilletApplication::Terminate();
+    QCoreApplication::quit();
+}
 
 void OnEndSignal(int) {
     const char byte = 1;
@@ -35,8 +50,7 @@ void InstallEndSignals(QObject* owner) {
     QObject::connect(notifier, &QSocketNotifier::activated, owner, [] {
         char byte;
         [[maybe_unused]] auto got = ::read(signalPipe[1], &byte, 1);
-        if (frMain && !QuilletApplication::Terminated())
-            frMain->SaveAndExit();
+        EndSession();
     });
     struct sigaction action = {};
     action.sa_handler = OnEndSignal;

@@ -33,6 +33,9 @@ void SetLabelColor(QLabel* label, const QColor& color) {
 
 TdlgAbout::TdlgAbout(QWidget* owner) : QDialog(owner) {
     setupUi(this);
+    // A fixed dialog frame: a title with the close box only.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(336, 298);
 
     SetFittedText(lblAppNameVersion, lblAppNameVersion->text());

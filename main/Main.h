@@ -12,9 +12,11 @@
 #include <QSystemTrayIcon>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 
+class QAbstractNativeEventFilter;
 class QKeyEvent;
 class QMenu;
 class QTimer;
@@ -149,6 +151,8 @@ private:
     store::LoadReport FLoadReport;
     std::optional<std::int32_t> FStartNote;
     QSystemTrayIcon* FTrayIcon = nullptr;
+    // Lets the tray answer while a modal dialog is open.
+    std::unique_ptr<QAbstractNativeEventFilter> FTrayBehindModal;
 };
 
 extern TfrMain* frMain;

@@ -62,6 +62,9 @@ TdlgConfig::TdlgConfig(QWidget* owner) : QDialog(owner) {
     });
     connect(btnChangeImage, &QPushButton::clicked, this, &TdlgConfig::btnChangeImageClick);
 
+    // Keyboard first: the dialog opens ready to take a new delay.
+    edtSaveDelai->setFocus();
+
     LoadTexts();
     UpdatePreview();
 }

@@ -28,6 +28,12 @@ namespace {
 constexpr const char* kRefused = "Please enter a number between 1 and 10000";
 constexpr const char* kProfileBlockFailed =
     "Some errors occured while writing to the registry: some of your options were not saved";
+constexpr const char* kSingleUserNotStored =
+    "An error occured while writing to the registry: single user mode might not be saved";
+constexpr const char* kWontStart =
+    "An error occured while writing to the registry: Quillet won't start with Winblows";
+constexpr const char* kMightStillStart =
+    "An error occured while writing to the registry: Quillet might still start with Winblows";
 constexpr const char* kFontNotStored =
     "An error occured while writing to the registry: your font might not be restored at next "
     "startup";
@@ -97,6 +103,8 @@ private slots:
     void newDelayKeepsWhetherASaveIsPending_data();
     void newDelayKeepsWhetherASaveIsPending();
     void missingProfileKeyStillRunsTheOtherBlocks();
+    void everyFailingBlockTellsAndOkStillCloses_data();
+    void everyFailingBlockTellsAndOkStillCloses();
     void singleUserIsRewrittenWithTheActiveProfile();
     void startAtLogInWritesAndRemovesTheAutostartEntry();
 
@@ -368,6 +376,42 @@ void ConfigDlgTest::missingProfileKeyStillRunsTheOtherBlocks() {
     reg.OpenKey(layout::kRunKey, false);
     QCOMPARE(QString::fromStdString(reg.ReadString(layout::kRunValue)),
              "\"" + frMain->FExePath + "\"");
+}
+
+void ConfigDlgTest::everyFailingBlockTellsAndOkStillCloses_data() {
+    QTest::addColumn<bool>("ticked");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("both ticked") << true
+                                 << QStringList(
+                                        {kProfileBlockFailed, kSingleUserNotStored, kWontStart});
+    // Clearing single-user mode where there is no key to hold it is no failure.
+    QTest::newRow("both cleared") << false << QStringList({kProfileBlockFailed, kMightStillStart});
+}
+
+void ConfigDlgTest::everyFailingBlockTellsAndOkStillCloses() {
+    QFETCH(bool, ticked);
+    QFETCH(QStringList, expected);
+    const QString entry = QString::fromStdString(xdg::Hive().autostartFile.string());
+    {
+        store::Registry reg = StartedMain::Reg();
+        reg.OpenKey(layout::kRunKey, false);
+        reg.WriteString(layout::kRunValue, "\"/usr/bin/quillet\"");
+    }
+    OpenOptions();
+    // The settings key, and the profile key under it, go away while the dialog is open.
+    QVERIFY(StartedMain::Reg().DeleteKey(layout::kSettingsKey));
+    dlgConfig->chkboxSingleUserMode->setChecked(ticked);
+    dlgConfig->chkboxStartUp->setChecked(ticked);
+    MessageCatcher messages;
+    ClickOk();
+    QCOMPARE(messages.texts, expected);
+    QVERIFY(!dlgConfig->isVisible());
+    QCOMPARE(dlgConfig->result(), int(mrOk));
+    QVERIFY(!StartedMain::Reg().KeyExists(layout::kSettingsKey));
+    // Either way the failed LoadAtStartup comes first: the entry is left as it was.
+    QFile file(entry);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().contains("Exec=\"/usr/bin/quillet\""));
 }
 
 void ConfigDlgTest::singleUserIsRewrittenWithTheActiveProfile() {

@@ -148,6 +148,12 @@ TfrMain::TfrMain(QWidget* owner) : QMainWindow(owner) {
     strgrNotesList->installEventFilter(this);
     strgrNotesList->viewport()->installEventFilter(this);
 
+    // The design's panel widths were measured for a narrower face than the one drawn here:
+    // widen them just enough for their longest texts.
+    const QFontMetrics metrics(StatusBarPanel1->font());
+    StatusBarPanel1->setFixedWidth(std::max(35, metrics.horizontalAdvance("CAPS") + 10));
+    StatusBarPanel2->setFixedWidth(std::max(50, metrics.horizontalAdvance("Chars: 1000") + 10));
+
     QPalette listStatus = ListStatusBar->palette();
     listStatus.setColor(QPalette::WindowText, Qt::red);
     ListStatusBar->setPalette(listStatus);

@@ -468,7 +468,10 @@ bool TfrMain::RestoreFont(const store::Registry& reg, std::string_view prefix, Q
 }
 
 void TfrMain::SaveAndExit() {
-    SaveCurrentNote();
+    // A failed save has told the user; the exit goes on, and the destructor's run must not ask
+    // again.
+    if (!SaveCurrentNote())
+        tmrSave->stop();
 
     // Without an active profile there is no profile key to write to, and the settings key
     // itself must never take its place.

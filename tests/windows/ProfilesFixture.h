@@ -13,6 +13,7 @@
 #include "store/Registry.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
 #include <QTimer>
@@ -23,7 +24,8 @@
 #include <vector>
 
 // Answers the modal widgets that appear while it lives, in order, one answer each; a modal
-// widget beyond the script is closed and counted as unexpected. A widget that stays open after
+// widget beyond the script, or one still open 3 s after its answer (while no other has
+// appeared), is closed and counted as unexpected. A widget that stays open after
 // its answer (a file dialog under its own message box) is answered again by the next entry
 // once another widget has been answered.
 class ModalScript {
@@ -47,18 +49,32 @@ private:
         if (last_ && !last_->isVisible())
             last_ = nullptr;
         QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible() || modal == last_)
+        if (!modal || !modal->isVisible())
             return;
+        if (modal == last_) {
+            // An answer that failed half-way must fail the test, not hang it.
+            if (answered_.elapsed() > kStuckMs) {
+                ++unexpected_;
+                modal->close();
+                answered_.restart();
+            }
+            return;
+        }
         last_ = modal;
+        answered_.restart();
         if (next_ < answers_.size()) {
-            answers_[next_++](modal);
+            // Run outside this timer's own event: Qt does not re-enter a timer, and an answer
+            // may open the next modal widget, which this timer must then answer.
+            QTimer::singleShot(0, modal, [answer = answers_[next_++], modal] { answer(modal); });
         } else {
             ++unexpected_;
             modal->close();
         }
     }
 
+    static constexpr int kStuckMs = 3000;
     std::vector<Answer> answers_;
+    QElapsedTimer answered_;
     std::size_t next_ = 0;
     int unexpected_ = 0;
     QPointer<QWidget> last_;

@@ -1,0 +1,345 @@
+// The new-profile dialog and CreateProfile: what reaches the hive and the notes file, and what
+// is refused, driven through the dialogs' widgets on a private hive.
+
+#include "ProfilesFixture.h"
+
+#include "platform/ModalResult.h"
+#include "store/Cp1252.h"
+#include "store/DateText.h"
+#include "store/IniFile.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <ctime>
+#include <memory>
+#include <optional>
+
+namespace {
+
+QByteArray ReadBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+std::string IniValue(const QString& path, std::string_view section, std::string_view key) {
+    return store::IniFile(path.toStdString()).ReadString(section, key, "<missing>");
+}
+
+// Answers a message box, keeping its text.
+ModalScript::Answer ReadMessage(QString& text) {
+    return [&text](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        QVERIFY(box);
+        text = box->text();
+        box->accept();
+    };
+}
+
+} // namespace
+
+class AddUserDlgTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ProfilesWorld> world;
+    std::unique_ptr<TdlgUsers> users;
+    QString chosenFile;
+
+    // Anne is registered and selected; dlgAddUser starts with empty fields and answers Browse
+    // with `chosenFile`.
+    void Prepare() {
+        world->WriteSettings("Anne;", "Anne");
+        world->WriteKey(layout::ProfileKey("Anne"), "/notes/anne.ini");
+        users = std::make_unique<TdlgUsers>();
+        dlgUsers = users.get();
+        QCOMPARE(SelectedRow(users->lbUsers), 0);
+        delete dlgAddUser;
+        dlgAddUser = new TdlgAddUser;
+        dlgAddUser->ChooseNotesFile = [this]() -> std::optional<QString> { return chosenFile; };
+    }
+
+    // Opens the new-profile dialog from the profile dialog's add button and runs `fill` in it.
+    int AddThroughButton(const std::function<void(TdlgAddUser*)>& fill,
+                         std::vector<ModalScript::Answer> later = {}) {
+        std::vector<ModalScript::Answer> answers{
+            [fill](QWidget* w) { fill(qobject_cast<TdlgAddUser*>(w)); }};
+        answers.insert(answers.end(), later.begin(), later.end());
+        ModalScript script(std::move(answers));
+        QTest::mouseClick(users->sbtnAddUser, Qt::LeftButton);
+        return script.Done() && script.Unexpected() == 0 ? dlgAddUser->result() : -1;
+    }
+
+    static void TypeAndBrowse(TdlgAddUser* d, const QString& name) {
+        d->edtUser->setFocus();
+        d->edtUser->setText(name);
+        QTest::mouseClick(d->btnBrowse, Qt::LeftButton);
+    }
+
+private slots:
+    void initTestCase() { CreateSharedWindows(); }
+    void cleanupTestCase() {
+        dlgUsers = nullptr;
+        users.reset();
+        DeleteSharedWindows();
+    }
+    void init() {
+        world = std::make_unique<ProfilesWorld>();
+        chosenFile = world->Path() + "/bob.ini";
+        Prepare();
+    }
+    void cleanup() {
+        dlgUsers = nullptr;
+        users.reset();
+        world.reset();
+    }
+
+    void texts() {
+        QCOMPARE(dlgAddUser->windowTitle(), QString("Create new profile"));
+        QCOMPARE(dlgAddUser->lblUser->text(), QString("Profile name"));
+        QCOMPARE(dlgAddUser->lblUser->toolTip(),
+                 QString("Name which will appear in the profiles list"));
+        QCOMPARE(dlgAddUser->lblPath2ini->text(), QString("Path to .ini"));
+        QCOMPARE(dlgAddUser->lblPath2ini->toolTip(),
+                 QString("Path to .ini file (use the Browse to select file)"));
+        QCOMPARE(dlgAddUser->btnBrowse->text(), QString("Browse..."));
+        QCOMPARE(dlgAddUser->btnBrowse->toolTip(),
+                 QString("Browse for an existing .ini or create a new one"));
+        QCOMPARE(dlgAddUser->btnOk->text(), QString("OK"));
+        QCOMPARE(dlgAddUser->btnCancel->text(), QString("Cancel"));
+        // An auto-sized label shows its whole caption and ends before the edit.
+        QVERIFY(dlgAddUser->lblUser->width() >= dlgAddUser->lblUser->sizeHint().width());
+        QVERIFY(dlgAddUser->lblUser->geometry().right() < dlgAddUser->edtUser->x());
+        QVERIFY(dlgAddUser->lblPath2ini->geometry().right() < dlgAddUser->edtPath->x());
+    }
+
+    // The welcome note, word for word; a character the notes file cannot hold shows as "?".
+    void createsProfileWithWelcomeNote_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QByteArray>("noteAfterPath");
+        QTest::newRow("plain") << "Bob"
+                               << "bob.ini" << QByteArray("/bob.ini");
+        QTest::newRow("blanks and accents") << "  Zoë  "
+                                            << "Łódź notes.ini"
+                                            << QByteArray("/?\xf3"
+                                                          "d? notes.ini");
+    }
+    void createsProfileWithWelcomeNote() {
+        QFETCH(QString, name);
+        QFETCH(QString, fileName);
+        QFETCH(QByteArray, noteAfterPath);
+        chosenFile = world->Path() + "/" + fileName;
+        const std::time_t before = std::time(nullptr);
+        const int result = AddThroughButton([&](TdlgAddUser* d) {
+            TypeAndBrowse(d, name);
+            QCOMPARE(d->edtPath->text(), chosenFile);
+            // Back in the name field, Enter presses the default button, OK.
+            d->edtUser->setFocus();
+            QTest::keyClick(d->edtUser, Qt::Key_Return);
+        });
+        const std::time_t after = std::time(nullptr);
+        QCOMPARE(result, int(mrOk));
+
+        const std::string n = name.toStdString();
+        QCOMPARE(ProfilesWorld::Path2Ini(n), chosenFile.toStdString());
+        QCOMPARE(ProfilesWorld::Setting(layout::kUsers), "Anne;" + n + ";");
+        QCOMPARE(Items(users->lbUsers), (QStringList{"Anne", name}));
+        QCOMPARE(SelectedRow(users->lbUsers), 0);
+
+        const QByteArray expectedNote =
+            "User " + QByteArray::fromStdString(*store::Utf8ToCp1252(n)) +
+            " was successfully created and configured. A new file was created to save notes "
+            "named \"" +
+            QFile::encodeName(world->Path()) + noteAfterPath + "\".";
+        QCOMPARE(QByteArray::fromStdString(IniValue(chosenFile, "0", "Note")), expectedNote);
+        QCOMPARE(IniValue(chosenFile, "0", "Subject"), std::string("User successfully created"));
+        const std::string date = store::Cp1252ToUtf8(IniValue(chosenFile, "0", "Date"));
+        QVERIFY2(date == store::DateTimeToStr(before) || date == store::DateTimeToStr(after),
+                 date.c_str());
+        QCOMPARE(IniValue(chosenFile, "Notes", "Notes"), std::string("0;"));
+
+        // Written in the order Subject, Date, Note, then the note list.
+        const QByteArray text = ReadBytes(chosenFile);
+        const qsizetype subject = text.indexOf("Subject="), dateAt = text.indexOf("Date="),
+                        note = text.indexOf("Note="), list = text.indexOf("[Notes]");
+        QVERIFY(text.startsWith("[0]"));
+        QVERIFY(subject < dateAt && dateAt < note && note < list);
+    }
+
+    void existingNotesFileIsLeftUntouched() {
+        // Section and key names match without regard to case.
+        const QByteArray notes =
+            "[NOTES]\r\nnotes=7;\r\n[7]\r\nSubject=Kept\r\nDate=x\r\nNote=y\r\n";
+        WriteBytes(chosenFile, notes);
+        const int result = AddThroughButton([](TdlgAddUser* d) {
+            TypeAndBrowse(d, "Bob");
+            QTest::mouseClick(d->btnOk, Qt::LeftButton);
+        });
+        QCOMPARE(result, int(mrOk));
+        QCOMPARE(ReadBytes(chosenFile), notes);
+        QCOMPARE(ProfilesWorld::Path2Ini("Bob"), chosenFile.toStdString());
+        QCOMPARE(ProfilesWorld::Setting(layout::kUsers), std::string("Anne;Bob;"));
+    }
+
+    void iniWithoutNoteListKeepsItsSections() {
+        // A "Notes" section without the list counts as no note list.
+        const QByteArray ini =
+            "; settings of another program\r\n[Window]\r\nLeft=4\r\n\r\n[Notes]\r\nCount=3\r\n";
+        WriteBytes(chosenFile, ini);
+        const int result = AddThroughButton([](TdlgAddUser* d) {
+            TypeAndBrowse(d, "Bob");
+            QTest::mouseClick(d->btnOk, Qt::LeftButton);
+        });
+        QCOMPARE(result, int(mrOk));
+        QCOMPARE(IniValue(chosenFile, "Window", "Left"), std::string("4"));
+        QCOMPARE(IniValue(chosenFile, "Notes", "Count"), std::string("3"));
+        QCOMPARE(IniValue(chosenFile, "Notes", "Notes"), std::string("0;"));
+        QCOMPARE(IniValue(chosenFile, "0", "Subject"), std::string("User successfully created"));
+        const QByteArray text = ReadBytes(chosenFile);
+        QVERIFY(text.startsWith("; settings of another program\r\n[Window]\r\nLeft=4\r\n"));
+    }
+
+    void refusesEmptyFieldsAndUnsafeNames_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("browse");
+        QTest::addColumn<QString>("message");
+        const QString empty = "One or more of the fields are empty";
+        const QString unsafe = "A profile name cannot contain \";\", \"\\\" or a line break.";
+        QTest::newRow("no name") << "" << true << empty;
+        QTest::newRow("no path") << "Bob" << false << empty;
+        QTest::newRow("neither") << "" << false << empty;
+        QTest::newRow("separator") << "Anne;Bob" << true << unsafe;
+        QTest::newRow("trailing separator") << "Bob;" << true << unsafe;
+        QTest::newRow("leading backslash") << "\\Evil" << true << unsafe;
+        QTest::newRow("nested key") << "Work\\Bob" << true << unsafe;
+        QTest::newRow("line break") << "Bob\nSmith" << true << unsafe;
+    }
+    void refusesEmptyFieldsAndUnsafeNames() {
+        QFETCH(QString, name);
+        QFETCH(bool, browse);
+        QFETCH(QString, message);
+        const QByteArray hive = world->HiveText();
+        QString shown;
+        bool stayedOpen = false;
+        ModalScript script({[&](QWidget*) {
+                                dlgAddUser->edtUser->setText(name);
+                                if (browse)
+                                    QTest::mouseClick(dlgAddUser->btnBrowse, Qt::LeftButton);
+                                QTest::mouseClick(dlgAddUser->btnOk, Qt::LeftButton);
+                            },
+                            ReadMessage(shown),
+                            [&](QWidget* w) {
+                                stayedOpen = w == dlgAddUser;
+                                QCOMPARE(dlgAddUser->edtUser->text(), name);
+                                dlgAddUser->reject();
+                            }});
+        QCOMPARE(dlgAddUser->exec(), int(mrCancel));
+        QVERIFY(script.Done());
+        QCOMPARE(shown, message);
+        QVERIFY(stayedOpen);
+        QCOMPARE(world->HiveText(), hive);
+        QVERIFY(!QFile::exists(chosenFile));
+        QCOMPARE(users->lbUsers->count(), 1);
+    }
+
+    void cancelAfterBrowsingStoresNothing_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Cancel button") << "button";
+        QTest::newRow("Esc") << "escape";
+        QTest::newRow("close box") << "close";
+    }
+    void cancelAfterBrowsingStoresNothing() {
+        QFETCH(QString, how);
+        const QByteArray hive = world->HiveText();
+        const int result = AddThroughButton([&](TdlgAddUser* d) {
+            TypeAndBrowse(d, "Bob");
+            if (how == "button")
+                QTest::mouseClick(d->btnCancel, Qt::LeftButton);
+            else if (how == "escape")
+                QTest::keyClick(d->edtUser, Qt::Key_Escape);
+            else
+                d->close();
+        });
+        QCOMPARE(result, int(mrCancel));
+        QCOMPARE(world->HiveText(), hive);
+        QVERIFY(!QFile::exists(chosenFile));
+        QCOMPARE(users->lbUsers->count(), 1);
+    }
+
+    void reopeningOffersTheSameProfileAgain() {
+        AddThroughButton([](TdlgAddUser* d) {
+            TypeAndBrowse(d, "Bob");
+            QTest::mouseClick(d->btnOk, Qt::LeftButton);
+        });
+        const QByteArray notes = ReadBytes(chosenFile);
+        const int result = AddThroughButton([&](TdlgAddUser* d) {
+            QCOMPARE(d->edtUser->text(), QString("Bob"));
+            QCOMPARE(d->edtPath->text(), chosenFile);
+            QTest::mouseClick(d->btnOk, Qt::LeftButton);
+        });
+        QCOMPARE(result, int(mrOk));
+        QCOMPARE(ProfilesWorld::Setting(layout::kUsers), std::string("Anne;Bob;Bob;"));
+        QCOMPARE(Items(users->lbUsers), (QStringList{"Anne", "Bob", "Bob"}));
+        // The file is a notes file by now: the second creation leaves it alone.
+        QCOMPARE(ReadBytes(chosenFile), notes);
+    }
+
+    // Qt's own Save dialog, answered by typing into its file-name field.
+    void saveDialogAddsExtensionAndNeedsAnExistingFolder() {
+        dlgAddUser->ChooseNotesFile = nullptr;
+        const QString folder = world->Path();
+        const auto type = [](const QString& path) {
+            return [path](QWidget* w) {
+                auto* fileDialog = qobject_cast<QFileDialog*>(w);
+                QVERIFY(fileDialog);
+                auto* edit = fileDialog->findChild<QLineEdit*>("fileNameEdit");
+                QVERIFY(edit);
+                edit->setText(path);
+                QTest::keyClick(edit, Qt::Key_Return);
+            };
+        };
+
+        {
+            ModalScript script({type(folder + "/notes")});
+            QTest::mouseClick(dlgAddUser->btnBrowse, Qt::LeftButton);
+            QVERIFY(script.Done());
+            QCOMPARE(dlgAddUser->edtPath->text(), folder + "/notes.ini");
+        }
+        {
+            // An existing file is taken without an overwrite question.
+            WriteBytes(folder + "/existing.ini", "[x]\r\n");
+            ModalScript script({type(folder + "/existing.ini")});
+            QTest::mouseClick(dlgAddUser->btnBrowse, Qt::LeftButton);
+            QVERIFY(script.Done());
+            QCOMPARE(script.Unexpected(), 0);
+            QCOMPARE(dlgAddUser->edtPath->text(), folder + "/existing.ini");
+        }
+        {
+            // A missing folder is named and the dialog stays; cancelling it changes nothing.
+            QString shown;
+            ModalScript script({type(folder + "/missing/notes.ini"), ReadMessage(shown),
+                                [](QWidget* w) { qobject_cast<QFileDialog*>(w)->reject(); }});
+            QTest::mouseClick(dlgAddUser->btnBrowse, Qt::LeftButton);
+            QVERIFY(script.Done());
+            QVERIFY2(shown.contains(folder + "/missing"), qPrintable(shown));
+            QCOMPARE(dlgAddUser->edtPath->text(), folder + "/existing.ini");
+        }
+        QVERIFY(!QFile::exists(folder + "/notes.ini"));
+    }
+};
+
+QTEST_MAIN(AddUserDlgTest)
+#include "AddUserDlgTest.moc"

@@ -3,6 +3,8 @@
 # its icon; a single click on the icon does nothing, a double click brings the window back; the
 # icon's menu opens at the mouse and closes on a click elsewhere; Exit Quillet from that menu
 # ends the program with the exit save and takes the icon away, also while a modal dialog is open.
+# Without a tray host the close box minimises the window instead, and a tray that comes later
+# gets the icon.
 source "$(dirname "$0")/lib.sh" "$1"
 
 NOTES="$E2E_DIR/notes.ini"
@@ -65,6 +67,23 @@ open_tray_menu() {
 click_exit_item() {
     xdotool mousemove $((MENU_X + MENU_W / 2)) $((MENU_Y + MENU_H - 12)) sleep 0.2 click 1
 }
+
+# The tray host started by the desktop, and a new one in its place.
+stop_tray() {
+    local pid
+    for pid in "${E2E_PIDS[@]}"; do
+        [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = trayer ] && kill "$pid"
+    done
+    wait_until no_tray || fail "the tray host did not end"
+}
+start_tray() {
+    trayer --edge top --align right --widthtype pixel --width 120 --heighttype pixel --height 26 \
+        --SetDockType true --transparent false >/dev/null 2>&1 &
+    E2E_PIDS+=($!)
+    wait_until xdotool search --class trayer || fail "no tray host"
+}
+no_tray() { ! xdotool search --class trayer; }
+iconic() { xprop -id "$1" WM_STATE | grep -q Iconic; }
 
 start_desktop
 start_quillet
@@ -130,4 +149,27 @@ click_exit_item
 wait_until quillet_gone || fail "Exit Quillet did not end the program"
 QPID=""
 xwininfo -id "$ICON" >/dev/null 2>&1 && fail "the tray icon is still there after Exit"
+
+# No tray host: the close box minimises the window, which keeps its taskbar entry.
+stop_tray
+start_quillet
+W="$(main_window)"
+tray_icon >/dev/null && fail "an icon showed without a tray host"
+click_close_box "$W"
+wait_until iconic "$W" || fail "without a tray the close box did not minimise the window"
+in_client_list "$W" || fail "the minimised window lost its taskbar entry"
+quillet_running || fail "closing the window without a tray ended the program"
+xdotool windowactivate "$W"
+wait_until main_window || fail "the minimised window did not come back"
+
+# A tray host that starts later gets the icon, and closing hides to it again.
+start_tray
+wait_until tray_icon || fail "the icon did not dock in a tray that came later"
+ICON="$(tray_icon)"
+click_close_box "$W"
+wait_until main_hidden || fail "the close box did not hide the window to the late tray"
+open_tray_menu
+click_exit_item
+wait_until quillet_gone || fail "Exit Quillet from the late tray did not end the program"
+QPID=""
 echo "PASS"

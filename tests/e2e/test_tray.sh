@@ -133,6 +133,13 @@ xdotool key ctrl+F1
 wait_until xdotool search --all --onlyvisible --pid "$QPID" --name '^About Quillet$' ||
     fail "Ctrl+F1 did not open the about box"
 [ -n "${TRAY_SHOTS:-}" ] && import -window root "$TRAY_SHOTS/about-box.png"
+# Behind the box the icon still answers: Close window from its menu (by keys: Up, Up is the
+# item above Exit Quillet), then a double click brings the window back.
+open_tray_menu
+xdotool key Up Up Return
+wait_until main_hidden || fail "Close window behind the about box did not hide the window"
+xdotool mousemove --window "$ICON" 11 12 click --repeat 2 --delay 80 1
+wait_until main_window || fail "the icon's double click behind the about box did nothing"
 open_tray_menu
 click_exit_item
 wait_until quillet_gone || fail "Exit Quillet behind the about box did not end the program"

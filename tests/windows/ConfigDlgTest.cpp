@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
@@ -116,6 +117,8 @@ private slots:
     void fontSurvivesARestart();
     void realFontDialogStartsFromTheControlAndReturnsTheChoice();
     void realFontDialogEscChangesNothing();
+    void realFontDialogTakesReturn_data();
+    void realFontDialogTakesReturn();
 
     void previewFollowsTheSelection();
     void chosenBitmapIsShownAndStored();
@@ -664,6 +667,39 @@ void ConfigDlgTest::realFontDialogEscChangesNothing() {
     store::Registry reg = StartedMain::Reg();
     reg.OpenKey(ProfileKey(), false);
     QVERIFY(!reg.ValueExists(layout::FontValues(layout::kSubjectFont).face));
+}
+
+void ConfigDlgTest::realFontDialogTakesReturn_data() {
+    QTest::addColumn<bool>("inSizeField");
+    QTest::newRow("in the size field") << true;
+    QTest::newRow("in the face list") << false;
+}
+
+void ConfigDlgTest::realFontDialogTakesReturn() {
+    QFETCH(bool, inSizeField);
+    AnswerNextModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<FontDialog*>(modal);
+        QVERIFY(dialog);
+        if (inSizeField) {
+            for (QLineEdit* edit : dialog->FontPart()->findChildren<QLineEdit*>()) {
+                if (edit->validator()) {
+                    edit->selectAll();
+                    QTest::keyClicks(edit, "13");
+                    QTest::keyClick(edit, Qt::Key_Return);
+                }
+            }
+        } else {
+            QTest::keyClick(dialog->FontPart()->findChild<QListView*>(), Qt::Key_Return);
+        }
+        // Left open, the dialog would hold the test: close it so that the checks below fail.
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    dlgConfig->btnChangeSubjectFontClick();
+    QCOMPARE(frMain->edtSubject->font().pointSize(), inSizeField ? 13 : 8);
+    store::Registry reg = StartedMain::Reg();
+    reg.OpenKey(ProfileKey(), false);
+    QCOMPARE(reg.ReadInteger(layout::FontValues(layout::kSubjectFont).size), inSizeField ? 13 : 8);
 }
 
 void ConfigDlgTest::previewFollowsTheSelection() {

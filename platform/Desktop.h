@@ -13,7 +13,7 @@ void OverrideTrayAvailable(int available); // -1: ask the system, 0: none, 1: a 
 
 // The maker's addresses and the copyright line, kept in one place.
 namespace maker {
-inline constexpr const char* kWebSite = "https://www.velmarsh.example/quillet/";
+inline constexpr const char* kWebSite = "https://velmarsh.example";
 inline constexpr const char* kMail = "quillet@velmarsh.example";
 inline constexpr const char* kCopyright = "Copyright (c) 2001-2026 Velmarsh";
 } // namespace maker

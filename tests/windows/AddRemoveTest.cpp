@@ -13,7 +13,9 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -26,21 +28,27 @@
 
 namespace {
 
-// Answers every modal window that appears while it lives, one at a time, and counts them.
-// Scoped, so that a dialog expected not to appear cannot leave a poller behind for a later
-// step; a dialog that does appear is still answered and the test cannot hang.
+// Answers every modal window that appears while it lives and counts them; a window that its
+// answer opens (a message over the dialog) is answered in turn. Scoped, so that a dialog
+// expected not to appear cannot leave a poller behind for a later step; a dialog that does
+// appear is still answered and the test cannot hang.
 class Answerer {
 public:
     explicit Answerer(std::function<void(QWidget*)> answer) : answer_(std::move(answer)) {
         timer_.setInterval(10);
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             QWidget* modal = QApplication::activeModalWidget();
-            if (!modal || !modal->isVisible() || busy_)
+            if (!modal || !modal->isVisible() || answering_.contains(modal))
                 return;
-            busy_ = true;
+            answering_.insert(modal);
             ++count;
-            answer_(modal);
-            busy_ = false;
+            // Answered from its own event: a timer does not fire again inside its own slot,
+            // which would leave a message opened by the answer waiting for ever.
+            QTimer::singleShot(0, &timer_, [this, modal = QPointer<QWidget>(modal)] {
+                if (modal)
+                    answer_(modal);
+                answering_.remove(modal.data());
+            });
         });
         timer_.start();
     }
@@ -49,7 +57,7 @@ public:
 private:
     std::function<void(QWidget*)> answer_;
     QTimer timer_;
-    bool busy_ = false;
+    QSet<QWidget*> answering_;
 };
 
 enum class Reply { Yes, No, Esc, Enter, CloseBox };
@@ -201,6 +209,33 @@ private slots:
         QVERIFY(dlg->chkboxDontPrompt->sizeHint().width() <= dlg->chkboxDontPrompt->width());
         for (QPushButton* b : {dlg->btnYes, dlg->btnNo})
             QVERIFY(b->sizeHint().width() <= b->width());
+
+        // The answers are the class library's Yes and No.
+        Confirmations c;
+        Answerer answerer([&](QWidget* m) { c.Answer(m); });
+        c.reply = Reply::Esc;
+        QCOMPARE(dlg->exec(), int(mrNo));
+        c.reply = Reply::Yes;
+        QCOMPARE(dlg->exec(), int(mrYes));
+        QCOMPARE(c.shown, 2);
+    }
+
+    void aChoiceThatCannotBeStoredStillRemoves() {
+        StartedMain app;
+        app.WriteProfile();
+        app.WriteNotes(3);
+        TfrMain* w = app.Start();
+        QVERIFY(StartedMain::Reg().DeleteKey(layout::ProfileKey("Anne")));
+        Confirmations c;
+        c.tick = true;
+        Answerer answerer([&](QWidget* m) { c.Answer(m); });
+        QTest::mouseClick(w->sbtnRemove, Qt::LeftButton);
+        QCOMPARE(c.shown, 1);
+        QCOMPARE(c.messages.size(), 1);
+        QVERIFY2(c.messages[0].contains("could not be saved"), qPrintable(c.messages[0]));
+        QCOMPARE(ListValue(app), QString("2;3;"));
+        QVERIFY(w->FDontPromptRemoval); // for the rest of this run
+        QVERIFY(!StartedMain::Reg().KeyExists(layout::ProfileKey("Anne")));
     }
 
     void addingAppendsAnEmptyCurrentNote() {
@@ -665,13 +700,18 @@ private slots:
         for (int i = 0; i < 12; ++i)
             QTest::mouseClick(w->sbtnNew, Qt::LeftButton);
         QCOMPARE(w->FNotes.Count(), 14);
-        const store::IniSnapshot file = Notes(app).Snapshot();
         for (int slot = 2; slot < 14; ++slot)
             QVERIFY2(w->FNotes.FNoteIds[size_t(slot)] % 2 == 1,
                      qPrintable(QString::number(w->FNotes.FNoteIds[size_t(slot)])));
-        for (int id = 0; id <= 32766; id += 2)
-            QCOMPARE(file.ReadString(std::to_string(id), "Subject", ""),
-                     "Kept " + std::to_string(id));
+        // Every unlisted section is still there with its own text.
+        const QString bytes = QString::fromLatin1(app.NotesBytes());
+        const QRegularExpression kept("\\[(\\d+)\\]\\r\\nSubject=Kept (\\d+)\\r\\n");
+        int intact = 0;
+        for (auto it = kept.globalMatch(bytes); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            intact += m.captured(1) == m.captured(2) ? 1 : 0;
+        }
+        QCOMPARE(intact, 16384);
     }
 };
 

@@ -13,6 +13,7 @@
 #include "platform/StringTable.h"
 #include "platform/Text.h"
 #include "platform/Xdg.h"
+#include "store/Cp1252.h"
 #include "store/DateText.h"
 #include "store/IniFile.h"
 #include "store/Layout.h"
@@ -787,7 +788,10 @@ void TfrMain::AddNote() {
     strgrNotesList->setRowCount(FNotes.Count());
     FListReady = true;
     strgrNotesList->setItem(row, 0, new QTableWidgetItem(QString()));
-    strgrNotesList->setItem(row, 1, new QTableWidgetItem(FromStd(store::DateTimeToStr(now))));
+    // The text the file got, which differs from the locale's own where that holds characters
+    // the notes file cannot store.
+    strgrNotesList->setItem(
+        row, 1, new QTableWidgetItem(FromStd(store::Cp1252ToUtf8(store::DateTimeToCp1252(now)))));
 
     ShowNote(id);
     edtSubject->setFocus();

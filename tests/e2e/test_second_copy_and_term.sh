@@ -18,7 +18,6 @@ wait_until second_box || fail "the second copy showed no message"
 BOX="$(second_box)"
 [ "$(xdotool search --all --onlyvisible --pid "$SECOND" --name '.' | wc -l)" -eq 1 ] ||
     fail "the second copy opened more than its message"
-import -window "$BOX" "$E2E_DIR/second.png"
 focus_window "$BOX"
 xdotool key Return
 wait_until bash -c "! kill -0 $SECOND" || fail "the second copy did not end after OK"

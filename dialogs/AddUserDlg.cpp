@@ -46,6 +46,9 @@ void FitToText(QLabel* label) {
 
 TdlgAddUser::TdlgAddUser(QWidget* owner) : QDialog(owner) {
     setupUi(this);
+    // A dialog's frame: a title and a close box, neither minimise nor maximise.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
 
     SaveDialog = new NotesFileDialog(this);
     SaveDialog->setObjectName("SaveDialog");

@@ -9,6 +9,9 @@ TdlgConfirmUserRemoval* dlgConfirmUserRemoval = nullptr;
 
 TdlgConfirmUserRemoval::TdlgConfirmUserRemoval(QWidget* owner) : QDialog(owner) {
     setupUi(this);
+    // A dialog's frame: a title and a close box, neither minimise nor maximise.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
     connect(btnOk, &QPushButton::clicked, this, [this] { done(mrOk); });
     connect(btnCancel, &QPushButton::clicked, this, &TdlgConfirmUserRemoval::reject);
     LoadTexts();

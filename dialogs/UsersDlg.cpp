@@ -64,6 +64,9 @@ std::string NotesFileText(const QString& text) {
 
 TdlgUsers::TdlgUsers(QWidget* owner) : QDialog(owner) {
     setupUi(this);
+    // A dialog's frame: a title and a close box, neither minimise nor maximise.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
     lbUsers->setItemDelegate(new ItemHeightDelegate(lbUsers));
     SetButtonPicture(sbtnAddUser, QStringLiteral(":/images/new.bmp"));
     SetButtonPicture(sbtnRemoveUser, QStringLiteral(":/images/remove.bmp"));
@@ -74,6 +77,9 @@ TdlgUsers::TdlgUsers(QWidget* owner) : QDialog(owner) {
     lbUsers->installEventFilter(this);
     // A double click on the empty area below the items reaches only the viewport.
     lbUsers->viewport()->installEventFilter(this);
+
+    // Enter and Delete act in the list, so the keyboard starts there, not on the first button.
+    lbUsers->setFocus();
 
     LoadTexts();
     LoadProfiles();

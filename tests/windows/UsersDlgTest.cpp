@@ -76,6 +76,16 @@ private slots:
         world.reset();
     }
 
+    void keyboardStartsInTheList() {
+        world->WriteSettings("Anne;", "Anne");
+        dlg = std::make_unique<TdlgUsers>();
+        dlgUsers = dlg.get();
+        dlg->show();
+        dlg->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dlg.get()));
+        QCOMPARE(QApplication::focusWidget(), dlg->lbUsers);
+    }
+
     void texts() {
         world->WriteSettings("");
         OpenDialog();

@@ -2,7 +2,8 @@
 # The first run on a clean account: the keys and the autostart entry appear, the empty profile
 # dialog opens, a profile is created through Qt's Save dialog (a path typed without extension)
 # and chosen from the keyboard, the main window opens with the designed geometry on the welcome
-# note, and Ctrl+F4 leaves the profile's settings in the hive.
+# note, and Ctrl+F4 leaves the profile's settings in the hive. At the next start, closing the
+# profile dialog ends the program.
 source "$(dirname "$0")/lib.sh" "$1"
 
 NOTES_DIR="$E2E_DIR/notes dir"
@@ -104,4 +105,15 @@ done
 for name in ShowList WordWrap ShowStatusBar ShowNavBar ShowSubject; do
     [ "$(hive_value "$KEY" "$name")" = "dword:00000001" ] || fail "$name is not true"
 done
+
+# The next start asks again (no single-user mode); its close box ends the program at once,
+# without a message, a tray icon or a write.
+before="$(cat "$HIVE")"
+start_quillet
+wait_until window_named '^Select profile$' || fail "the profile dialog did not open again"
+xdotool windowactivate --sync "$(window_named '^Select profile$')" 2>/dev/null || true
+xdotool key alt+F4
+wait_until quillet_gone || fail "closing the profile dialog did not end the program"
+QPID=""
+[ "$(cat "$HIVE")" = "$before" ] || fail "cancelling the profile dialog changed the hive"
 echo "PASS"

@@ -114,7 +114,7 @@ void TdlgUsers::LoadProfiles() {
     lbUsers->clear();
     const std::vector<std::string> names = store::SplitProfileList(users);
     for (const std::string& name : names)
-        AddProfileItem(FromStd(name));
+        lbUsers->addItem(FromStd(name));
     const int preselect = store::PreselectIndex(names, lastUser);
     if (preselect >= 0)
         lbUsers->setCurrentRow(preselect);
@@ -198,7 +198,7 @@ void TdlgUsers::CreateProfile(const QString& name, const QString& path) {
         store::SaveNoteIds(notes, welcome);
     }
 
-    AddProfileItem(name);
+    lbUsers->addItem(name);
 }
 
 void TdlgUsers::sbtnSelectClick() {
@@ -278,8 +278,4 @@ void TdlgUsers::keyPressEvent(QKeyEvent* e) {
 int TdlgUsers::SelectedRow() const {
     const QList<QListWidgetItem*> selected = lbUsers->selectedItems();
     return selected.isEmpty() ? -1 : lbUsers->row(selected.first());
-}
-
-void TdlgUsers::AddProfileItem(const QString& name) {
-    lbUsers->addItem(name);
 }

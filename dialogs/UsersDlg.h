@@ -44,7 +44,6 @@ private:
     // True when the key was the list's own business here.
     bool lbUsersKeyDown(const QKeyEvent* key);
     int SelectedRow() const;
-    void AddProfileItem(const QString& name);
 };
 
 extern TdlgUsers* dlgUsers;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace store {
 namespace {
@@ -85,14 +86,44 @@ std::optional<char32_t> DecodeOne(std::string_view utf8, std::size_t& pos) {
     return cp;
 }
 
+std::size_t AsciiPrefix(std::string_view bytes) {
+    std::size_t pos = 0;
+    // Eight bytes at a time: a note is nearly all ASCII.
+    for (; pos + 8 <= bytes.size(); pos += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes.data() + pos, 8);
+        if ((word & 0x8080808080808080ULL) != 0) {
+            break;
+        }
+    }
+    while (pos < bytes.size() && static_cast<unsigned char>(bytes[pos]) < 0x80) {
+        ++pos;
+    }
+    return pos;
+}
+
 } // namespace
 
+void AppendCp1252AsUtf8(std::string& out, std::string_view bytes) {
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+        // Runs of ASCII, nearly all of a note, are copied whole.
+        const std::size_t run = pos + AsciiPrefix(bytes.substr(pos));
+        out.append(bytes.substr(pos, run - pos));
+        if (run < bytes.size()) {
+            AppendUtf8(out, CodePointOf(static_cast<unsigned char>(bytes[run])));
+        }
+        pos = run + 1;
+    }
+}
+
 std::string Cp1252ToUtf8(std::string_view bytes) {
+    if (AsciiPrefix(bytes) == bytes.size()) {
+        return std::string(bytes);
+    }
     std::string out;
     out.reserve(bytes.size() + bytes.size() / 8);
-    for (const char c : bytes) {
-        AppendUtf8(out, CodePointOf(static_cast<unsigned char>(c)));
-    }
+    AppendCp1252AsUtf8(out, bytes);
     return out;
 }
 

@@ -11,6 +11,8 @@
 namespace store {
 
 std::string Cp1252ToUtf8(std::string_view bytes);
+// The same, appended to `out`.
+void AppendCp1252AsUtf8(std::string& out, std::string_view bytes);
 
 // nullopt when a character has no Windows-1252 byte or the UTF-8 is malformed: the caller
 // reports it, nothing is replaced silently.

@@ -1,6 +1,8 @@
 #include "store/FileIo.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -100,43 +102,156 @@ std::filesystem::path FolderOf(const std::filesystem::path& file) {
 
 } // namespace
 
-std::optional<std::string> ReadWholeFile(const std::filesystem::path& path) {
+namespace {
+
+// Opens `path` for reading; -1 when it does not exist. Anything but a regular file raises.
+int OpenForReading(const std::filesystem::path& path, off_t& size) {
     // O_NONBLOCK keeps a pipe put in the file's place from hanging the open.
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (fd.Get() < 0) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
         if (errno == ENOENT) {
-            return std::nullopt;
+            return -1;
         }
         RaiseRead(path, ErrnoText(errno));
     }
     struct stat st {};
-    if (::fstat(fd.Get(), &st) != 0) {
-        RaiseRead(path, ErrnoText(errno));
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const std::string why = S_ISREG(st.st_mode) ? ErrnoText(errno) : KindProblem(st.st_mode);
+        ::close(fd);
+        RaiseRead(path, why);
     }
-    if (!S_ISREG(st.st_mode)) {
-        RaiseRead(path, KindProblem(st.st_mode));
+    size = st.st_size;
+    return fd;
+}
+
+// Reads what is left of `fd` into [data, data + room); 0 at the end of the file.
+std::size_t ReadSome(int fd, char* data, std::size_t room, const std::filesystem::path& path) {
+    for (;;) {
+        const ssize_t got = ::read(fd, data, room);
+        if (got >= 0) {
+            return static_cast<std::size_t>(got);
+        }
+        if (errno != EINTR) {
+            RaiseRead(path, ErrnoText(errno));
+        }
     }
-    std::string bytes;
-    bytes.resize(static_cast<std::size_t>(st.st_size) + 1);
-    std::size_t used = 0;
+}
+
+} // namespace
+
+// Where a read lands matters on some processors (AMD's among them): the kernel's copy from the
+// page cache slows down several times when the destination lies a few bytes after the source's
+// place in its page (4K aliasing). Reads therefore land at the same place in a page as the file
+// offset they come from, or well apart from it.
+constexpr std::size_t kPage = 4096;
+constexpr std::size_t kFirstRead = 16 * 1024;
+
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& path) {
+    off_t size = 0;
+    const Fd fd(OpenForReading(path, size));
+    if (fd.Get() < 0) {
+        return std::nullopt;
+    }
+    // A lead of up to 64 bytes moves the destination off the slow distances; one byte more than
+    // the size lets a file that grew since be read to its end too.
+    std::string bytes(static_cast<std::size_t>(size) + 64 + 1, '\0');
+    const auto distance = reinterpret_cast<std::uintptr_t>(bytes.data()) % kPage;
+    const std::size_t lead = (distance > 0 && distance < 64) ? 64 - distance : 0;
+    std::size_t used = lead;
     for (;;) {
         if (used == bytes.size()) {
             bytes.resize(bytes.size() * 2);
         }
-        const ssize_t got = ::read(fd.Get(), bytes.data() + used, bytes.size() - used);
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            RaiseRead(path, ErrnoText(errno));
-        }
+        const std::size_t got = ReadSome(fd.Get(), bytes.data() + used, bytes.size() - used, path);
         if (got == 0) {
             break;
         }
-        used += static_cast<std::size_t>(got);
+        used += got;
     }
     bytes.resize(used);
-    return bytes;
+    bytes.erase(0, lead);
+    return std::optional<std::string>(std::move(bytes));
+}
+
+namespace {
+
+char* PageAligned(char* address) {
+    const auto misalignment = reinterpret_cast<std::uintptr_t>(address) % kPage;
+    return misalignment == 0 ? address : address + (kPage - misalignment);
+}
+
+} // namespace
+
+LineReader::LineReader(const std::filesystem::path& path) : path_(path) {
+    off_t size = 0;
+    fd_ = OpenForReading(path_, size);
+    // A piece small enough to stay in the cache while its lines are looked at, and for the
+    // allocator to hand out again without mapping fresh pages; a longer line makes it grow. Its
+    // start is page-aligned, so that `filled_`, kept equal to the file offset modulo the page
+    // size, puts each read at the file offset's place in a page.
+    capacity_ = 60 * 1024;
+    buffer_ = std::make_unique_for_overwrite<char[]>(capacity_ + kPage);
+    data_ = PageAligned(buffer_.get());
+}
+
+LineReader::~LineReader() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+}
+
+bool LineReader::Refill() {
+    if (filled_ == capacity_) {
+        // Move the unfinished line to the front, at the same place in its page.
+        const std::size_t to = begin_ % kPage;
+        if (to != begin_) {
+            std::memmove(data_ + to, data_ + begin_, filled_ - begin_);
+            filled_ -= begin_ - to;
+            scanned_ -= begin_ - to;
+            begin_ = to;
+        }
+        if (filled_ == capacity_) {
+            auto larger = std::make_unique_for_overwrite<char[]>(2 * capacity_ + kPage);
+            char* moved = PageAligned(larger.get());
+            std::memcpy(moved, data_, filled_);
+            buffer_ = std::move(larger);
+            data_ = moved;
+            capacity_ *= 2;
+        }
+    }
+    // The first read is short: many readers stop at the first section.
+    const std::size_t room = std::min(capacity_ - filled_, filled_ == 0 ? kFirstRead : capacity_);
+    const std::size_t got = ReadSome(fd_, data_ + filled_, room, path_);
+    filled_ += got;
+    return got > 0;
+}
+
+bool LineReader::Next(std::string_view& line) {
+    if (fd_ < 0 || atEnd_) {
+        return false;
+    }
+    for (;;) {
+        if (const void* found = std::memchr(data_ + scanned_, '\n', filled_ - scanned_)) {
+            std::size_t end = static_cast<std::size_t>(static_cast<const char*>(found) - data_);
+            scanned_ = end + 1;
+            if (end > begin_ && data_[end - 1] == '\r') {
+                --end;
+            }
+            line = std::string_view(data_ + begin_, end - begin_);
+            begin_ = scanned_;
+            return true;
+        }
+        scanned_ = filled_;
+        if (!Refill()) {
+            atEnd_ = true;
+            if (filled_ > begin_) {
+                line = std::string_view(data_ + begin_, filled_ - begin_);
+                begin_ = filled_;
+                return true;
+            }
+            return false;
+        }
+    }
 }
 
 std::filesystem::path ResolveLinks(const std::filesystem::path& path) {

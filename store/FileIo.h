@@ -4,7 +4,9 @@
 
 #include "store/StoreError.h"
 
+#include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +18,48 @@ namespace store {
 // Anything but a regular file (a directory, a pipe, a device) or a file that cannot be read
 // raises. Never blocks on a pipe.
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& path);
+
+// The lines of a file one after the other, read in pieces rather than whole. Each line comes
+// without its LF or CR LF and lives until the next call of Next.
+class LineReader {
+public:
+    // A missing file gives no lines (Exists() is false); anything but a readable regular file
+    // raises as ReadWholeFile.
+    explicit LineReader(const std::filesystem::path& path);
+    LineReader(const LineReader&) = delete;
+    LineReader& operator=(const LineReader&) = delete;
+    ~LineReader();
+
+    bool Exists() const { return fd_ >= 0; }
+    // The next line into `line`; false at the end of the file.
+    bool Next(std::string_view& line);
+
+private:
+    bool Refill();
+
+    std::filesystem::path path_;
+    int fd_ = -1;
+    std::unique_ptr<char[]> buffer_;
+    char* data_ = nullptr;     // the page-aligned start of buffer_
+    std::size_t capacity_ = 0; // usable bytes from data_
+    std::size_t begin_ = 0;    // the start of the line not yet given out
+    std::size_t filled_ = 0;   // bytes in the buffer
+    std::size_t scanned_ = 0;  // of them, those known to hold no LF
+    bool atEnd_ = false;
+};
+
+// Calls `line(text)` for each line of `path` until it returns false. False when the file does
+// not exist.
+template <typename Visit> bool ForEachLineOfFile(const std::filesystem::path& path, Visit line) {
+    LineReader reader(path);
+    std::string_view text;
+    while (reader.Next(text)) {
+        if (!line(text)) {
+            break;
+        }
+    }
+    return reader.Exists();
+}
 
 // Follows symbolic links from `path` to the file they end at (which need not exist), so that a
 // write replaces the target rather than the link. A loop of links raises.

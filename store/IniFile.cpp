@@ -3,6 +3,7 @@
 #include "store/DateText.h"
 #include "store/FileIo.h"
 
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <optional>
@@ -40,20 +41,12 @@ bool SameName(std::string_view a, std::string_view b) {
     return true;
 }
 
-std::string Fold(std::string_view name) {
-    std::string folded(name);
-    for (char& c : folded) {
-        c = Lower(c);
-    }
-    return folded;
-}
-
-// One line of the file: its text is [begin, end), its line break [end, next).
+// One line of a text held whole: its text is [begin, end), its line break [end, next).
 struct Line {
     std::size_t begin, end, next;
 };
 
-// Calls `visit(line, text)` for each line until it returns false.
+// Calls `visit(line)` for each line of `text` until it returns false.
 template <typename Visit> void ForEachLine(std::string_view text, Visit visit) {
     std::size_t begin = 0;
     while (begin < text.size()) {
@@ -77,12 +70,12 @@ enum class LineKind { Section, Key, Other };
 
 struct Classified {
     LineKind kind = LineKind::Other;
-    std::string_view name;      // trimmed
-    std::size_t valueBegin = 0; // offset of the value in the file, for a key line
+    std::string_view name;  // trimmed
+    std::string_view value; // of a key line: to the end of the line
 };
 
-Classified Classify(std::string_view text, const Line& line) {
-    const std::string_view content = text.substr(line.begin, line.end - line.begin);
+// What a line is, by the rules of the Windows profile functions.
+Classified Classify(std::string_view content) {
     std::size_t first = 0;
     while (first < content.size() && IsBlank(content[first])) {
         ++first;
@@ -95,13 +88,21 @@ Classified Classify(std::string_view text, const Line& line) {
         if (close == std::string_view::npos) {
             return {};
         }
-        return {LineKind::Section, Trim(content.substr(first + 1, close - first - 1)), 0};
+        return {LineKind::Section, Trim(content.substr(first + 1, close - first - 1)), {}};
     }
     const std::size_t equals = content.find('=');
     if (equals == std::string_view::npos) {
         return {};
     }
-    return {LineKind::Key, Trim(content.substr(0, equals)), line.begin + equals + 1};
+    return {LineKind::Key, Trim(content.substr(0, equals)), content.substr(equals + 1)};
+}
+
+Classified Classify(std::string_view text, const Line& line) {
+    return Classify(text.substr(line.begin, line.end - line.begin));
+}
+
+std::size_t OffsetIn(std::string_view text, std::string_view part) {
+    return static_cast<std::size_t>(part.data() - text.data());
 }
 
 std::string_view LineEndOf(std::string_view text) {
@@ -175,7 +176,7 @@ Location Locate(std::string_view text, std::string_view section, std::string_vie
         } else if (inside && c.kind == LineKind::Key) {
             if (SameName(c.name, wantedKey)) {
                 where.keyLine = line;
-                where.valueBegin = c.valueBegin;
+                where.valueBegin = OffsetIn(text, c.value);
                 return false;
             }
             where.lastOfSection = line;
@@ -214,7 +215,8 @@ void Apply(std::string& text, std::string_view section, std::string_view key,
 }
 
 std::string ReadText(const std::filesystem::path& path) {
-    return ReadWholeFile(path).value_or(std::string());
+    auto bytes = ReadWholeFile(path);
+    return bytes ? std::move(*bytes) : std::string();
 }
 
 void Store(const std::filesystem::path& path, const std::string& text) {
@@ -223,57 +225,104 @@ void Store(const std::filesystem::path& path, const std::string& text) {
 
 } // namespace
 
-IniSnapshot::IniSnapshot(std::string text) : text_(std::move(text)) {
-    std::optional<std::size_t> current;
-    ForEachLine(text_, [&](const Line& line) {
-        const Classified c = Classify(text_, line);
-        if (c.kind == LineKind::Section) {
-            const auto [it, isNew] = sections_.try_emplace(Fold(c.name), sections_.size());
-            // Later sections of the same name are never read.
-            current = isNew ? std::optional<std::size_t>(it->second) : std::nullopt;
-        } else if (c.kind == LineKind::Key && current) {
-            values_.try_emplace(std::to_string(*current) + ":" + Fold(c.name), c.valueBegin,
-                                line.end);
-        }
-        return true;
-    });
-}
+namespace {
 
-const std::pair<std::size_t, std::size_t>* IniSnapshot::Find(std::string_view section,
-                                                             std::string_view key) const {
-    const auto s = sections_.find(Fold(Trim(section)));
-    if (s == sections_.end()) {
-        return nullptr;
+// FNV-1a over the folded name, so that names differing in case meet in one slot.
+std::size_t HashName(std::string_view name) {
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (const char c : name) {
+        hash = (hash ^ static_cast<unsigned char>(Lower(c))) * 1099511628211ULL;
     }
-    const auto v = values_.find(std::to_string(s->second) + ":" + Fold(Trim(key)));
-    return v == values_.end() ? nullptr : &v->second;
+    // FNV's low bits mix poorly for names that differ in one digit; the table uses low bits.
+    hash ^= hash >> 33;
+    hash *= 0xFF51AFD7ED558CCDULL;
+    hash ^= hash >> 33;
+    return static_cast<std::size_t>(hash);
 }
 
-std::string IniSnapshot::ReadString(std::string_view section, std::string_view key,
-                                    std::string_view fallback) const {
-    const auto* range = Find(section, key);
-    return range != nullptr ? text_.substr(range->first, range->second - range->first)
-                            : std::string(fallback);
-}
+// The wanted section names, found by hash: each slot holds 1 + the index of the first wanted
+// section of its name, 0 when free; `sameAs` chains later indices that repeat a name.
+class WantedSections {
+public:
+    explicit WantedSections(const std::vector<std::string>& sections)
+        : names_(sections.size()), hashes_(sections.size()), sameAs_(sections.size(), kNone) {
+        std::size_t slots = 16;
+        while (slots < sections.size() * 2) {
+            slots *= 2;
+        }
+        table_.assign(slots, 0);
+        for (std::size_t i = 0; i < sections.size(); ++i) {
+            names_[i] = Trim(sections[i]);
+            hashes_[i] = HashName(names_[i]);
+            const std::size_t first = Find(names_[i], hashes_[i], true, i);
+            if (first != i) {
+                std::size_t last = first;
+                while (sameAs_[last] != kNone) {
+                    last = sameAs_[last];
+                }
+                sameAs_[last] = i;
+            }
+        }
+    }
 
-bool IniSnapshot::SectionExists(std::string_view section) const {
-    return sections_.count(Fold(Trim(section))) != 0;
-}
+    // The first wanted index of `name`, or kNone.
+    std::size_t Lookup(std::string_view name) const {
+        return Find(name, HashName(name), false, kNone);
+    }
+    std::size_t Next(std::size_t index) const { return sameAs_[index]; }
 
-bool IniSnapshot::ValueExists(std::string_view section, std::string_view key) const {
-    return Find(section, key) != nullptr;
-}
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+private:
+    std::size_t Find(std::string_view name, std::size_t hash, bool insert,
+                     std::size_t index) const {
+        const std::size_t mask = table_.size() - 1;
+        for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+            const std::uint32_t held = table_[slot];
+            if (held == 0) {
+                if (insert) {
+                    table_[slot] = static_cast<std::uint32_t>(index + 1);
+                    return index;
+                }
+                return kNone;
+            }
+            if (hashes_[held - 1] == hash && SameName(names_[held - 1], name)) {
+                return held - 1;
+            }
+        }
+    }
+
+    std::vector<std::string_view> names_;
+    std::vector<std::size_t> hashes_;
+    std::vector<std::size_t> sameAs_;
+    mutable std::vector<std::uint32_t> table_;
+};
+
+} // namespace
 
 IniFile::IniFile(std::filesystem::path path) : path_(std::move(path)) {}
 
 std::string IniFile::ReadString(std::string_view section, std::string_view key,
                                 std::string_view fallback) const {
-    const std::string text = ReadText(path_);
-    const Location where = Locate(text, section, key);
-    if (!where.keyLine) {
-        return std::string(fallback);
-    }
-    return text.substr(where.valueBegin, where.keyLine->end - where.valueBegin);
+    const std::string_view wantedSection = Trim(section);
+    const std::string_view wantedKey = Trim(key);
+    std::optional<std::string> value;
+    bool inside = false;
+    ForEachLineOfFile(path_, [&](std::string_view line) {
+        const Classified c = Classify(line);
+        if (c.kind == LineKind::Section) {
+            // The first section of the name is the only one read.
+            if (inside) {
+                return false;
+            }
+            inside = SameName(c.name, wantedSection);
+        } else if (inside && c.kind == LineKind::Key && SameName(c.name, wantedKey)) {
+            value.emplace(c.value);
+            return false;
+        }
+        return true;
+    });
+    return value ? std::move(*value) : std::string(fallback);
 }
 
 void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
@@ -324,15 +373,64 @@ void IniFile::EraseSection(std::string_view section) {
 }
 
 bool IniFile::SectionExists(std::string_view section) const {
-    return Locate(ReadText(path_), section, {}).sectionFound;
+    const std::string_view wanted = Trim(section);
+    bool found = false;
+    ForEachLineOfFile(path_, [&](std::string_view line) {
+        const Classified c = Classify(line);
+        found = c.kind == LineKind::Section && SameName(c.name, wanted);
+        return !found;
+    });
+    return found;
 }
 
 bool IniFile::ValueExists(std::string_view section, std::string_view key) const {
-    return Locate(ReadText(path_), section, key).keyLine.has_value();
+    bool found = false;
+    ReadKeysOfSections({std::string(section)}, {key},
+                       [&](std::size_t, std::size_t, std::string_view) { found = true; });
+    return found;
 }
 
-IniSnapshot IniFile::Snapshot() const {
-    return IniSnapshot(ReadText(path_));
+void IniFile::ReadKeysOfSections(const std::vector<std::string>& sections,
+                                 const std::vector<std::string_view>& keys,
+                                 const FoundValue& found) const {
+    if (sections.empty() || keys.empty()) {
+        // Still reports a file that cannot be read.
+        ForEachLineOfFile(path_, [](std::string_view) { return false; });
+        return;
+    }
+    const WantedSections wanted(sections);
+    std::vector<std::string_view> wantedKeys;
+    wantedKeys.reserve(keys.size());
+    for (const std::string_view key : keys) {
+        wantedKeys.push_back(Trim(key));
+    }
+    std::vector<char> sectionSeen(sections.size(), 0);
+    std::vector<char> valueSeen(sections.size() * keys.size(), 0);
+    std::size_t current = WantedSections::kNone;
+    ForEachLineOfFile(path_, [&](std::string_view line) {
+        const Classified c = Classify(line);
+        if (c.kind == LineKind::Section) {
+            current = wanted.Lookup(c.name);
+            // Later sections of the same name are never read.
+            if (current != WantedSections::kNone) {
+                if (sectionSeen[current] != 0) {
+                    current = WantedSections::kNone;
+                } else {
+                    sectionSeen[current] = 1;
+                }
+            }
+        } else if (c.kind == LineKind::Key && current != WantedSections::kNone) {
+            for (std::size_t k = 0; k < wantedKeys.size(); ++k) {
+                if (valueSeen[current * keys.size() + k] == 0 && SameName(c.name, wantedKeys[k])) {
+                    for (std::size_t s = current; s != WantedSections::kNone; s = wanted.Next(s)) {
+                        valueSeen[s * keys.size() + k] = 1;
+                        found(s, k, c.value);
+                    }
+                }
+            }
+        }
+        return true;
+    });
 }
 
 } // namespace store

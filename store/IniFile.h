@@ -7,35 +7,13 @@
 #include <cstddef>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 namespace store {
-
-// The file as it was read at one moment, for reading many values with one read of the file
-// (filling the notes list). Lookups follow the rules of IniFile::ReadString.
-class IniSnapshot {
-public:
-    std::string ReadString(std::string_view section, std::string_view key,
-                           std::string_view fallback) const;
-    bool SectionExists(std::string_view section) const;
-    bool ValueExists(std::string_view section, std::string_view key) const;
-
-private:
-    friend class IniFile;
-    explicit IniSnapshot(std::string text);
-    const std::pair<std::size_t, std::size_t>* Find(std::string_view section,
-                                                    std::string_view key) const;
-
-    std::string text_;
-    // Folded section name -> its number, for the first section of each name.
-    std::unordered_map<std::string, std::size_t> sections_;
-    // Section number, ":" and folded key -> the value's bytes in text_, for the first key.
-    std::unordered_map<std::string, std::pair<std::size_t, std::size_t>> values_;
-};
 
 class IniFile {
 public:
@@ -67,9 +45,16 @@ public:
     bool SectionExists(std::string_view section) const;
     bool ValueExists(std::string_view section, std::string_view key) const;
 
-    // Reads the whole file once; a missing file gives an empty snapshot. A file that exists but
-    // cannot be read raises StoreError naming it.
-    IniSnapshot Snapshot() const;
+    // Reads the file once, in pieces, and calls `found(s, k, value)` for key `keys[k]` of section
+    // `sections[s]` wherever the file holds it, by the rules of ReadString (the first section
+    // and the first key of a name); nothing is called for what is missing. `value` lives during
+    // the call only. For reading many values at once (filling the notes list). A file that exists
+    // but cannot be read raises StoreError naming it.
+    using FoundValue =
+        std::function<void(std::size_t section, std::size_t key, std::string_view value)>;
+    void ReadKeysOfSections(const std::vector<std::string>& sections,
+                            const std::vector<std::string_view>& keys,
+                            const FoundValue& found) const;
 
     // Writes several keys of one section, in their order, as WriteString does, with one atomic
     // write: all of them reach the file or none. Any refused name or value changes nothing.

@@ -4,7 +4,7 @@
 #include "store/Cp1252.h"
 #include "store/DateText.h"
 
-#include <unordered_set>
+#include <array>
 
 namespace store {
 namespace {
@@ -35,6 +35,37 @@ std::string ToNotesFile(std::int32_t id, std::string_view field, std::string_vie
     return std::move(*bytes);
 }
 
+// The IDs of a full list, in a table of fixed size: no allocation per ID.
+class IdSet {
+public:
+    bool Contains(std::int32_t id) const {
+        for (std::size_t slot = Hash(id);; slot = (slot + 1) % kSlots) {
+            if (!used_[slot]) {
+                return false;
+            }
+            if (ids_[slot] == id) {
+                return true;
+            }
+        }
+    }
+    void Insert(std::int32_t id) {
+        std::size_t slot = Hash(id);
+        while (used_[slot] && ids_[slot] != id) {
+            slot = (slot + 1) % kSlots;
+        }
+        used_[slot] = true;
+        ids_[slot] = id;
+    }
+
+private:
+    static constexpr std::size_t kSlots = 2 * NOTES_CAPACITY + 1;
+    static std::size_t Hash(std::int32_t id) {
+        return (static_cast<std::uint32_t>(id) * 2654435761U) % kSlots;
+    }
+    std::array<std::int32_t, kSlots> ids_{};
+    std::array<bool, kSlots> used_{};
+};
+
 } // namespace
 
 int NoteList::SlotOf(std::int32_t id) const {
@@ -49,9 +80,9 @@ int NoteList::SlotOf(std::int32_t id) const {
 LoadReport LoadNoteIds(const IniFile& file, NoteList& list) {
     const std::string text = file.ReadString(kNotesSection, kNotesKey, "");
     LoadReport report;
-    std::unordered_set<std::int32_t> listed;
+    IdSet listed;
     for (int slot = 0; slot <= list.FLastIndex; ++slot) {
-        listed.insert(list.FNoteIds[static_cast<std::size_t>(slot)]);
+        listed.Insert(list.FNoteIds[static_cast<std::size_t>(slot)]);
     }
     std::size_t itemBegin = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -61,14 +92,14 @@ LoadReport LoadNoteIds(const IniFile& file, NoteList& list) {
         const std::int32_t id = StrToInt(std::string_view(text).substr(itemBegin, i - itemBegin));
         itemBegin = i + 1;
         // Two rows naming one note would share its section: the second is dropped, not stored.
-        if (listed.count(id) != 0) {
+        if (listed.Contains(id)) {
             ++report.duplicates;
         } else if (list.FLastIndex + 1 >= NOTES_CAPACITY) {
             ++report.leftOut;
         } else {
             ++list.FLastIndex;
             list.FNoteIds[static_cast<std::size_t>(list.FLastIndex)] = id;
-            listed.insert(id);
+            listed.Insert(id);
         }
     }
     return report;
@@ -96,24 +127,39 @@ std::string NoteSection(std::int32_t id) {
 }
 
 NoteText ReadNote(const IniFile& file, std::int32_t id) {
-    const IniSnapshot snapshot = file.Snapshot();
-    const std::string section = NoteSection(id);
     NoteText note;
-    note.subject = Cp1252ToUtf8(snapshot.ReadString(section, kSubjectKey, ""));
-    note.date = Cp1252ToUtf8(snapshot.ReadString(section, kDateKey, ""));
-    note.body = Cp1252ToUtf8(DecodeLineBreaks(snapshot.ReadString(section, kNoteKey, "")));
+    std::string body;
+    file.ReadKeysOfSections({NoteSection(id)}, {kSubjectKey, kDateKey, kNoteKey},
+                            [&](std::size_t, std::size_t key, std::string_view value) {
+                                if (key == 0) {
+                                    note.subject = Cp1252ToUtf8(value);
+                                } else if (key == 1) {
+                                    note.date = Cp1252ToUtf8(value);
+                                } else {
+                                    body = value;
+                                }
+                            });
+    note.body = Cp1252ToUtf8(DecodeLineBreaks(std::move(body)));
     return note;
 }
 
-std::vector<NoteHeading> ReadNoteHeadings(const IniFile& file, const NoteList& list) {
-    const IniSnapshot snapshot = file.Snapshot();
-    std::vector<NoteHeading> headings;
-    headings.reserve(static_cast<std::size_t>(list.Count()));
+NoteHeadings ReadNoteHeadings(const IniFile& file, const NoteList& list) {
+    std::vector<std::string> sections;
+    sections.reserve(static_cast<std::size_t>(list.Count()));
     for (int slot = 0; slot <= list.FLastIndex; ++slot) {
-        const std::string section = NoteSection(list.FNoteIds[static_cast<std::size_t>(slot)]);
-        headings.push_back({Cp1252ToUtf8(snapshot.ReadString(section, kSubjectKey, "")),
-                            Cp1252ToUtf8(snapshot.ReadString(section, kDateKey, ""))});
+        sections.push_back(NoteSection(list.FNoteIds[static_cast<std::size_t>(slot)]));
     }
+    NoteHeadings headings;
+    headings.fields_.assign(2 * sections.size(), {0, 0});
+    // Room for full subjects and dates, so that the buffer seldom grows.
+    headings.text_.reserve(sections.size() * 96);
+    file.ReadKeysOfSections(
+        sections, {kSubjectKey, kDateKey},
+        [&](std::size_t slot, std::size_t key, std::string_view value) {
+            const std::size_t offset = headings.text_.size();
+            AppendCp1252AsUtf8(headings.text_, value);
+            headings.fields_[2 * slot + key] = {offset, headings.text_.size() - offset};
+        });
     return headings;
 }
 

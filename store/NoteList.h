@@ -10,6 +10,7 @@
 #include <ctime>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace store {
@@ -63,13 +64,27 @@ struct NoteText {
 // file, and decodes the body.
 NoteText ReadNote(const IniFile& file, std::int32_t id);
 
-struct NoteHeading {
-    std::string subject; // UTF-8
-    std::string date;    // UTF-8
+// The "Subject" and "Date" of the notes in slots 0 to FLastIndex (UTF-8, empty where missing):
+// what the notes list shows. Held in one buffer, so that a full list costs a few allocations
+// rather than one per text.
+class NoteHeadings {
+public:
+    int Count() const { return static_cast<int>(fields_.size() / 2); }
+    std::string_view Subject(int slot) const { return Field(2 * slot); }
+    std::string_view Date(int slot) const { return Field(2 * slot + 1); }
+
+private:
+    friend NoteHeadings ReadNoteHeadings(const IniFile& file, const NoteList& list);
+    std::string_view Field(int index) const {
+        const auto& [offset, size] = fields_[static_cast<std::size_t>(index)];
+        return std::string_view(text_).substr(offset, size);
+    }
+
+    std::string text_;
+    std::vector<std::pair<std::size_t, std::size_t>> fields_; // offset and size in text_
 };
-// The "Subject" and "Date" of the notes in slots 0 to FLastIndex, in slot order, taken from one
-// read of the file (empty where missing): what the notes list shows.
-std::vector<NoteHeading> ReadNoteHeadings(const IniFile& file, const NoteList& list);
+// Reads the headings with one read of the file.
+NoteHeadings ReadNoteHeadings(const IniFile& file, const NoteList& list);
 
 // Writes "Subject" and the encoded "Note" of the note, never "Date", with one atomic write.
 // Raises StoreError, and writes nothing, when a text holds a character Windows-1252 cannot hold,

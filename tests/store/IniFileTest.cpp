@@ -53,7 +53,6 @@ constexpr std::string_view kReadRules = "Stray=before any section\n"
 TEST_F(IniFileTest, ReadsAsTheWindowsProfileFunctionsDo) {
     const auto path = Make(kReadRules);
     const IniFile file(path);
-    const IniSnapshot snapshot = file.Snapshot();
     struct Case {
         const char* section;
         const char* key;
@@ -73,19 +72,27 @@ TEST_F(IniFileTest, ReadsAsTheWindowsProfileFunctionsDo) {
         {"Notes", "Stray", "<fallback>"},
         {"Missing", "Subject", "<fallback>"},
     };
+    std::vector<std::string> sections;
+    std::vector<std::string_view> keys;
     for (const auto& c : cases) {
         EXPECT_EQ(file.ReadString(c.section, c.key, "<fallback>"), c.expected)
             << c.section << "/" << c.key;
-        EXPECT_EQ(snapshot.ReadString(c.section, c.key, "<fallback>"), c.expected)
-            << c.section << "/" << c.key;
+        sections.emplace_back(c.section);
+        keys.emplace_back(c.key);
+    }
+    // Read at once, every key of every section: the wanted pairs give the same values.
+    std::vector<std::string> atOnce(sections.size() * keys.size(), "<fallback>");
+    file.ReadKeysOfSections(sections, keys, [&](std::size_t s, std::size_t k, std::string_view v) {
+        atOnce[s * keys.size() + k] = v;
+    });
+    for (std::size_t i = 0; i < sections.size(); ++i) {
+        EXPECT_EQ(atOnce[i * keys.size() + i], cases[i].expected) << sections[i] << "/" << keys[i];
     }
     EXPECT_TRUE(file.SectionExists("notes"));
-    EXPECT_TRUE(snapshot.SectionExists(" 731"));
+    EXPECT_TRUE(file.SectionExists(" 731"));
     EXPECT_FALSE(file.SectionExists("Stray"));
     EXPECT_TRUE(file.ValueExists("731", "Empty"));
-    EXPECT_TRUE(snapshot.ValueExists("731", "Empty"));
     EXPECT_FALSE(file.ValueExists("731", "Only"));
-    EXPECT_FALSE(snapshot.ValueExists("731", "Only"));
 }
 
 TEST_F(IniFileTest, AMissingFileReadsAsTheFallbackAndIsCreatedByTheFirstWrite) {
@@ -93,7 +100,8 @@ TEST_F(IniFileTest, AMissingFileReadsAsTheFallbackAndIsCreatedByTheFirstWrite) {
     EXPECT_EQ(file.ReadString("Notes", "Notes", "none"), "none");
     EXPECT_FALSE(file.SectionExists("Notes"));
     EXPECT_FALSE(file.ValueExists("Notes", "Notes"));
-    EXPECT_EQ(file.Snapshot().ReadString("Notes", "Notes", "none"), "none");
+    file.ReadKeysOfSections({"Notes"}, {"Notes"},
+                            [](std::size_t, std::size_t, std::string_view) { ADD_FAILURE(); });
     file.EraseSection("Notes");
     EXPECT_FALSE(std::filesystem::exists(dir_ / "new.ini"));
 
@@ -153,7 +161,25 @@ TEST_F(IniFileTest, KeepsValuesOfAnyLengthAndEveryByteWhole) {
     file.WriteString("1", "Bytes", bytes);
     EXPECT_EQ(file.ReadString("1", "Long", ""), longValue);
     EXPECT_EQ(file.ReadString("1", "Bytes", ""), bytes);
-    EXPECT_EQ(file.Snapshot().ReadString("1", "Bytes", ""), bytes);
+    std::string atOnce;
+    file.ReadKeysOfSections({"1"}, {"Bytes"},
+                            [&](std::size_t, std::size_t, std::string_view v) { atOnce = v; });
+    EXPECT_EQ(atOnce, bytes);
+}
+
+TEST_F(IniFileTest, FindsLinesWhereverTheReadsOfTheFileEnd) {
+    // The file is read 16 KiB first, then up to the 60 KiB of the buffer: put each line break
+    // across the end of a read.
+    for (const std::size_t boundary : {16384UL, 61440UL}) {
+        for (const std::size_t shift : {0UL, 1UL, 2UL}) {
+            const std::string head = "[A]\r\nlong=";
+            const std::string value(boundary - head.size() - shift, 'v');
+            const std::string text = head + value + "\r\nnext=1\r\n";
+            IniFile file(Make(text));
+            EXPECT_EQ(file.ReadString("A", "long", ""), value) << boundary << "+" << shift;
+            EXPECT_EQ(file.ReadString("A", "next", ""), "1") << boundary << "+" << shift;
+        }
+    }
 }
 
 TEST_F(IniFileTest, RefusesWhatWouldNotReadBackAndChangesNothing) {
@@ -220,7 +246,7 @@ TEST_F(IniFileTest, AFolderInTheFilesPlaceRaisesNamingIt) {
     };
     expectNamed([&] { file.ReadString("A", "x", ""); });
     expectNamed([&] { file.SectionExists("A"); });
-    expectNamed([&] { file.Snapshot(); });
+    expectNamed([&] { file.ReadKeysOfSections({"A"}, {"x"}, {}); });
     expectNamed([&] { file.WriteString("A", "x", "1"); });
     expectNamed([&] { file.EraseSection("A"); });
     EXPECT_TRUE(std::filesystem::is_directory(path));

@@ -182,19 +182,22 @@ TEST_F(NoteListTest, ANewNoteGetsSubjectDateAndNoteInThatOrder) {
 }
 
 TEST_F(NoteListTest, HeadingsOfAllNotesComeFromOneRead) {
-    IniFile file = WithList("1;2;3;");
-    WriteNoteText(file, 1, "one", "");
-    WriteNoteText(file, 3, "thr\u00E9e", "");
-    file.WriteString("3", "Date", "d3");
+    WriteBytes(dir_ / "notes.ini", "[Notes]\r\nNotes=1;2;3;\r\n[1]\r\nSubject=one\r\n"
+                                   "[3]\r\nSubject=thr\xE9"
+                                   "e\r\nDate=d3\r\n"
+                                   "Subject=a later key of a name is never read\r\n");
+    const IniFile file(dir_ / "notes.ini");
     NoteList list;
-    LoadNoteIds(file, list);
-    const std::vector<NoteHeading> headings = ReadNoteHeadings(file, list);
-    ASSERT_EQ(headings.size(), 3U);
-    EXPECT_EQ(headings[0].subject, "one");
-    EXPECT_EQ(headings[1].subject, ""); // a listed ID without a section
-    EXPECT_EQ(headings[1].date, "");
-    EXPECT_EQ(headings[2].subject, "thr\u00E9e");
-    EXPECT_EQ(headings[2].date, "d3");
+    list.FNoteIds = {{1, 2, 3, 1}}; // a list made by hand may name a note twice
+    list.FLastIndex = 3;
+    const NoteHeadings headings = ReadNoteHeadings(file, list);
+    ASSERT_EQ(headings.Count(), 4);
+    EXPECT_EQ(headings.Subject(0), "one");
+    EXPECT_EQ(headings.Subject(1), ""); // a listed ID without a section
+    EXPECT_EQ(headings.Date(1), "");
+    EXPECT_EQ(headings.Subject(2), "thr\u00E9e");
+    EXPECT_EQ(headings.Date(2), "d3");
+    EXPECT_EQ(headings.Subject(3), "one");
 }
 
 TEST_F(NoteListTest, ASeveralMegabyteFileIsReadWhole) {
@@ -216,7 +219,7 @@ TEST_F(NoteListTest, ASeveralMegabyteFileIsReadWhole) {
     EXPECT_EQ(list.Count(), NOTES_CAPACITY);
     EXPECT_EQ(report.leftOut, 200000 - NOTES_CAPACITY);
     EXPECT_EQ(ReadNote(file, 3999).subject, "s3999");
-    EXPECT_EQ(ReadNoteHeadings(file, list)[249].subject, "s249");
+    EXPECT_EQ(ReadNoteHeadings(file, list).Subject(249), "s249");
 }
 
 TEST(NoteIdGenerator, IsTheClassicGeneratorInTheRange0To32767) {

@@ -1,0 +1,187 @@
+// The notes file's common operations on a full file (250 notes, 50-character subjects,
+// 1000-character bodies of several lines), beside the floors of the same file: reading its bytes,
+// and writing them with fsync. Run with --benchmark_repetitions=10 and compare the medians.
+
+#include "store/NoteList.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+class NotesFile {
+public:
+    NotesFile() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "quillet-bench-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            std::abort();
+        }
+        folder_ = pattern;
+        path_ = folder_ / "notes.ini";
+
+        std::string text = "[Notes]\r\nNotes=";
+        for (int slot = 0; slot < store::NOTES_CAPACITY; ++slot) {
+            list_.FNoteIds[static_cast<std::size_t>(slot)] = 100 + slot * 97;
+            list_.FLastIndex = slot;
+            text += std::to_string(list_.FNoteIds[static_cast<std::size_t>(slot)]) + ";";
+        }
+        text += "\r\n";
+        for (int slot = 0; slot < store::NOTES_CAPACITY; ++slot) {
+            const std::string id = std::to_string(list_.FNoteIds[static_cast<std::size_t>(slot)]);
+            text += "[" + id + "]\r\nSubject=" + Subject(slot) +
+                    "\r\nDate=03/03/2001 14:05:09\r\nNote=" + store::EncodeLineBreaks(Body(slot)) +
+                    "\r\n";
+        }
+        bytes_ = text;
+        Write(path_, text, false);
+    }
+    NotesFile(const NotesFile&) = delete;
+    NotesFile& operator=(const NotesFile&) = delete;
+    ~NotesFile() {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+
+    static std::string Subject(int n) {
+        std::string s = "Subject of note " + std::to_string(n) + " ";
+        s.resize(store::kSubjectMaxLength, 's');
+        return s;
+    }
+    // Ten lines of 98 characters and their CR LF: 1000 characters counted as the editor does.
+    static std::string Body(int n) {
+        std::string body;
+        for (int line = 0; line < 10; ++line) {
+            std::string text = "Line " + std::to_string(line) + " of note " + std::to_string(n);
+            text.resize(line == 9 ? 100 : 98, 'b');
+            body += text;
+            if (line < 9) {
+                body += "\r\n";
+            }
+        }
+        return body;
+    }
+
+    static void Write(const std::filesystem::path& path, const std::string& bytes, bool sync) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd < 0 ||
+            ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
+            (sync && ::fsync(fd) != 0) || ::close(fd) != 0) {
+            std::abort();
+        }
+    }
+
+    const std::filesystem::path& Path() const { return path_; }
+    const std::filesystem::path& Folder() const { return folder_; }
+    const store::NoteList& List() const { return list_; }
+    const std::string& Bytes() const { return bytes_; }
+
+private:
+    std::filesystem::path folder_, path_;
+    store::NoteList list_;
+    std::string bytes_;
+};
+
+NotesFile& File() {
+    static NotesFile file;
+    return file;
+}
+
+void BM_FloorReadBytes(benchmark::State& state) {
+    // Page-aligned: on some processors a copy to a destination a few bytes past the source's
+    // place in its page runs several times slower, which would make the floor no floor.
+    const std::size_t size = File().Bytes().size() + 1;
+    auto* buffer = static_cast<char*>(std::aligned_alloc(4096, (size + 4095) / 4096 * 4096));
+    for (auto _ : state) {
+        const int fd = ::open(File().Path().c_str(), O_RDONLY | O_CLOEXEC);
+        std::size_t used = 0;
+        ssize_t got = 0;
+        while ((got = ::read(fd, buffer + used, size - used)) > 0) {
+            used += static_cast<std::size_t>(got);
+        }
+        ::close(fd);
+        benchmark::DoNotOptimize(used);
+    }
+    std::free(buffer);
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(File().Bytes().size()));
+}
+
+void BM_FloorWriteBytesFsync(benchmark::State& state) {
+    const auto path = File().Folder() / "floor.ini";
+    for (auto _ : state) {
+        NotesFile::Write(path, File().Bytes(), true);
+    }
+}
+
+// (a) what filling the notes list reads: every subject and date.
+void BM_ReadAllHeadings(benchmark::State& state) {
+    for (auto _ : state) {
+        const store::IniFile file(File().Path());
+        const store::NoteHeadings headings = store::ReadNoteHeadings(file, File().List());
+        benchmark::DoNotOptimize(headings.Subject(0).data());
+    }
+}
+
+// The same with one read of the file per value, to show why the headings are read at once.
+void BM_ReadAllHeadingsOneCallEach(benchmark::State& state) {
+    for (auto _ : state) {
+        const store::IniFile file(File().Path());
+        std::size_t total = 0;
+        for (int slot = 0; slot <= File().List().FLastIndex; ++slot) {
+            const std::string section =
+                store::NoteSection(File().List().FNoteIds[static_cast<std::size_t>(slot)]);
+            total += file.ReadString(section, store::kSubjectKey, "").size();
+            total += file.ReadString(section, store::kDateKey, "").size();
+        }
+        benchmark::DoNotOptimize(total);
+    }
+}
+
+// (b) showing one note.
+void BM_ReadOneNote(benchmark::State& state) {
+    const std::int32_t id = File().List().FNoteIds[200];
+    for (auto _ : state) {
+        const store::IniFile file(File().Path());
+        auto note = store::ReadNote(file, id);
+        benchmark::DoNotOptimize(note.body.data());
+    }
+}
+
+// (c) one save of a note: "Subject" and "Note".
+void BM_SaveNote(benchmark::State& state) {
+    const std::int32_t id = File().List().FNoteIds[125];
+    const std::string bodies[2] = {NotesFile::Body(1), NotesFile::Body(2)};
+    int turn = 0;
+    for (auto _ : state) {
+        store::IniFile file(File().Path());
+        // Alternate the text, or the unchanged file would rightly not be written at all.
+        store::WriteNoteText(file, id, NotesFile::Subject(turn), bodies[turn]);
+        turn = 1 - turn;
+    }
+}
+
+// (d) loading the note ID list at start.
+void BM_LoadNoteIds(benchmark::State& state) {
+    for (auto _ : state) {
+        const store::IniFile file(File().Path());
+        store::NoteList list;
+        store::LoadNoteIds(file, list);
+        benchmark::DoNotOptimize(list.FLastIndex);
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_FloorReadBytes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FloorWriteBytesFsync)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_ReadAllHeadings)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadAllHeadingsOneCallEach)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadOneNote)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SaveNote)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_LoadNoteIds)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();

@@ -534,13 +534,11 @@ void TfrMain::FillNotesList() {
     FListReady = true;
     strgrNotesList->setHorizontalHeaderLabels({LoadStr(332), LoadStr(336)});
 
-    const std::vector<store::NoteHeading> headings =
-        store::ReadNoteHeadings(NotesFile(FNotesFile), FNotes);
+    const store::NoteHeadings headings = store::ReadNoteHeadings(NotesFile(FNotesFile), FNotes);
     const QSignalBlocker block(strgrNotesList);
-    for (int row = 0; row < FNotes.Count(); ++row) {
-        const auto& h = headings[static_cast<size_t>(row)];
-        strgrNotesList->setItem(row, 0, new QTableWidgetItem(FromStd(h.subject)));
-        strgrNotesList->setItem(row, 1, new QTableWidgetItem(FromStd(h.date)));
+    for (int row = 0; row < headings.Count(); ++row) {
+        strgrNotesList->setItem(row, 0, new QTableWidgetItem(FromStd(headings.Subject(row))));
+        strgrNotesList->setItem(row, 1, new QTableWidgetItem(FromStd(headings.Date(row))));
     }
     UpdateNotesCount();
 }

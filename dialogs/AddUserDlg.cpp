@@ -50,14 +50,6 @@ TdlgAddUser::TdlgAddUser(QWidget* owner) : QDialog(owner) {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
 
-    SaveDialog = new NotesFileDialog(this);
-    SaveDialog->setObjectName("SaveDialog");
-    SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
-    SaveDialog->setFileMode(QFileDialog::AnyFile);
-    SaveDialog->setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
-    SaveDialog->setNameFilter("INI files (*.ini)");
-    SaveDialog->setDefaultSuffix("ini");
-
     connect(btnBrowse, &QPushButton::clicked, this, &TdlgAddUser::btnBrowseClick);
     connect(btnOk, &QPushButton::clicked, this, &TdlgAddUser::btnOkClick);
     connect(btnCancel, &QPushButton::clicked, this, &TdlgAddUser::reject);
@@ -79,11 +71,26 @@ void TdlgAddUser::LoadTexts() {
     FitToText(lblPath2ini);
 }
 
+QFileDialog* TdlgAddUser::SaveFileDialog() {
+    // Made at the first use: a file dialog takes a fifth of the program's start-up time.
+    if (!SaveDialog) {
+        SaveDialog = new NotesFileDialog(this);
+        SaveDialog->setObjectName("SaveDialog");
+        SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
+        SaveDialog->setFileMode(QFileDialog::AnyFile);
+        SaveDialog->setOptions(QFileDialog::DontUseNativeDialog |
+                               QFileDialog::DontConfirmOverwrite);
+        SaveDialog->setNameFilter("INI files (*.ini)");
+        SaveDialog->setDefaultSuffix("ini");
+    }
+    return SaveDialog;
+}
+
 void TdlgAddUser::btnBrowseClick() {
     std::optional<QString> chosen;
     if (ChooseNotesFile) {
         chosen = ChooseNotesFile();
-    } else if (SaveDialog->exec() == QDialog::Accepted) {
+    } else if (SaveFileDialog()->exec() == QDialog::Accepted) {
         const QStringList files = SaveDialog->selectedFiles();
         if (!files.isEmpty())
             chosen = files.first();

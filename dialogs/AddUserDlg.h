@@ -21,8 +21,8 @@ public:
     void LoadTexts();
 
     // Qt's own Save dialog: "INI files (*.ini)", ".ini" added to a name without extension,
-    // the folder must exist, no overwrite question.
-    QFileDialog* SaveDialog = nullptr;
+    // the folder must exist, no overwrite question. Made at its first use.
+    QFileDialog* SaveFileDialog();
 
     // When set, btnBrowse calls this in place of running SaveDialog: the chosen file's full
     // name, or nullopt when the choice was cancelled. Lets tests answer without a person.
@@ -33,6 +33,9 @@ public slots:
     void btnOkClick();
     // btnCancel, Esc and the close box answer mrCancel (2).
     void reject() override;
+
+private:
+    QFileDialog* SaveDialog = nullptr;
 };
 
 extern TdlgAddUser* dlgAddUser;

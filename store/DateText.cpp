@@ -43,6 +43,7 @@ std::string ToUtf8(const std::string& text) {
         return text;
     }
     iconv_t cd = iconv_open("UTF-8", codeset);
+    // iconv_open reports failure as (iconv_t)-1. NOLINTNEXTLINE(performance-no-int-to-ptr)
     if (cd == reinterpret_cast<iconv_t>(-1)) {
         return text;
     }

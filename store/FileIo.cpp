@@ -144,7 +144,7 @@ std::size_t ReadSome(int fd, char* data, std::size_t room, const std::filesystem
 // place in its page (4K aliasing). Reads therefore land at the same place in a page as the file
 // offset they come from, or well apart from it.
 constexpr std::size_t kPage = 4096;
-constexpr std::size_t kFirstRead = 16 * 1024;
+constexpr std::size_t kFirstRead = std::size_t{16} * 1024;
 
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& path) {
     off_t size = 0;
@@ -189,7 +189,7 @@ LineReader::LineReader(const std::filesystem::path& path) : path_(path) {
     // allocator to hand out again without mapping fresh pages; a longer line makes it grow. Its
     // start is page-aligned, so that `filled_`, kept equal to the file offset modulo the page
     // size, puts each read at the file offset's place in a page.
-    capacity_ = 60 * 1024;
+    capacity_ = std::size_t{60} * 1024;
     buffer_ = std::make_unique_for_overwrite<char[]>(capacity_ + kPage);
     data_ = PageAligned(buffer_.get());
 }
@@ -296,7 +296,10 @@ void WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
         RaiseWrite(path, ErrnoText(errno));
     }
 
-    std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    std::string name = ".";
+    name += target.filename().string();
+    name += ".XXXXXX";
+    std::string pattern = (folder / name).string();
     Fd fd(::mkostemp(pattern.data(), O_CLOEXEC));
     if (fd.Get() < 0) {
         RaiseWrite(path, ErrnoText(errno));

@@ -208,7 +208,9 @@ void Apply(std::string& text, std::string_view section, std::string_view key,
     if (!text.empty() && text.back() != '\n') {
         text += eol;
     }
-    text += "[" + std::string(Trim(section)) + "]";
+    text += '[';
+    text += Trim(section);
+    text += ']';
     text += eol;
     text += line;
     text += eol;

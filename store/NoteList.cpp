@@ -60,7 +60,8 @@ public:
 private:
     static constexpr std::size_t kSlots = 2 * NOTES_CAPACITY + 1;
     static std::size_t Hash(std::int32_t id) {
-        return (static_cast<std::uint32_t>(id) * 2654435761U) % kSlots;
+        const std::uint32_t mixed = static_cast<std::uint32_t>(id) * 2654435761U;
+        return mixed % kSlots;
     }
     std::array<std::int32_t, kSlots> ids_{};
     std::array<bool, kSlots> used_{};

@@ -3,6 +3,7 @@
 #include "TempDir.h"
 #include "store/Layout.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -327,6 +328,29 @@ TEST_F(RegistryTest, AnAutostartEntryQuilletDidNotWriteIsReported) {
     EXPECT_THROW(reg.ReadString(layout::kRunValue), StoreError);
     EXPECT_THROW(reg.WriteString(layout::kRunValue, "/usr/bin/quillet"), StoreError);
     EXPECT_EQ(ReadBytes(Entry()), "[Desktop Entry]\nType=Application\nExec=quillet %U\n");
+}
+
+TEST_F(RegistryTest, TheAutostartEntryStartsThatVeryFile) {
+    if (std::system("command -v gio >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "gio (GLib's desktop-entry launcher) is not installed";
+    }
+    // GLib looks for the program before it expands "%%", so a "%" is left out here.
+    const auto folder = dir_ / "we ird\"q\\b$d `x`";
+    std::filesystem::create_directories(folder);
+    const auto program = folder / "quillet";
+    const auto marker = dir_ / "started";
+    WriteBytes(program, "#!/bin/sh\nprintf '%s' \"$0\" > '" + marker.string() + "'\n");
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    Registry reg = OpenAt(layout::kRunKey);
+    reg.WriteString(layout::kRunValue, "\"" + program.string() + "\"");
+
+    const std::string launch = "gio launch '" + Entry().string() + "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(launch.c_str()), 0);
+    for (int wait = 0; wait < 100 && !std::filesystem::exists(marker); ++wait) {
+        usleep(50000);
+    }
+    usleep(50000);
+    EXPECT_EQ(ReadBytes(marker), program.string());
 }
 
 TEST(ExecLine, QuotesThePathAtBothLevelsAndReadsItBack) {

@@ -225,7 +225,8 @@ bool TdlgUsers::eventFilter(QObject* watched, QEvent* e) {
     if (watched == lbUsers && e->type() == QEvent::KeyPress) {
         if (lbUsersKeyDown(static_cast<QKeyEvent*>(e)))
             return true;
-    } else if (watched == lbUsers->viewport()) {
+    } else if (watched == lbUsers->viewport() && (e->type() == QEvent::MouseButtonDblClick ||
+                                                  e->type() == QEvent::MouseButtonPress)) {
         const auto* mouse = static_cast<QMouseEvent*>(e);
         if (e->type() == QEvent::MouseButtonDblClick && mouse->button() == Qt::LeftButton) {
             lbUsersDblClick();
@@ -233,8 +234,7 @@ bool TdlgUsers::eventFilter(QObject* watched, QEvent* e) {
         }
         // Qt clears the selection on a press beside the items; the selected profile must stay
         // selected, so that a double click there still chooses it.
-        if (e->type() == QEvent::MouseButtonPress &&
-            !lbUsers->indexAt(mouse->position().toPoint()).isValid()) {
+        if (!lbUsers->indexAt(mouse->position().toPoint()).isValid()) {
             lbUsers->setFocus(Qt::MouseFocusReason);
             return true;
         }

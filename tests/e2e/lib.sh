@@ -34,9 +34,9 @@ e2e_cleanup() {
 }
 trap e2e_cleanup EXIT
 
-# Runs "$@" every 0.1 s until it succeeds or $E2E_TIMEOUT seconds (default 10) have passed.
+# Runs "$@" every 0.1 s until it succeeds or $E2E_TIMEOUT seconds (default 20) have passed.
 wait_until() {
-    local deadline=$((SECONDS + ${E2E_TIMEOUT:-10}))
+    local deadline=$((SECONDS + ${E2E_TIMEOUT:-20}))
     until "$@" >/dev/null 2>&1; do
         [ $SECONDS -ge $deadline ] && return 1
         sleep 0.1
@@ -44,17 +44,15 @@ wait_until() {
 }
 
 start_desktop() {
+    # Xvfb picks a free display itself and tells which: no race with another server starting.
+    local fifo="$E2E_DIR/display"
+    mkfifo "$fifo"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+    E2E_PIDS+=($!)
     local n
-    for n in $(seq 91 160); do
-        [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-        Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-        E2E_PIDS+=($!)
-        export DISPLAY=":$n"
-        if wait_until xdpyinfo; then break; fi
-        kill "${E2E_PIDS[-1]}" 2>/dev/null || true
-        unset DISPLAY
-    done
-    [ -n "${DISPLAY:-}" ] || fail "no X display could be started"
+    read -r -t 20 n <"$fifo" || fail "no X display could be started"
+    export DISPLAY=":$n"
+    wait_until xdpyinfo || fail "the X display :$n does not answer"
     openbox --sm-disable >/dev/null 2>&1 &
     E2E_PIDS+=($!)
     trayer --edge top --align right --widthtype pixel --width 120 --heighttype pixel --height 26 \

@@ -34,8 +34,8 @@
 #include <QSystemTrayIcon>
 #include <QTextCursor>
 #include <QTimer>
-#include <QWindow>
 #include <QToolButton>
+#include <QWindow>
 
 #include <cstdlib>
 #include <ctime>
@@ -291,8 +291,17 @@ void TfrMain::StartUp() {
     FNotes.FLastIndex = -1;
 
     store::Registry reg = NewRegistry();
+    bool makerKeyExists = false;
     try {
-        if (!reg.KeyExists(layout::kMakerKey) && !reg.OpenKey(layout::kMakerKey, true))
+        makerKeyExists = reg.KeyExists(layout::kMakerKey);
+    } catch (const std::exception& e) {
+        // A settings file that cannot be read is never written over: say which and why.
+        ShowMessage(QString::fromUtf8(e.what()));
+        EndProgram();
+        return;
+    }
+    try {
+        if (!makerKeyExists && !reg.OpenKey(layout::kMakerKey, true))
             throw store::StoreError("maker key");
         reg.CloseKey();
     } catch (const std::exception&) {

@@ -255,6 +255,28 @@ private slots:
         }
     }
 
+    void aBrokenSettingsFileIsNamedAndKept() {
+        StartedMain app;
+        app.WriteProfile();
+        app.WriteNotes(1);
+        QFile hive(QString::fromStdString(xdg::Hive().hiveFile.string()));
+        QVERIFY(hive.open(QIODevice::Append));
+        hive.write("\"Broken\"=dword:12\n");
+        hive.close();
+        QVERIFY(hive.open(QIODevice::ReadOnly));
+        const QByteArray before = hive.readAll();
+        hive.close();
+
+        QString shown;
+        AnswerMessage(&shown);
+        app.Start();
+        QTRY_VERIFY(shown.contains(hive.fileName()));
+        QVERIFY(QuilletApplication::Terminated());
+        app.Stop();
+        QVERIFY(hive.open(QIODevice::ReadOnly));
+        QCOMPARE(hive.readAll(), before);
+    }
+
     void lastNoteChoosesTheStartNote_data() {
         QTest::addColumn<int>("kind");
         QTest::addColumn<int>("expected");

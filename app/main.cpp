@@ -1,11 +1,6 @@
 #include "main/Main.h"
 #include "app/SingleInstance.h"
-#include "dialogs/AboutDlg.h"
-#include "dialogs/AddUserDlg.h"
-#include "dialogs/ConfigDlg.h"
-#include "dialogs/ConfirmRemovalDlg.h"
-#include "dialogs/ConfirmUserRemovalDlg.h"
-#include "dialogs/UsersDlg.h"
+#include "main/Forms.h"
 #include "platform/Application.h"
 #include "platform/MessageBox.h"
 #include "platform/Xdg.h"
@@ -74,19 +69,11 @@ int main(int argc, char* argv[]) {
 
     try {
         QApplication::setQuitOnLastWindowClosed(false);
-        frMain = new TfrMain;
-        dlgUsers = new TdlgUsers;
-        dlgAddUser = new TdlgAddUser;
-        dlgConfirmRemoval = new TdlgConfirmRemoval;
-        dlgConfig = new TdlgConfig;
-        dlgConfirmUserRemoval = new TdlgConfirmUserRemoval;
-        dlgAbout = new TdlgAbout;
+        CreateForms();
 
         InstallEndSignals(&app);
-        QObject::connect(&app, &QGuiApplication::commitDataRequest, frMain, [](QSessionManager&) {
-            if (!QuilletApplication::Terminated())
-                frMain->SaveAndExit();
-        });
+        QObject::connect(&app, &QGuiApplication::commitDataRequest, frMain,
+                         [](QSessionManager&) { EndSession(); });
 
         frMain->show();
         QApplication::exec();
@@ -94,15 +81,6 @@ int main(int argc, char* argv[]) {
         ShowMessage(QString::fromLocal8Bit(e.what()));
     }
 
-    // Destroyed in the reverse order of creation; the main window's destructor runs the exit
-    // save a second time.
-    delete dlgAbout;
-    delete dlgConfirmUserRemoval;
-    delete dlgConfig;
-    delete dlgConfirmRemoval;
-    delete dlgAddUser;
-    delete dlgUsers;
-    delete frMain;
-    frMain = nullptr;
+    DestroyForms();
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "dialogs/ConfirmRemovalDlg.h"
 #include "dialogs/ConfirmUserRemovalDlg.h"
 #include "dialogs/UsersDlg.h"
+#include "main/Forms.h"
 #include "main/Main.h"
 #include "platform/Application.h"
 #include "platform/Xdg.h"
@@ -73,13 +74,7 @@ public:
     // Creates the windows, shows the main window and waits for its start-up to have run.
     TfrMain* Start() {
         QuilletApplication::ResetTerminated();
-        frMain = new TfrMain;
-        dlgUsers = new TdlgUsers;
-        dlgAddUser = new TdlgAddUser;
-        dlgConfirmRemoval = new TdlgConfirmRemoval;
-        dlgConfig = new TdlgConfig;
-        dlgConfirmUserRemoval = new TdlgConfirmUserRemoval;
-        dlgAbout = new TdlgAbout;
+        CreateForms();
         frMain->show();
         if (!QTest::qWaitFor([] { return frMain->StartedUp(); }, 5000))
             qWarning("the main window's start-up did not run");
@@ -89,22 +84,7 @@ public:
 
     // Destroys the windows as the program's end does; the main window's destructor runs the
     // exit save.
-    void Stop() {
-        delete dlgAbout;
-        delete dlgConfirmUserRemoval;
-        delete dlgConfig;
-        delete dlgConfirmRemoval;
-        delete dlgAddUser;
-        delete dlgUsers;
-        delete frMain;
-        dlgAbout = nullptr;
-        dlgConfirmUserRemoval = nullptr;
-        dlgConfig = nullptr;
-        dlgConfirmRemoval = nullptr;
-        dlgAddUser = nullptr;
-        dlgUsers = nullptr;
-        frMain = nullptr;
-    }
+    void Stop() { DestroyForms(); }
 
 private:
     TestEnv env_;

@@ -226,32 +226,21 @@ bool LineReader::Refill() {
     return got > 0;
 }
 
-bool LineReader::Next(std::string_view& line) {
+bool LineReader::NextAfterRefill(std::string_view& line) {
     if (fd_ < 0 || atEnd_) {
         return false;
     }
-    for (;;) {
-        if (const void* found = std::memchr(data_ + scanned_, '\n', filled_ - scanned_)) {
-            std::size_t end = static_cast<std::size_t>(static_cast<const char*>(found) - data_);
-            scanned_ = end + 1;
-            if (end > begin_ && data_[end - 1] == '\r') {
-                --end;
-            }
-            line = std::string_view(data_ + begin_, end - begin_);
-            begin_ = scanned_;
+    scanned_ = filled_;
+    if (!Refill()) {
+        atEnd_ = true;
+        if (filled_ > begin_) {
+            line = std::string_view(data_ + begin_, filled_ - begin_);
+            begin_ = filled_;
             return true;
         }
-        scanned_ = filled_;
-        if (!Refill()) {
-            atEnd_ = true;
-            if (filled_ > begin_) {
-                line = std::string_view(data_ + begin_, filled_ - begin_);
-                begin_ = filled_;
-                return true;
-            }
-            return false;
-        }
+        return false;
     }
+    return Next(line);
 }
 
 std::filesystem::path ResolveLinks(const std::filesystem::path& path) {

@@ -5,6 +5,7 @@
 #include "store/StoreError.h"
 
 #include <cstddef>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -32,9 +33,23 @@ public:
 
     bool Exists() const { return fd_ >= 0; }
     // The next line into `line`; false at the end of the file.
-    bool Next(std::string_view& line);
+    bool Next(std::string_view& line) {
+        // Inline: it runs once a line, and mostly finds the line in the buffer.
+        if (const void* found = std::memchr(data_ + scanned_, '\n', filled_ - scanned_)) {
+            std::size_t end = static_cast<std::size_t>(static_cast<const char*>(found) - data_);
+            scanned_ = end + 1;
+            if (end > begin_ && data_[end - 1] == '\r') {
+                --end;
+            }
+            line = std::string_view(data_ + begin_, end - begin_);
+            begin_ = scanned_;
+            return true;
+        }
+        return NextAfterRefill(line);
+    }
 
 private:
+    bool NextAfterRefill(std::string_view& line);
     bool Refill();
 
     std::filesystem::path path_;

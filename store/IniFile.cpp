@@ -74,8 +74,8 @@ struct Classified {
     std::string_view value; // of a key line: to the end of the line
 };
 
-// What a line is, by the rules of the Windows profile functions.
-Classified Classify(std::string_view content) {
+// What a line is, by the rules of the Windows profile functions. Inline: it runs once a line.
+inline Classified Classify(std::string_view content) {
     std::size_t first = 0;
     while (first < content.size() && IsBlank(content[first])) {
         ++first;
@@ -257,7 +257,9 @@ public:
             names_[i] = Trim(sections[i]);
             hashes_[i] = HashName(names_[i]);
             const std::size_t first = Find(names_[i], hashes_[i], true, i);
-            if (first != i) {
+            if (first == i) {
+                ++distinct_;
+            } else {
                 std::size_t last = first;
                 while (sameAs_[last] != kNone) {
                     last = sameAs_[last];
@@ -272,6 +274,8 @@ public:
         return Find(name, HashName(name), false, kNone);
     }
     std::size_t Next(std::size_t index) const { return sameAs_[index]; }
+    // How many different names are wanted.
+    std::size_t Distinct() const { return distinct_; }
 
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
@@ -297,6 +301,7 @@ private:
     std::vector<std::string_view> names_;
     std::vector<std::size_t> hashes_;
     std::vector<std::size_t> sameAs_;
+    std::size_t distinct_ = 0;
     mutable std::vector<std::uint32_t> table_;
 };
 
@@ -408,17 +413,23 @@ void IniFile::ReadKeysOfSections(const std::vector<std::string>& sections,
     }
     std::vector<char> sectionSeen(sections.size(), 0);
     std::vector<char> valueSeen(sections.size() * keys.size(), 0);
+    std::size_t sectionsSeen = 0;
     std::size_t current = WantedSections::kNone;
     ForEachLineOfFile(path_, [&](std::string_view line) {
         const Classified c = Classify(line);
         if (c.kind == LineKind::Section) {
+            // Past the last wanted section nothing more can be read: later sections of a name
+            // are never read.
+            if (sectionsSeen == wanted.Distinct()) {
+                return false;
+            }
             current = wanted.Lookup(c.name);
-            // Later sections of the same name are never read.
             if (current != WantedSections::kNone) {
                 if (sectionSeen[current] != 0) {
                     current = WantedSections::kNone;
                 } else {
                     sectionSeen[current] = 1;
+                    ++sectionsSeen;
                 }
             }
         } else if (c.kind == LineKind::Key && current != WantedSections::kNone) {

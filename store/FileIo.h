@@ -1,6 +1,6 @@
 #pragma once
-// Whole-file reads and atomic whole-file writes, shared by the hive, the autostart entry and the
-// INI layer. Every failure raises StoreError naming the file.
+// Whole-file and line-by-line reads and atomic whole-file writes, shared by the hive, the
+// autostart entry and the INI layer. Every failure raises StoreError naming the file.
 
 #include "store/StoreError.h"
 

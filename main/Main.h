@@ -16,7 +16,7 @@
 #include <optional>
 #include <string_view>
 
-class QAbstractNativeEventFilter;
+class TrayBehindModal;
 class QKeyEvent;
 class QMenu;
 class QTimer;
@@ -152,7 +152,7 @@ private:
     std::optional<std::int32_t> FStartNote;
     QSystemTrayIcon* FTrayIcon = nullptr;
     // Lets the tray answer while a modal dialog is open.
-    std::unique_ptr<QAbstractNativeEventFilter> FTrayBehindModal;
+    std::unique_ptr<TrayBehindModal> FTrayBehindModal;
 };
 
 extern TfrMain* frMain;

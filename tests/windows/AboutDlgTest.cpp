@@ -13,7 +13,7 @@
 
 namespace {
 
-// The design's named colours.
+// The class library's named colours.
 const QColor clRed(255, 0, 0);
 const QColor clBlue(0, 0, 255);
 const QColor clGreen(0, 128, 0);

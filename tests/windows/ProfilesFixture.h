@@ -138,7 +138,7 @@ private:
     TestEnv env_;
 };
 
-// The windows the profile dialogs reach through the design's globals. The main window is never
+// The windows the profile dialogs reach through the program's globals. The main window is never
 // shown, so its start-up does not run.
 inline void CreateSharedWindows() {
     if (!frMain)

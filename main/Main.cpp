@@ -27,6 +27,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMetaObject>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -421,7 +422,7 @@ bool TfrMain::LoadProfile() {
         resize(g.width, g.height);
         MoveFrame(QPoint(g.left, g.top));
         SetListPaneWidth(g.listWidth);
-        FListWidth = g.listWidth != 0 ? g.listWidth : layout::kDefaultListWidth;
+        FListWidth = g.listWidth > 0 ? g.listWidth : layout::kDefaultListWidth;
 
         const store::ViewOptions v = store::ReadViewOptions(reg);
         ApplyViewOptions(v.showList, v.wordWrap, v.showStatusBar, v.showNavBar, v.showSubject);
@@ -474,10 +475,9 @@ bool TfrMain::RestoreFont(const store::Registry& reg, std::string_view prefix, Q
 }
 
 void TfrMain::SaveAndExit() {
-    // A failed save has told the user; the exit goes on, and the destructor's run must not ask
-    // again.
-    if (!SaveCurrentNote())
-        tmrSave->stop();
+    // A failed save has told the user; the exit goes on, and the destructor's run does not ask
+    // again since nothing is pending any more.
+    SaveCurrentNote(true);
 
     // Without an active profile there is no profile key to write to, and the settings key
     // itself must never take its place.
@@ -559,6 +559,9 @@ void TfrMain::ShowNote(std::int32_t id) {
     memoNote->setReadOnly(false);
     FLoadingNote = true;
     const QString subject = FromStd(note.subject);
+    // The limit is for typing: a longer subject written by another program is shown whole, or
+    // its end would be cut off and saved so.
+    edtSubject->setMaxLength(std::max<int>(store::kSubjectMaxLength, subject.size()));
     if (edtSubject->text() != subject)
         edtSubject->setText(subject);
     lblDate->setText(FromStd(note.date));
@@ -715,7 +718,7 @@ void TfrMain::NoteChange() {
     StatusBarPanel2->setText("Chars: " + QString::number(BodyLength(memoNote->toPlainText())));
 }
 
-bool TfrMain::SaveCurrentNote() {
+bool TfrMain::SaveCurrentNote(bool ending) {
     if (!tmrSave->isActive())
         return true;
     tmrSave->stop();
@@ -724,10 +727,14 @@ bool TfrMain::SaveCurrentNote() {
         store::WriteNoteText(file, FCurrentNote, edtSubject->text().toStdString(),
                              ToCrLf(memoNote->toPlainText()).toStdString());
     } catch (const std::exception& e) {
+        const QString failure = QString("The note could not be saved to \"%1\": %2")
+                                    .arg(FNotesFile, QString::fromLocal8Bit(e.what()));
+        if (ending) {
+            ShowMessage(failure + "\nQuillet is ending: the last changes of this note are lost.");
+            return false;
+        }
         // Nothing is lost: the text stays, and the save stays pending for the next save point.
-        ShowMessage(QString("The note could not be saved to \"%1\": %2\nIt stays in the editor "
-                            "and will be saved at the next try.")
-                        .arg(FNotesFile, QString::fromLocal8Bit(e.what())));
+        ShowMessage(failure + "\nIt stays in the editor and will be saved at the next try.");
         tmrSave->start();
         return false;
     }
@@ -1111,6 +1118,11 @@ bool TfrMain::eventFilter(QObject* watched, QEvent* e) {
         }
     }
     if (watched == strgrNotesList->viewport()) {
+        const bool press =
+            e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick;
+        // Only the left button selects a row: the list's menu acts on the current note.
+        if (press && static_cast<QMouseEvent*>(e)->button() != Qt::LeftButton)
+            return true;
         if (e->type() == QEvent::MouseButtonPress)
             FPressedRowBefore = strgrNotesList->currentRow();
         else if (e->type() == QEvent::MouseButtonDblClick)

@@ -70,7 +70,8 @@ public:
     void NoteChange();
     // Writes the pending note. False when the write failed: the user has been told, the text
     // stays in the editor and the save stays pending; a move that needed it must not happen.
-    bool SaveCurrentNote();
+    // While the program is `ending` a failure only tells the user.
+    bool SaveCurrentNote(bool ending = false);
 
     void AddNote();
     void RemoveNote();

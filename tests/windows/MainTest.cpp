@@ -388,6 +388,29 @@ private slots:
         QVERIFY(w->memoNote->toPlainText().contains('Z'));
     }
 
+    void onlyTheLeftButtonSelectsARow() {
+        StartedMain app;
+        app.WriteProfile();
+        app.WriteNotes(3);
+        TfrMain* w = app.Start();
+        const QRect row3 = w->strgrNotesList->visualRect(w->strgrNotesList->model()->index(2, 0));
+        QTest::mouseClick(w->strgrNotesList->viewport(), Qt::RightButton, {}, row3.center());
+        QTest::mouseClick(w->strgrNotesList->viewport(), Qt::MiddleButton, {}, row3.center());
+        QCOMPARE(w->FCurrentNote, 1);
+        QCOMPARE(w->strgrNotesList->currentRow(), 0);
+    }
+
+    void aLongerSubjectFromTheFileIsKeptWhole() {
+        StartedMain app;
+        app.WriteProfile();
+        app.WriteNotesBytes("[Notes]\r\nNotes=1;\r\n[1]\r\nSubject=" + QByteArray(60, 's') +
+                            "\r\nNote=x\r\n");
+        TfrMain* w = app.Start();
+        QCOMPARE(w->edtSubject->text(), QString(60, 's'));
+        QVERIFY(w->SaveCurrentNote());
+        QCOMPARE(NoteField(app.NotesPath(), 1, "Subject"), QString(60, 's'));
+    }
+
     void listKeysAndDoubleClickMoveTheFocus() {
         StartedMain app;
         app.WriteProfile();

@@ -11,8 +11,8 @@ namespace xdg {
 
 namespace {
 
-// The base-directory specification: a relative path in these variables is invalid and
-// ignored.
+// A relative path in these variables is not a usable base folder: it is ignored, as the XDG
+// base-directory rules say.
 QString AbsoluteFromEnv(const char* name) {
     const QString value = qEnvironmentVariable(name);
     return QDir::isAbsolutePath(value) ? value : QString();

@@ -2,6 +2,7 @@
 
 #include "store/FileIo.h"
 #include "store/Layout.h"
+#include "store/Utf8.h"
 
 #include <algorithm>
 #include <array>
@@ -36,24 +37,6 @@ struct Hive {
     std::vector<Key> keys;
 };
 
-void AppendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 // Simple case folding for the scripts that profile names are likely written in (Latin, Greek,
 // Cyrillic), so that "Émile" and "émile" name one key as they do in the Windows registry.
 char32_t FoldCodePoint(char32_t cp) {
@@ -82,40 +65,11 @@ std::string Fold(std::string_view name) {
     out.reserve(name.size());
     std::size_t i = 0;
     while (i < name.size()) {
-        const auto lead = static_cast<unsigned char>(name[i]);
-        int extra = 0;
-        char32_t cp = 0;
-        if (lead < 0x80) {
-            out += static_cast<char>(FoldCodePoint(lead));
-            ++i;
-            continue;
-        }
-        if ((lead & 0xE0) == 0xC0) {
-            extra = 1;
-            cp = lead & 0x1F;
-        } else if ((lead & 0xF0) == 0xE0) {
-            extra = 2;
-            cp = lead & 0x0F;
+        if (const auto cp = DecodeUtf8(name, i)) {
+            AppendUtf8(out, FoldCodePoint(*cp));
         } else {
             out += name[i++];
-            continue;
         }
-        if (name.size() - i <= static_cast<std::size_t>(extra)) {
-            out += name[i++];
-            continue;
-        }
-        bool wellFormed = true;
-        for (int k = 1; k <= extra; ++k) {
-            const auto next = static_cast<unsigned char>(name[i + static_cast<std::size_t>(k)]);
-            wellFormed = wellFormed && (next & 0xC0) == 0x80;
-            cp = (cp << 6) | (next & 0x3F);
-        }
-        if (!wellFormed) {
-            out += name[i++];
-            continue;
-        }
-        AppendUtf8(out, FoldCodePoint(cp));
-        i += static_cast<std::size_t>(extra) + 1;
     }
     return out;
 }
@@ -673,24 +627,35 @@ std::string Registry::ReadString(std::string_view name) const {
     return value->data;
 }
 
-std::int32_t Registry::ReadInteger(std::string_view name) const {
-    if (!currentKey_) {
+namespace {
+
+// An integer, a boolean or a float must be there; the autostart entry only ever holds a text.
+Value RequiredValue(const HiveLocation& where, const std::optional<std::string>& key,
+                    std::string_view name) {
+    if (!key) {
         RaiseMissing(name);
     }
-    if (IsRunValue(FoldAll(SplitPath(*currentKey_)), name)) {
-        if (ReadAutostart(where_.autostartFile)) {
+    if (IsRunValue(FoldAll(SplitPath(*key)), name)) {
+        if (ReadAutostart(where.autostartFile)) {
             RaiseWrongKind(name);
         }
         RaiseMissing(name);
     }
-    const auto value = LookUp(where_.hiveFile, *currentKey_, name);
+    auto value = LookUp(where.hiveFile, *key, name);
     if (!value) {
         RaiseMissing(name);
     }
-    if (value->kind != Kind::Dword) {
+    return std::move(*value);
+}
+
+} // namespace
+
+std::int32_t Registry::ReadInteger(std::string_view name) const {
+    const Value value = RequiredValue(where_, currentKey_, name);
+    if (value.kind != Kind::Dword) {
         RaiseWrongKind(name);
     }
-    return static_cast<std::int32_t>(value->dword);
+    return static_cast<std::int32_t>(value.dword);
 }
 
 bool Registry::ReadBool(std::string_view name) const {
@@ -698,25 +663,13 @@ bool Registry::ReadBool(std::string_view name) const {
 }
 
 double Registry::ReadFloat(std::string_view name) const {
-    if (!currentKey_) {
-        RaiseMissing(name);
-    }
-    if (IsRunValue(FoldAll(SplitPath(*currentKey_)), name)) {
-        if (ReadAutostart(where_.autostartFile)) {
-            RaiseWrongKind(name);
-        }
-        RaiseMissing(name);
-    }
-    const auto value = LookUp(where_.hiveFile, *currentKey_, name);
-    if (!value) {
-        RaiseMissing(name);
-    }
-    if (value->kind != Kind::Binary || value->data.size() != 8) {
+    const Value value = RequiredValue(where_, currentKey_, name);
+    if (value.kind != Kind::Binary || value.data.size() != 8) {
         RaiseWrongKind(name);
     }
     std::uint64_t bits = 0;
     for (std::size_t i = 8; i-- > 0;) {
-        bits = (bits << 8) | static_cast<unsigned char>(value->data[i]);
+        bits = (bits << 8) | static_cast<unsigned char>(value.data[i]);
     }
     return std::bit_cast<double>(bits);
 }
@@ -759,6 +712,18 @@ void Put(const std::filesystem::path& file, const std::string& keyPath, Value va
     Save(file, loaded);
 }
 
+// Writes an integer or a float: never into the autostart entry, which holds only a text.
+void PutNonText(const HiveLocation& where, const std::optional<std::string>& key, Value value) {
+    if (!key) {
+        throw StoreError("Cannot write the setting \"" + value.name + "\": no key is open");
+    }
+    if (IsRunValue(FoldAll(SplitPath(*key)), value.name)) {
+        throw StoreError("Cannot write the setting \"" + value.name +
+                         "\": the autostart entry holds only a text");
+    }
+    Put(where.hiveFile, *key, std::move(value));
+}
+
 } // namespace
 
 void Registry::WriteString(std::string_view name, std::string_view value) {
@@ -782,18 +747,11 @@ void Registry::WriteString(std::string_view name, std::string_view value) {
 }
 
 void Registry::WriteInteger(std::string_view name, std::int32_t value) {
-    if (!currentKey_) {
-        throw StoreError("Cannot write the setting \"" + std::string(name) + "\": no key is open");
-    }
-    if (IsRunValue(FoldAll(SplitPath(*currentKey_)), name)) {
-        throw StoreError("Cannot write the setting \"" + std::string(name) +
-                         "\": the autostart entry holds only a text");
-    }
     Value v;
     v.name = std::string(name);
     v.kind = Kind::Dword;
     v.dword = static_cast<std::uint32_t>(value);
-    Put(where_.hiveFile, *currentKey_, std::move(v));
+    PutNonText(where_, currentKey_, std::move(v));
 }
 
 void Registry::WriteBool(std::string_view name, bool value) {
@@ -801,13 +759,6 @@ void Registry::WriteBool(std::string_view name, bool value) {
 }
 
 void Registry::WriteFloat(std::string_view name, double value) {
-    if (!currentKey_) {
-        throw StoreError("Cannot write the setting \"" + std::string(name) + "\": no key is open");
-    }
-    if (IsRunValue(FoldAll(SplitPath(*currentKey_)), name)) {
-        throw StoreError("Cannot write the setting \"" + std::string(name) +
-                         "\": the autostart entry holds only a text");
-    }
     Value v;
     v.name = std::string(name);
     v.kind = Kind::Binary;
@@ -816,7 +767,7 @@ void Registry::WriteFloat(std::string_view name, double value) {
         v.data += static_cast<char>(bits & 0xFF);
         bits >>= 8;
     }
-    Put(where_.hiveFile, *currentKey_, std::move(v));
+    PutNonText(where_, currentKey_, std::move(v));
 }
 
 bool Registry::DeleteValue(std::string_view name) {

@@ -1,6 +1,7 @@
 #include "dialogs/AboutDlg.h"
 
 #include "platform/Desktop.h"
+#include "platform/Fonts.h"
 #include "platform/ModalResult.h"
 #include "platform/StringTable.h"
 
@@ -13,13 +14,7 @@ TdlgAbout* dlgAbout = nullptr;
 
 namespace {
 
-// The class library's named colours.
-const QColor clRed(255, 0, 0);
-const QColor clBlue(0, 0, 255);
-const QColor clGreen(0, 128, 0);
-const QColor clNavy(0, 0, 128);
-const QColor clMaroon(128, 0, 0);
-const QColor clBlack(0, 0, 0);
+using namespace named;
 
 void SetLabelColor(QLabel* label, const QColor& color) {
     QPalette palette = label->palette();

@@ -2,6 +2,7 @@
 
 #include "dialogs/AboutDlg.h"
 #include "platform/Desktop.h"
+#include "platform/Fonts.h"
 #include "platform/ModalResult.h"
 
 #include <QDesktopServices>
@@ -13,13 +14,7 @@
 
 namespace {
 
-// The class library's named colours.
-const QColor clRed(255, 0, 0);
-const QColor clBlue(0, 0, 255);
-const QColor clGreen(0, 128, 0);
-const QColor clNavy(0, 0, 128);
-const QColor clMaroon(128, 0, 0);
-const QColor clBlack(0, 0, 0);
+using namespace named;
 
 QColor ColorOf(const QLabel* label) {
     return label->palette().color(QPalette::WindowText);

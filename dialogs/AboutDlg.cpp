@@ -1,6 +1,7 @@
 #include "dialogs/AboutDlg.h"
 
 #include "platform/Desktop.h"
+#include "platform/DialogBorder.h"
 #include "platform/Fonts.h"
 #include "platform/ModalResult.h"
 #include "platform/StringTable.h"
@@ -28,9 +29,7 @@ void SetLabelColor(QLabel* label, const QColor& color) {
 
 TdlgAbout::TdlgAbout(QWidget* owner) : QDialog(owner) {
     setupUi(this);
-    // A fixed dialog frame: a title with the close box only.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    SetDialogBorder(this);
     setFixedSize(336, 298);
 
     SetFittedText(lblAppNameVersion, lblAppNameVersion->text());

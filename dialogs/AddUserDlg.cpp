@@ -1,6 +1,7 @@
 #include "dialogs/AddUserDlg.h"
 
 #include "dialogs/UsersDlg.h"
+#include "platform/DialogBorder.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalResult.h"
 #include "platform/StringTable.h"
@@ -46,9 +47,7 @@ void FitToText(QLabel* label) {
 
 TdlgAddUser::TdlgAddUser(QWidget* owner) : QDialog(owner) {
     setupUi(this);
-    // A dialog's frame: a title and a close box, neither minimise nor maximise.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
+    SetDialogBorder(this);
 
     connect(btnBrowse, &QPushButton::clicked, this, &TdlgAddUser::btnBrowseClick);
     connect(btnOk, &QPushButton::clicked, this, &TdlgAddUser::btnOkClick);

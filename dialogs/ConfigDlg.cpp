@@ -1,6 +1,7 @@
 #include "dialogs/ConfigDlg.h"
 
 #include "main/Main.h"
+#include "platform/DialogBorder.h"
 #include "platform/FontDialog.h"
 #include "platform/Fonts.h"
 #include "platform/MessageBox.h"
@@ -38,9 +39,7 @@ std::string ProfileKey() {
 
 TdlgConfig::TdlgConfig(QWidget* owner) : QDialog(owner) {
     setupUi(this);
-    // A dialog border: fixed size, a close box, nothing to maximise or minimise.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
+    SetDialogBorder(this);
     setFixedSize(size());
 
     const std::array<QRadioButton*, 6> items = {rbtnImageFirst, rbtnImagePrevious, rbtnImageNext,

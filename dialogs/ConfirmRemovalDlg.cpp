@@ -1,6 +1,7 @@
 #include "dialogs/ConfirmRemovalDlg.h"
 
 #include "main/Main.h"
+#include "platform/DialogBorder.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalResult.h"
 #include "platform/StringTable.h"
@@ -15,10 +16,7 @@ TdlgConfirmRemoval* dlgConfirmRemoval = nullptr;
 
 TdlgConfirmRemoval::TdlgConfirmRemoval(QWidget* owner) : QDialog(owner) {
     setupUi(this);
-    // The class library's dialog border: a title and a close box, nothing to minimise or
-    // maximise.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
+    SetDialogBorder(this);
 
     // Designer fonts carry points only; the design asks for a 16-pixel question.
     QFont question = lblQuestion->font();

@@ -1,5 +1,6 @@
 #include "dialogs/ConfirmUserRemovalDlg.h"
 
+#include "platform/DialogBorder.h"
 #include "platform/ModalResult.h"
 #include "platform/StringTable.h"
 
@@ -9,9 +10,7 @@ TdlgConfirmUserRemoval* dlgConfirmUserRemoval = nullptr;
 
 TdlgConfirmUserRemoval::TdlgConfirmUserRemoval(QWidget* owner) : QDialog(owner) {
     setupUi(this);
-    // A dialog's frame: a title and a close box, neither minimise nor maximise.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
+    SetDialogBorder(this);
     connect(btnOk, &QPushButton::clicked, this, [this] { done(mrOk); });
     connect(btnCancel, &QPushButton::clicked, this, &TdlgConfirmUserRemoval::reject);
     LoadTexts();

@@ -4,6 +4,7 @@
 #include "dialogs/ConfirmUserRemovalDlg.h"
 #include "main/Main.h"
 #include "platform/Bitmap.h"
+#include "platform/DialogBorder.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalResult.h"
 #include "platform/StringTable.h"
@@ -64,9 +65,7 @@ std::string NotesFileText(const QString& text) {
 
 TdlgUsers::TdlgUsers(QWidget* owner) : QDialog(owner) {
     setupUi(this);
-    // A dialog's frame: a title and a close box, neither minimise nor maximise.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
+    SetDialogBorder(this);
     lbUsers->setItemDelegate(new ItemHeightDelegate(lbUsers));
     SetButtonPicture(sbtnAddUser, QStringLiteral(":/images/new.bmp"));
     SetButtonPicture(sbtnRemoveUser, QStringLiteral(":/images/remove.bmp"));

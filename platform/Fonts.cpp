@@ -1,6 +1,7 @@
 #include "platform/Fonts.h"
 
 #include "platform/Text.h"
+#include "store/Layout.h"
 
 #include <QApplication>
 #include <QFontInfo>
@@ -10,8 +11,6 @@
 #include <QWidget>
 
 namespace {
-
-constexpr std::uint32_t kWindowText = 0xFF000008u;
 
 double LogicalDpiY() {
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -26,7 +25,7 @@ double PointsOf(const QFont& font) {
 } // namespace
 
 QColor ColorFromNumber(std::uint32_t number, const QColor& windowText) {
-    if (number == kWindowText)
+    if (number == layout::kWindowTextColor)
         return windowText;
     return QColor(static_cast<int>(number & 0xFF), static_cast<int>((number >> 8) & 0xFF),
                   static_cast<int>((number >> 16) & 0xFF));
@@ -34,7 +33,7 @@ QColor ColorFromNumber(std::uint32_t number, const QColor& windowText) {
 
 std::uint32_t NumberFromColor(const QColor& color) {
     if (!color.isValid())
-        return kWindowText;
+        return layout::kWindowTextColor;
     return static_cast<std::uint32_t>(color.red()) |
            (static_cast<std::uint32_t>(color.green()) << 8) |
            (static_cast<std::uint32_t>(color.blue()) << 16);

@@ -51,5 +51,12 @@ QString FromCrLf(const QString& text) {
 }
 
 int BodyLength(const QString& textWithLf) {
-    return static_cast<int>(ToCrLf(textWithLf).size());
+    // Each LF not already after a CR becomes CR LF in the file.
+    qsizetype length = textWithLf.size();
+    for (qsizetype i = 0; i < textWithLf.size(); ++i) {
+        if (textWithLf.at(i) == QLatin1Char('\n') &&
+            (i == 0 || textWithLf.at(i - 1) != QLatin1Char('\r')))
+            ++length;
+    }
+    return static_cast<int>(length);
 }

@@ -15,6 +15,11 @@
 
 namespace store {
 
+// A text holding CR or LF cannot stand on one line of a file.
+inline bool HasLineBreak(std::string_view text) {
+    return text.find_first_of("\r\n") != std::string_view::npos;
+}
+
 // The bytes of `path`; nullopt when it does not exist (a dangling symbolic link included).
 // Anything but a regular file (a directory, a pipe, a device) or a file that cannot be read
 // raises. Never blocks on a pipe.

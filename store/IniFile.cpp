@@ -113,10 +113,6 @@ std::string_view LineEndOf(std::string_view text) {
     return "\r\n";
 }
 
-bool HasLineBreak(std::string_view text) {
-    return text.find_first_of("\r\n") != std::string_view::npos;
-}
-
 [[noreturn]] void Refuse(const std::filesystem::path& path, std::string_view what,
                          std::string_view name, std::string_view why) {
     throw StoreError("Cannot write " + std::string(what) + " \"" + std::string(name) +

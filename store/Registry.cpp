@@ -124,8 +124,9 @@ bool IsRunValue(const std::vector<std::string>& folded, std::string_view name) {
     return folded == RunKeyFolded() && Fold(name) == Fold(layout::kRunValue);
 }
 
-bool HasLineBreak(std::string_view text) {
-    return text.find_first_of("\r\n") != std::string_view::npos;
+// Whether `name` of the open key `key` is the autostart entry's value.
+bool AtRunValue(const std::optional<std::string>& key, std::string_view name) {
+    return key && IsRunValue(FoldAll(SplitPath(*key)), name);
 }
 
 std::string Quote(std::string_view text) {
@@ -614,7 +615,7 @@ std::string Registry::ReadString(std::string_view name) const {
     if (!currentKey_) {
         return {};
     }
-    if (IsRunValue(FoldAll(SplitPath(*currentKey_)), name)) {
+    if (AtRunValue(currentKey_, name)) {
         return ReadAutostart(where_.autostartFile).value_or(std::string());
     }
     const auto value = LookUp(where_.hiveFile, *currentKey_, name);
@@ -635,7 +636,7 @@ Value RequiredValue(const HiveLocation& where, const std::optional<std::string>&
     if (!key) {
         RaiseMissing(name);
     }
-    if (IsRunValue(FoldAll(SplitPath(*key)), name)) {
+    if (AtRunValue(key, name)) {
         if (ReadAutostart(where.autostartFile)) {
             RaiseWrongKind(name);
         }
@@ -678,7 +679,7 @@ bool Registry::ValueExists(std::string_view name) const {
     if (!currentKey_) {
         return false;
     }
-    if (IsRunValue(FoldAll(SplitPath(*currentKey_)), name)) {
+    if (AtRunValue(currentKey_, name)) {
         return ReadWholeFile(where_.autostartFile).has_value();
     }
     return LookUp(where_.hiveFile, *currentKey_, name).has_value();
@@ -717,7 +718,7 @@ void PutNonText(const HiveLocation& where, const std::optional<std::string>& key
     if (!key) {
         throw StoreError("Cannot write the setting \"" + value.name + "\": no key is open");
     }
-    if (IsRunValue(FoldAll(SplitPath(*key)), value.name)) {
+    if (AtRunValue(key, value.name)) {
         throw StoreError("Cannot write the setting \"" + value.name +
                          "\": the autostart entry holds only a text");
     }
@@ -730,7 +731,7 @@ void Registry::WriteString(std::string_view name, std::string_view value) {
     if (!currentKey_) {
         throw StoreError("Cannot write the setting \"" + std::string(name) + "\": no key is open");
     }
-    if (IsRunValue(FoldAll(SplitPath(*currentKey_)), name)) {
+    if (AtRunValue(currentKey_, name)) {
         if (HasLineBreak(value)) {
             throw StoreError("Cannot write the setting \"" + std::string(name) +
                              "\": a line break cannot be stored");
@@ -774,7 +775,7 @@ bool Registry::DeleteValue(std::string_view name) {
     if (!currentKey_) {
         return false;
     }
-    if (IsRunValue(FoldAll(SplitPath(*currentKey_)), name)) {
+    if (AtRunValue(currentKey_, name)) {
         return RemoveFileDurably(where_.autostartFile);
     }
     Loaded loaded = Load(where_.hiveFile);

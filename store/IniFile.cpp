@@ -150,17 +150,24 @@ struct Location {
     std::size_t valueBegin = 0;
     // The line after which a new key goes: the section's last key line, else its header.
     std::optional<Line> lastOfSection;
+    // Where the next section's header begins, or the end of the text; known only when the scan
+    // went past the section (it stops early at a wanted key).
+    std::size_t sectionEnd = 0;
 };
 
-Location Locate(std::string_view text, std::string_view section, std::string_view key) {
+// Without a `key` the scan runs to the section's end, for an erasure.
+Location Locate(std::string_view text, std::string_view section,
+                std::optional<std::string_view> key) {
     const std::string_view wantedSection = Trim(section);
-    const std::string_view wantedKey = Trim(key);
+    const std::string_view wantedKey = key ? Trim(*key) : std::string_view();
     Location where;
+    where.sectionEnd = text.size();
     bool inside = false;
     ForEachLine(text, [&](const Line& line) {
         const Classified c = Classify(text, line);
         if (c.kind == LineKind::Section) {
             if (inside) {
+                where.sectionEnd = line.begin;
                 return false;
             }
             if (SameName(c.name, wantedSection)) {
@@ -170,7 +177,7 @@ Location Locate(std::string_view text, std::string_view section, std::string_vie
                 where.lastOfSection = line;
             }
         } else if (inside && c.kind == LineKind::Key) {
-            if (SameName(c.name, wantedKey)) {
+            if (key && SameName(c.name, wantedKey)) {
                 where.keyLine = line;
                 where.valueBegin = OffsetIn(text, c.value);
                 return false;
@@ -305,13 +312,16 @@ private:
 
 IniFile::IniFile(std::filesystem::path path) : path_(std::move(path)) {}
 
-std::string IniFile::ReadString(std::string_view section, std::string_view key,
-                                std::string_view fallback) const {
+namespace {
+
+// The value of the first `key` in the first section named `section`, as Windows reads it.
+std::optional<std::string> FindValue(const std::filesystem::path& path, std::string_view section,
+                                     std::string_view key) {
     const std::string_view wantedSection = Trim(section);
     const std::string_view wantedKey = Trim(key);
     std::optional<std::string> value;
     bool inside = false;
-    ForEachLineOfFile(path_, [&](std::string_view line) {
+    ForEachLineOfFile(path, [&](std::string_view line) {
         const Classified c = Classify(line);
         if (c.kind == LineKind::Section) {
             // The first section of the name is the only one read.
@@ -325,6 +335,14 @@ std::string IniFile::ReadString(std::string_view section, std::string_view key,
         }
         return true;
     });
+    return value;
+}
+
+} // namespace
+
+std::string IniFile::ReadString(std::string_view section, std::string_view key,
+                                std::string_view fallback) const {
+    auto value = FindValue(path_, section, key);
     return value ? std::move(*value) : std::string(fallback);
 }
 
@@ -356,22 +374,11 @@ void IniFile::WriteDateTime(std::string_view section, std::string_view key, std:
 
 void IniFile::EraseSection(std::string_view section) {
     std::string text = ReadText(path_);
-    const Location where = Locate(text, section, {});
+    const Location where = Locate(text, section, std::nullopt);
     if (!where.sectionFound) {
         return;
     }
-    const std::size_t begin = where.header->begin;
-    std::size_t end = text.size();
-    ForEachLine(std::string_view(text).substr(where.header->next), [&](const Line& line) {
-        const Line shifted{line.begin + where.header->next, line.end + where.header->next,
-                           line.next + where.header->next};
-        if (Classify(text, shifted).kind == LineKind::Section) {
-            end = shifted.begin;
-            return false;
-        }
-        return true;
-    });
-    text.erase(begin, end - begin);
+    text.erase(where.header->begin, where.sectionEnd - where.header->begin);
     Store(path_, text);
 }
 
@@ -387,10 +394,7 @@ bool IniFile::SectionExists(std::string_view section) const {
 }
 
 bool IniFile::ValueExists(std::string_view section, std::string_view key) const {
-    bool found = false;
-    ReadKeysOfSections({std::string(section)}, {key},
-                       [&](std::size_t, std::size_t, std::string_view) { found = true; });
-    return found;
+    return FindValue(path_, section, key).has_value();
 }
 
 void IniFile::ReadKeysOfSections(const std::vector<std::string>& sections,

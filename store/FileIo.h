@@ -29,14 +29,13 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& path);
 // without its LF or CR LF and lives until the next call of Next.
 class LineReader {
 public:
-    // A missing file gives no lines (Exists() is false); anything but a readable regular file
-    // raises as ReadWholeFile.
+    // A missing file gives no lines; anything but a readable regular file raises as
+    // ReadWholeFile.
     explicit LineReader(const std::filesystem::path& path);
     LineReader(const LineReader&) = delete;
     LineReader& operator=(const LineReader&) = delete;
     ~LineReader();
 
-    bool Exists() const { return fd_ >= 0; }
     // The next line into `line`; false at the end of the file.
     bool Next(std::string_view& line) {
         // Inline: it runs once a line, and mostly finds the line in the buffer.
@@ -68,9 +67,8 @@ private:
     bool atEnd_ = false;
 };
 
-// Calls `line(text)` for each line of `path` until it returns false. False when the file does
-// not exist.
-template <typename Visit> bool ForEachLineOfFile(const std::filesystem::path& path, Visit line) {
+// Calls `line(text)` for each line of `path` until it returns false; a missing file has none.
+template <typename Visit> void ForEachLineOfFile(const std::filesystem::path& path, Visit line) {
     LineReader reader(path);
     std::string_view text;
     while (reader.Next(text)) {
@@ -78,7 +76,6 @@ template <typename Visit> bool ForEachLineOfFile(const std::filesystem::path& pa
             break;
         }
     }
-    return reader.Exists();
 }
 
 // Follows symbolic links from `path` to the file they end at (which need not exist), so that a

@@ -1061,10 +1061,8 @@ bool TfrMain::event(QEvent* e) {
         return true;
     case QEvent::Show:
         // Start-up runs once, from the running loop, after the window is visible.
-        if (!FStartUpDone && !FStartUpQueued) {
-            FStartUpQueued = true;
+        if (!FStartUpDone)
             QMetaObject::invokeMethod(this, &TfrMain::StartUp, Qt::QueuedConnection);
-        }
         break;
     case QEvent::Move:
     case QEvent::Resize:

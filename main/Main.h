@@ -142,7 +142,6 @@ private:
     bool IsMenuShortcut(const QKeyEvent* key) const;
 
     bool FStartUpDone = false;
-    bool FStartUpQueued = false;
     bool FLoadingNote = false;
     bool FFilteringBody = false;
     int FPressedRowBefore = -1;

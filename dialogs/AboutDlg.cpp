@@ -1,7 +1,7 @@
 #include "dialogs/AboutDlg.h"
 
 #include "platform/Desktop.h"
-#include "platform/DialogBorder.h"
+#include "platform/DialogForm.h"
 #include "platform/Fonts.h"
 #include "platform/ModalResult.h"
 #include "platform/StringTable.h"
@@ -29,7 +29,7 @@ void SetLabelColor(QLabel* label, const QColor& color) {
 
 TdlgAbout::TdlgAbout(QWidget* owner) : QDialog(owner) {
     setupUi(this);
-    SetDialogBorder(this);
+    MakeDialogForm(this);
     setFixedSize(336, 298);
 
     SetFittedText(lblAppNameVersion, lblAppNameVersion->text());

@@ -1,7 +1,7 @@
 #include "dialogs/AddUserDlg.h"
 
 #include "dialogs/UsersDlg.h"
-#include "platform/DialogBorder.h"
+#include "platform/DialogForm.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalResult.h"
 #include "platform/StringTable.h"
@@ -47,7 +47,7 @@ void FitToText(QLabel* label) {
 
 TdlgAddUser::TdlgAddUser(QWidget* owner) : QDialog(owner) {
     setupUi(this);
-    SetDialogBorder(this);
+    MakeDialogForm(this);
 
     connect(btnBrowse, &QPushButton::clicked, this, &TdlgAddUser::btnBrowseClick);
     connect(btnOk, &QPushButton::clicked, this, &TdlgAddUser::btnOkClick);

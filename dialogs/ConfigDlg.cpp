@@ -1,7 +1,7 @@
 #include "dialogs/ConfigDlg.h"
 
 #include "main/Main.h"
-#include "platform/DialogBorder.h"
+#include "platform/DialogForm.h"
 #include "platform/FontDialog.h"
 #include "platform/Fonts.h"
 #include "platform/MessageBox.h"
@@ -39,7 +39,7 @@ std::string ProfileKey() {
 
 TdlgConfig::TdlgConfig(QWidget* owner) : QDialog(owner) {
     setupUi(this);
-    SetDialogBorder(this);
+    MakeDialogForm(this);
     setFixedSize(size());
 
     const std::array<QRadioButton*, 6> items = {rbtnImageFirst, rbtnImagePrevious, rbtnImageNext,

@@ -1,7 +1,7 @@
 #include "dialogs/ConfirmRemovalDlg.h"
 
 #include "main/Main.h"
-#include "platform/DialogBorder.h"
+#include "platform/DialogForm.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalResult.h"
 #include "platform/StringTable.h"
@@ -9,14 +9,11 @@
 #include "store/Layout.h"
 #include "store/Registry.h"
 
-#include <QGuiApplication>
-#include <QScreen>
-
 TdlgConfirmRemoval* dlgConfirmRemoval = nullptr;
 
 TdlgConfirmRemoval::TdlgConfirmRemoval(QWidget* owner) : QDialog(owner) {
     setupUi(this);
-    SetDialogBorder(this);
+    MakeDialogForm(this);
 
     // Designer fonts carry points only; the design asks for a 16-pixel question.
     QFont question = lblQuestion->font();
@@ -43,11 +40,6 @@ void TdlgConfirmRemoval::reject() {
 }
 
 void TdlgConfirmRemoval::showEvent(QShowEvent* e) {
-    // Centred on the desktop whoever owns the dialog, as the design places it.
-    const QScreen* screen =
-        parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
-    if (screen)
-        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
     QDialog::showEvent(e);
     btnNo->setFocus();
 }

@@ -1,6 +1,6 @@
 #include "dialogs/ConfirmUserRemovalDlg.h"
 
-#include "platform/DialogBorder.h"
+#include "platform/DialogForm.h"
 #include "platform/ModalResult.h"
 #include "platform/StringTable.h"
 
@@ -10,7 +10,7 @@ TdlgConfirmUserRemoval* dlgConfirmUserRemoval = nullptr;
 
 TdlgConfirmUserRemoval::TdlgConfirmUserRemoval(QWidget* owner) : QDialog(owner) {
     setupUi(this);
-    SetDialogBorder(this);
+    MakeDialogForm(this);
     connect(btnOk, &QPushButton::clicked, this, [this] { done(mrOk); });
     connect(btnCancel, &QPushButton::clicked, this, &TdlgConfirmUserRemoval::reject);
     LoadTexts();

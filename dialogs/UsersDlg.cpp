@@ -4,7 +4,7 @@
 #include "dialogs/ConfirmUserRemovalDlg.h"
 #include "main/Main.h"
 #include "platform/Bitmap.h"
-#include "platform/DialogBorder.h"
+#include "platform/DialogForm.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalResult.h"
 #include "platform/StringTable.h"
@@ -65,7 +65,7 @@ std::string NotesFileText(const QString& text) {
 
 TdlgUsers::TdlgUsers(QWidget* owner) : QDialog(owner) {
     setupUi(this);
-    SetDialogBorder(this);
+    MakeDialogForm(this);
     lbUsers->setItemDelegate(new ItemHeightDelegate(lbUsers));
     SetButtonPicture(sbtnAddUser, QStringLiteral(":/images/new.bmp"));
     SetButtonPicture(sbtnRemoveUser, QStringLiteral(":/images/remove.bmp"));

@@ -8,6 +8,7 @@
 #include "platform/Bitmap.h"
 #include "platform/Desktop.h"
 #include "platform/Fonts.h"
+#include "platform/Framing.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalResult.h"
 #include "platform/StringTable.h"
@@ -32,14 +33,19 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStatusTipEvent>
+#include <QStyle>
 #include <QSystemTrayIcon>
 #include <QTextCursor>
 #include <QTimer>
 #include <QToolButton>
 #include <QWindow>
 
+#include <QDateTime>
+
 #include <ctime>
+#include <filesystem>
 #include <iostream>
+#include <optional>
 
 TfrMain* frMain = nullptr;
 
@@ -49,6 +55,9 @@ constexpr const char* kCaption = "Quillet 1.0";
 constexpr int kDesignRowHeight = 15;
 constexpr int kNavBarHeight = 49;
 constexpr int kSubjectBarHeight = 39;
+constexpr int kRightPaneMinimum = 30;
+// The lasting word in the hint panel while the note on screen could not be saved.
+const QString kNotSaved = QStringLiteral("This note is not saved yet");
 
 store::Registry NewRegistry() {
     return store::Registry(xdg::Hive());
@@ -156,6 +165,9 @@ TfrMain::TfrMain(QWidget* owner) : QMainWindow(owner) {
     listStatus.setColor(QPalette::WindowText, Qt::red);
     ListStatusBar->setPalette(listStatus);
 
+    // The right pane may clip its controls, as a panel does, so that the splitter can widen the
+    // list as far as the window allows.
+    pnlRight->setMinimumWidth(kRightPaneMinimum);
     Splitter->setStretchFactor(0, 0);
     Splitter->setStretchFactor(1, 1);
     Splitter->setCollapsible(0, true);
@@ -166,6 +178,7 @@ TfrMain::TfrMain(QWidget* owner) : QMainWindow(owner) {
 
     edtSubject->installEventFilter(this);
     memoNote->installEventFilter(this);
+    pnlSubject->installEventFilter(this);
     connect(edtSubject, &QLineEdit::textChanged, this, &TfrMain::edtSubjectChange);
     connect(memoNote, &QPlainTextEdit::textChanged, this, &TfrMain::memoNoteChange);
 
@@ -418,9 +431,8 @@ bool TfrMain::LoadProfile() {
         FillNotesList();
 
         const store::Geometry g = store::ReadGeometry(reg);
-        // The size first: setting it asks again for a position of the client, not the frame.
-        resize(g.width, g.height);
-        MoveFrame(QPoint(g.left, g.top));
+        FStoredGeometry = QRect(g.left, g.top, g.width, g.height);
+        FitWindowToScreen();
         SetListPaneWidth(g.listWidth);
         FListWidth = g.listWidth > 0 ? g.listWidth : layout::kDefaultListWidth;
 
@@ -451,9 +463,12 @@ bool TfrMain::LoadProfile() {
         RestoreFont(reg, layout::kSubjectFont, edtSubject);
         if (RestoreFont(reg, layout::kListFont, strgrNotesList))
             UpdateListRowHeight();
+        else
+            FitDateTexts();
 
         FStartNote = store::ChooseStartNote(reg, FNotes);
         reg.CloseKey();
+        FProfileRestored = true;
     } catch (const std::exception&) {
         reg.CloseKey();
         ShowMessage("Unknow error: Closing");
@@ -477,21 +492,26 @@ bool TfrMain::RestoreFont(const store::Registry& reg, std::string_view prefix, Q
 void TfrMain::SaveAndExit() {
     // A failed save has told the user; the exit goes on, and the destructor's run does not ask
     // again since nothing is pending any more.
-    SaveCurrentNote(true);
+    SaveCurrentNote(SaveReason::Ending);
 
     // Without an active profile there is no profile key to write to, and the settings key
     // itself must never take its place.
-    if (!FProfileName.isEmpty()) {
+    // After a start that failed, what the window shows is not the profile's: it must not be
+    // written over the values that start-up never read.
+    if (!FProfileName.isEmpty() && FProfileRestored) {
         store::Registry reg = NewRegistry();
         if (!reg.OpenKey(layout::ProfileKey(FProfileName.toStdString()), false))
             throw store::StoreError("The profile key of \"" + FProfileName.toStdString() +
                                     "\" does not exist: the window settings were not saved.");
-        const QPoint frame = FramePosition();
+        // What start-up had to fit to the screen goes back as it was stored, unless the user
+        // moved or resized the window since.
+        const QPoint frame = KeptFromStartUp() ? FStoredGeometry.topLeft() : FramePosition();
+        const QSize extent = KeptFromStartUp() ? FStoredGeometry.size() : size();
         reg.WriteString(layout::kLast, std::to_string(FCurrentNote));
         reg.WriteInteger(layout::kTop, frame.y());
-        reg.WriteInteger(layout::kBottom, frame.y() + height());
+        reg.WriteInteger(layout::kBottom, frame.y() + extent.height());
         reg.WriteInteger(layout::kLeft, frame.x());
-        reg.WriteInteger(layout::kRight, frame.x() + width());
+        reg.WriteInteger(layout::kRight, frame.x() + extent.width());
         reg.WriteInteger(layout::kListWidth, FListWidth);
         reg.WriteBool(layout::kShowList, mnuShowList->isChecked());
         reg.WriteBool(layout::kWordWrap, mnuWordWrap->isChecked());
@@ -524,6 +544,55 @@ void TfrMain::MoveFrame(const QPoint& topLeft) {
         move(topLeft);
 }
 
+void TfrMain::FitWindowToScreen(bool again) {
+    const QScreen* screen = this->screen();
+    const QRect area = screen ? screen->availableGeometry() : QRect();
+    // Null until the window manager has framed the window: the client alone is fitted then.
+    const QMargins frame = FrameOf(this);
+    const QSize frameExtra(frame.left() + frame.right(), frame.top() + frame.bottom());
+    QSize extent = FStoredGeometry.size();
+    QPoint topLeft = FStoredGeometry.topLeft();
+    if (area.isValid() && (extent.width() + frameExtra.width() > area.width() ||
+                           extent.height() + frameExtra.height() > area.height())) {
+        extent = extent.boundedTo(area.size() - frameExtra);
+        const QSize outer = extent + frameExtra;
+        topLeft.setX(
+            std::max(area.left(), std::min(topLeft.x(), area.right() + 1 - outer.width())));
+        topLeft.setY(
+            std::max(area.top(), std::min(topLeft.y(), area.bottom() + 1 - outer.height())));
+    }
+    if (again && extent == FAppliedSize && topLeft == FAppliedFramePos)
+        return;
+    // The size first: setting it asks again for a position of the client, not the frame.
+    resize(extent);
+    if (again)
+        MoveFrameTo(this, topLeft);
+    else
+        MoveFrame(topLeft);
+    FAppliedSize = size();
+    FAppliedFramePos = topLeft;
+    // Fitted before the window manager had framed the window: fitted again with the frame.
+    if (!again && frame.isNull()) {
+        // The window system's answers to the first show may still be on their way: the fit is
+        // made again once the window has the size asked for.
+        WhenFramed(this, [this] {
+            if (size() != FAppliedSize)
+                return false;
+            FitWindowToScreen(true);
+            return true;
+        });
+    }
+}
+
+bool TfrMain::KeptFromStartUp() const {
+    // A pixel of slack: at a display scale of 2 a frame of odd size puts the window half a
+    // pixel from where it was asked for.
+    const QPoint moved = FramePosition() - FAppliedFramePos;
+    const QSize resized = size() - FAppliedSize;
+    return std::abs(moved.x()) <= 1 && std::abs(moved.y()) <= 1 && std::abs(resized.width()) <= 1 &&
+           std::abs(resized.height()) <= 1;
+}
+
 QPoint TfrMain::FramePosition() const {
     // Once hidden, pos() may give the client's place instead of the frame's: keep the last one
     // seen while shown.
@@ -545,6 +614,7 @@ void TfrMain::FillNotesList() {
         strgrNotesList->setItem(row, 0, new QTableWidgetItem(FromStd(headings.Subject(row))));
         strgrNotesList->setItem(row, 1, new QTableWidgetItem(FromStd(headings.Date(row))));
     }
+    FitDateTexts();
     UpdateNotesCount();
 }
 
@@ -567,13 +637,29 @@ void TfrMain::ShowNote(std::int32_t id) {
     lblDate->setText(FromStd(note.date));
     const QString body = FromCrLf(FromStd(note.body));
     // setPlainText raises the change event even for the same text.
-    if (memoNote->toPlainText() != body)
+    if (BodyText() != body)
         memoNote->setPlainText(body);
     FLoadingNote = false;
-    FLastBody = memoNote->toPlainText();
+    FLastBody = BodyText();
+    FReadSubject = note.subject;
+    FReadBody = note.body;
+    FShownSubject = edtSubject->text();
+    FShownBody = FLastBody;
+    PlaceDateLabel();
+
+    // The note shown has no edits of its own; a countdown left from a removed note's edits,
+    // which went with it, ends here.
+    tmrSave->stop();
+    FSaveFailing = false;
+    FSaveFailureTold = false;
+    ShowSaveState();
 
     FCurrentNote = id;
     SelectRowOfCurrentNote();
+}
+
+QString TfrMain::BodyText() const {
+    return TextOfDocument(memoNote->document()->toRawText());
 }
 
 void TfrMain::ShowNoNote() {
@@ -596,6 +682,9 @@ void TfrMain::SelectRowOfCurrentNote() {
     const QSignalBlocker blockSelection(strgrNotesList->selectionModel());
     strgrNotesList->setCurrentCell(slot, 0);
     strgrNotesList->selectRow(slot);
+    // A row just added may bring the scroll bars in: lay the list out first, so that the row
+    // lands inside the viewport they leave and not under the horizontal bar.
+    strgrNotesList->doItemsLayout();
     strgrNotesList->scrollToItem(strgrNotesList->item(slot, 0));
     strgrNotesList->viewport()->update();
 }
@@ -660,7 +749,7 @@ void TfrMain::edtSubjectChange() {
                 TellLeftOut();
         }
     }
-    NoteChange();
+    NoteChange(!FLoadingNote);
 }
 
 void TfrMain::memoNoteChange() {
@@ -668,12 +757,12 @@ void TfrMain::memoNoteChange() {
         return;
     if (!FLoadingNote)
         KeepBodyWithinLimits();
-    FLastBody = memoNote->toPlainText();
-    NoteChange();
+    FLastBody = BodyText();
+    NoteChange(!FLoadingNote);
 }
 
 void TfrMain::KeepBodyWithinLimits() {
-    const QString text = memoNote->toPlainText();
+    const QString text = BodyText();
     if (IsAnsiText(text) && BodyLength(text) <= store::kBodyMaxLength)
         return;
 
@@ -712,42 +801,118 @@ void TfrMain::TellLeftOut() {
     StatusBarPanel0->setText("Characters that the notes file cannot hold were left out");
 }
 
-void TfrMain::NoteChange() {
-    tmrSave->stop();
-    tmrSave->start();
-    StatusBarPanel2->setText("Chars: " + QString::number(BodyLength(memoNote->toPlainText())));
+void TfrMain::NoteChange(bool userEdit) {
+    if (userEdit) {
+        tmrSave->stop();
+        tmrSave->start();
+    }
+    StatusBarPanel2->setText("Chars: " + QString::number(BodyLength(BodyText())));
 }
 
-bool TfrMain::SaveCurrentNote(bool ending) {
+bool TfrMain::SaveCurrentNote(SaveReason reason) {
     if (!tmrSave->isActive())
         return true;
+    // A countdown that keeps failing (a short delay and a folder gone) tries again once a
+    // second, not at every tick.
+    constexpr qint64 kRetryMs = 1000;
+    if (reason == SaveReason::Timer && FSaveFailing &&
+        QDateTime::currentMSecsSinceEpoch() - FLastFailedTry < kRetryMs)
+        return false;
     tmrSave->stop();
+
+    // A field the user did not edit goes back as it was read: the editors cannot hold every
+    // byte of it (a lone CR becomes a line break), and an untouched value must keep its bytes.
+    const QString subjectNow = edtSubject->text();
+    const QString bodyNow = BodyText();
+    const std::string subjectEdited = ToStd(subjectNow);
+    const std::string bodyEdited = ToStd(ToCrLf(bodyNow));
+    std::optional<std::string_view> subject, body;
+    if (subjectNow != FShownSubject)
+        subject = subjectEdited;
+    else if (store::NoteFieldWritable(FReadSubject, false))
+        subject = FReadSubject;
+    if (bodyNow != FShownBody)
+        body = bodyEdited;
+    else if (store::NoteFieldWritable(FReadBody, true))
+        body = FReadBody;
     try {
+        RecreateNotesFileIfMissing();
         store::IniFile file = NotesFile(FNotesFile);
-        store::WriteNoteText(file, FCurrentNote, edtSubject->text().toStdString(),
-                             ToCrLf(memoNote->toPlainText()).toStdString());
+        store::WriteNoteFields(file, FCurrentNote, subject, body);
     } catch (const std::exception& e) {
-        const QString failure = QString("The note could not be saved to \"%1\": %2")
-                                    .arg(FNotesFile, QString::fromLocal8Bit(e.what()));
-        if (ending) {
-            ShowMessage(failure + "\nQuillet is ending: the last changes of this note are lost.");
-            return false;
-        }
-        // Nothing is lost: the text stays, and the save stays pending for the next save point.
-        ShowMessage(failure + "\nIt stays in the editor and will be saved at the next try.");
-        tmrSave->start();
+        FLastFailedTry = QDateTime::currentMSecsSinceEpoch();
+        // Nothing is lost: the text stays, and the save stays pending for the next try.
+        if (reason != SaveReason::Ending)
+            tmrSave->start();
+        TellSaveFailure(QString("The note could not be saved to \"%1\": %2")
+                            .arg(FNotesFile, QString::fromLocal8Bit(e.what())),
+                        reason);
         return false;
     }
+    if (subjectNow != FShownSubject) {
+        FReadSubject = subjectEdited;
+        FShownSubject = subjectNow;
+    }
+    if (bodyNow != FShownBody) {
+        FReadBody = bodyEdited;
+        FShownBody = bodyNow;
+    }
+    FSaveFailing = false;
+    FSaveFailureTold = false;
+    ShowSaveState();
+
     const int slot = FNotes.SlotOf(FCurrentNote);
     if (slot >= 0) {
         if (QTableWidgetItem* item = strgrNotesList->item(slot, 0))
-            item->setText(edtSubject->text());
+            item->setText(subjectNow);
     }
     return true;
 }
 
+void TfrMain::TellSaveFailure(const QString& failure, SaveReason reason) {
+    FSaveFailing = true;
+    ShowSaveState();
+    if (reason == SaveReason::Ending) {
+        ShowMessage(failure + "\nQuillet is ending: the last changes of this note are lost.");
+        return;
+    }
+    // One box for a run of failed countdowns, so that a failing save cannot keep the user
+    // from working (or from exiting); a save point the user asked for is always answered.
+    if (reason == SaveReason::Timer && FSaveFailureTold)
+        return;
+    FSaveFailureTold = true;
+    ShowMessage(failure + "\nIt stays in the editor and will be saved at the next try.");
+}
+
+void TfrMain::ShowSaveState() {
+    if (FSaveFailing)
+        StatusBarPanel0->setText(kNotSaved);
+    else if (StatusBarPanel0->text() == kNotSaved)
+        StatusBarPanel0->clear();
+}
+
+void TfrMain::RecreateNotesFileIfMissing() {
+    // A file that was never there reads as empty, and its list is empty too: the writes create
+    // it. A file that disappeared while its notes were listed would come back without the list.
+    std::error_code error;
+    if (FNotes.Count() == 0 || std::filesystem::exists(ToStd(FNotesFile), error) || error)
+        return;
+    std::vector<store::NoteHeading> headings;
+    for (int row = 0; row < FNotes.Count(); ++row) {
+        const QTableWidgetItem* subject = strgrNotesList->item(row, 0);
+        const QTableWidgetItem* date = strgrNotesList->item(row, 1);
+        headings.push_back({subject ? ToStd(subject->text()) : std::string(),
+                            date ? ToStd(date->text()) : std::string()});
+    }
+    store::WriteNotesFileAnew(NotesFile(FNotesFile), FNotes, headings);
+    ShowMessage(QString("The notes file \"%1\" was missing. Quillet has made it anew with the "
+                        "list of notes, their subjects and dates, and the note being edited; the "
+                        "texts of the other notes were in the missing file.")
+                    .arg(FNotesFile));
+}
+
 void TfrMain::tmrSaveTimer() {
-    SaveCurrentNote();
+    SaveCurrentNote(SaveReason::Timer);
 }
 
 void TfrMain::tmrCapsIndicatorTimer() {
@@ -768,6 +933,7 @@ void TfrMain::AddNote() {
     if (!SaveCurrentNote())
         return;
     tmrSave->stop();
+    RecreateNotesFileIfMissing();
 
     store::IniFile file = NotesFile(FNotesFile);
     // A section that the list does not name still holds a note's text (one left out beyond the
@@ -802,6 +968,7 @@ void TfrMain::AddNote() {
     // the notes file cannot store.
     strgrNotesList->setItem(
         row, 1, new QTableWidgetItem(FromStd(store::Cp1252ToUtf8(store::DateTimeToCp1252(now)))));
+    FitDateTexts();
 
     ShowNote(id);
     edtSubject->setFocus();
@@ -823,6 +990,8 @@ void TfrMain::RemoveNote() {
     const int slot = FNotes.SlotOf(removed);
     if (slot < 0)
         return;
+    // Made anew while the list on screen still matches the list in memory.
+    RecreateNotesFileIfMissing();
     const store::NoteList before = FNotes;
     const std::int32_t next =
         FNotes.FNoteIds[static_cast<size_t>(slot < FNotes.FLastIndex ? slot + 1 : slot - 1)];
@@ -895,6 +1064,48 @@ void TfrMain::UpdateListRowHeight() {
     const int height = store::RowHeightForFontHeight(FontHeight(strgrNotesList->font()));
     strgrNotesList->verticalHeader()->setMinimumSectionSize(std::min(height, kDesignRowHeight));
     strgrNotesList->verticalHeader()->setDefaultSectionSize(height);
+    // The date column follows the font too.
+    FitDateTexts();
+}
+
+void TfrMain::FitDateTexts() {
+    // The design's widths were measured for a narrower face than the one drawn here: the dates
+    // get the room their text takes in the font really drawn, where 119 and 304 are too little.
+    const QFontMetrics listMetrics(strgrNotesList->font());
+    const QFontMetrics labelMetrics(lblDate->font());
+    int listWidth = 0;
+    FDateTextWidth = 0;
+    for (int row = 0; row < strgrNotesList->rowCount(); ++row) {
+        if (const QTableWidgetItem* item = strgrNotesList->item(row, 1)) {
+            listWidth = std::max(listWidth, listMetrics.horizontalAdvance(item->text()));
+            FDateTextWidth = std::max(FDateTextWidth, labelMetrics.horizontalAdvance(item->text()));
+        }
+    }
+    // The cell keeps a margin on both sides of its text.
+    const int margin = strgrNotesList->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr,
+                                                            strgrNotesList) +
+                       1;
+    const int needed = listWidth + 2 * margin + 1;
+    // Only ever widened: a column the user made wider stays so.
+    if (strgrNotesList->columnWidth(1) < needed)
+        strgrNotesList->setColumnWidth(1, needed);
+    PlaceDateLabel();
+}
+
+void TfrMain::PlaceDateLabel() {
+    constexpr int kMargin = 8;
+    constexpr int kDesignLeft = 304;
+    constexpr int kGap = 7; // between the subject's right edge (8 + 289) and the date
+    constexpr int kSmallestSubject = 120;
+    const int text =
+        std::max(FDateTextWidth, lblDate->fontMetrics().horizontalAdvance(lblDate->text()));
+    const int room = pnlSubject->width() - kMargin;
+    int left = kDesignLeft;
+    if (left + text > room)
+        left = std::max(kMargin + kSmallestSubject + kGap, room - text);
+    edtSubject->resize(left - kGap - kMargin, edtSubject->height());
+    lblDate->setGeometry(left, lblDate->y(), std::max(text, pnlSubject->width() - left),
+                         lblDate->height());
 }
 
 bool TfrMain::LoadNavBarImage(int index, const QString& path) {
@@ -1011,7 +1222,7 @@ void TfrMain::pmnuShowWindowClick() {
 }
 
 void TfrMain::pmnuFindWindowClick() {
-    move(10, 10);
+    MoveFrameTo(this, QPoint(10, 10));
 }
 
 void TfrMain::pmnuExitClick() {
@@ -1058,6 +1269,9 @@ bool TfrMain::event(QEvent* e) {
     switch (e->type()) {
     case QEvent::StatusTip:
         StatusBarPanel0->setText(static_cast<QStatusTipEvent*>(e)->tip());
+        // Leaving a control brings back the word that the note is not saved.
+        if (StatusBarPanel0->text().isEmpty())
+            ShowSaveState();
         return true;
     case QEvent::Show:
         // Start-up runs once, from the running loop, after the window is visible.
@@ -1066,8 +1280,9 @@ bool TfrMain::event(QEvent* e) {
         break;
     case QEvent::Move:
     case QEvent::Resize:
-        if (isVisible())
+        if (isVisible()) {
             FLastFramePos = pos();
+        }
         break;
     default:
         break;
@@ -1085,6 +1300,8 @@ bool TfrMain::IsMenuShortcut(const QKeyEvent* key) const {
 }
 
 bool TfrMain::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == pnlSubject && e->type() == QEvent::Resize)
+        PlaceDateLabel();
     if (e->type() == QEvent::ShortcutOverride && (watched == edtSubject || watched == memoNote)) {
         // The edits claim some of the menu's keys (Ctrl+Insert copies); the menu wins, as it
         // does in the class library.

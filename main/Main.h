@@ -67,11 +67,20 @@ public:
     void NextNote();
     void LastNote();
 
-    void NoteChange();
-    // Writes the pending note. False when the write failed: the user has been told, the text
-    // stays in the editor and the save stays pending; a move that needed it must not happen.
-    // While the program is `ending` a failure only tells the user.
-    bool SaveCurrentNote(bool ending = false);
+    // Restarts the countdown for the user's own edit; `userEdit` false (a note being shown) only
+    // refreshes the character count: showing a note never makes it pending.
+    void NoteChange(bool userEdit = true);
+
+    // Why a save is asked for: the countdown, a save point of the user's (a move, an addition,
+    // closing the window), or the program's end.
+    enum class SaveReason { Timer, SavePoint, Ending };
+    // Writes the pending note. False when the write failed: the text stays in the editor and the
+    // save stays pending; a move that needed it must not happen. The user is told once for a run
+    // of failed countdowns (the status bar keeps saying that the note is not saved), and at each
+    // save point that fails. While the program is ending a failure only tells the user.
+    bool SaveCurrentNote(SaveReason reason = SaveReason::SavePoint);
+    // The body as the editor holds it, every character kept, lines separated by LF.
+    QString BodyText() const;
 
     void AddNote();
     void RemoveNote();
@@ -120,6 +129,20 @@ protected:
 
 private:
     void FormClose(QCloseEvent* e);
+    // Before a write to the notes file: a file that vanished while its list was held in memory
+    // is made anew from what the window still holds, and the user is told. Raises when that
+    // fails.
+    void RecreateNotesFileIfMissing();
+    void TellSaveFailure(const QString& failure, SaveReason reason);
+    void ShowSaveState();
+    // The date column and the date label fit the widest date text of the list.
+    void FitDateTexts();
+    void PlaceDateLabel();
+    // Applies the stored geometry; a window larger than the screen's free area is shrunk (and
+    // moved) to fit it. `again`: once the frame is known, only a fit that changes anything.
+    void FitWindowToScreen(bool again = false);
+    // Whether the window still has the place and size that start-up gave it.
+    bool KeptFromStartUp() const;
     void UpdateAutorun();
     bool LoadProfile();
     // Restores one font group; true when all seven values could be read.
@@ -142,6 +165,25 @@ private:
     bool IsMenuShortcut(const QKeyEvent* key) const;
 
     bool FStartUpDone = false;
+    // Start-up restored the profile's values: only then may the exit save write them back.
+    bool FProfileRestored = false;
+    // The note's fields as read and as first shown: a field the user did not edit is written
+    // back as it was read, so that every byte of it survives.
+    std::string FReadSubject, FReadBody;
+    QString FShownSubject, FShownBody;
+    // A run of failed saves: whether the user has been told, the reason, and when the countdown
+    // last tried, so that a failing save neither repeats its box nor spins.
+    bool FSaveFailing = false;
+    bool FSaveFailureTold = false;
+    QString FSaveFailure;
+    qint64 FLastFailedTry = 0;
+    // The widest date text of the list, in the list's font.
+    int FDateTextWidth = 0;
+    // The geometry as stored in the profile and as applied after fitting it to the screen: the
+    // exit save writes the stored values back for what the user did not change.
+    QRect FStoredGeometry;
+    QPoint FAppliedFramePos;
+    QSize FAppliedSize;
     bool FLoadingNote = false;
     bool FFilteringBody = false;
     int FPressedRowBefore = -1;

@@ -22,6 +22,14 @@ double PointsOf(const QFont& font) {
     return font.pointSizeF() > 0 ? font.pointSizeF() : QFontInfo(font).pointSizeF();
 }
 
+// Edits and lists draw their text with the Text role, whatever their foreground role is; labels
+// with their foreground role.
+QPalette::ColorRole TextRoleOf(const QWidget* widget) {
+    if (widget->inherits("QAbstractScrollArea") || widget->inherits("QLineEdit"))
+        return QPalette::Text;
+    return widget->foregroundRole();
+}
+
 } // namespace
 
 QColor ColorFromNumber(std::uint32_t number, const QColor& windowText) {
@@ -75,18 +83,17 @@ store::FontValues ValuesOfFont(const QFont& font, const QColor& color) {
 }
 
 QColor FontColorOf(const QWidget* widget) {
-    return widget->palette().color(widget->foregroundRole());
+    return widget->palette().color(TextRoleOf(widget));
 }
 
 void SetFontColor(QWidget* widget, const QColor& color) {
     QPalette palette = widget->palette();
     const QPalette standard = QApplication::palette(widget);
-    // Edits draw with Text, labels with WindowText, buttons with ButtonText; the disabled
-    // group keeps its greyed colour.
-    for (QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText}) {
-        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-            palette.setColor(group, role, color.isValid() ? color : standard.color(group, role));
-        }
-    }
+    // Only the role the control draws its text with: the palette reaches the control's scroll
+    // bars and header too, whose arrows and captions draw with the other text roles. The
+    // disabled group keeps its greyed colour.
+    const QPalette::ColorRole role = TextRoleOf(widget);
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        palette.setColor(group, role, color.isValid() ? color : standard.color(group, role));
     widget->setPalette(palette);
 }

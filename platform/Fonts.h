@@ -33,8 +33,9 @@ int FontHeight(const QFont& font);
 QFont FontWithValues(QFont font, const store::FontValues& values, int applied);
 store::FontValues ValuesOfFont(const QFont& font, const QColor& color);
 
-// The font colour of a control, through its palette: the colour of its foreground role.
-// SetFontColor sets the text, window-text and button-text roles (active and inactive); an
+// The font colour of a control, through its palette: the colour of the role it draws its text
+// with (Text for edits and lists, the foreground role for others). SetFontColor sets that role
+// alone (active and inactive), so that the control's scroll bars and header keep theirs; an
 // invalid colour brings back the application's own.
 QColor FontColorOf(const QWidget* widget);
 void SetFontColor(QWidget* widget, const QColor& color);

@@ -31,6 +31,15 @@ QString KeepAnsi(const QString& text, bool* dropped) {
     return QString::fromUcs4(kept.data(), static_cast<qsizetype>(kept.size()));
 }
 
+QString TextOfDocument(const QString& rawText) {
+    QString text = rawText;
+    for (QChar& c : text) {
+        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
+            c = QLatin1Char('\n');
+    }
+    return text;
+}
+
 QString ToCrLf(const QString& text) {
     QString out;
     out.reserve(text.size() + text.count(QLatin1Char('\n')));

@@ -3,6 +3,7 @@
 #include "store/Convert.h"
 #include "store/Cp1252.h"
 #include "store/DateText.h"
+#include "store/FileIo.h"
 
 #include <array>
 
@@ -166,9 +167,67 @@ NoteHeadings ReadNoteHeadings(const IniFile& file, const NoteList& list) {
 
 void WriteNoteText(IniFile& file, std::int32_t id, std::string_view subject,
                    std::string_view bodyCrLf) {
-    const std::string subjectBytes = ToNotesFile(id, "subject", subject);
-    const std::string bodyBytes = EncodeLineBreaks(ToNotesFile(id, "text", bodyCrLf));
-    file.WriteStrings(NoteSection(id), {{kSubjectKey, subjectBytes}, {kNoteKey, bodyBytes}});
+    WriteNoteFields(file, id, subject, bodyCrLf);
+}
+
+void WriteNoteFields(IniFile& file, std::int32_t id, std::optional<std::string_view> subject,
+                     std::optional<std::string_view> bodyCrLf) {
+    std::string subjectBytes;
+    std::string bodyBytes;
+    std::vector<std::pair<std::string_view, std::string_view>> values;
+    if (subject) {
+        subjectBytes = ToNotesFile(id, "subject", *subject);
+        values.emplace_back(kSubjectKey, subjectBytes);
+    }
+    if (bodyCrLf) {
+        bodyBytes = EncodeLineBreaks(ToNotesFile(id, "text", *bodyCrLf));
+        values.emplace_back(kNoteKey, bodyBytes);
+    }
+    if (!values.empty()) {
+        file.WriteStrings(NoteSection(id), values);
+    }
+}
+
+bool NoteFieldWritable(std::string_view textCrLf, bool isBody) {
+    if (!isBody) {
+        return !HasLineBreak(textCrLf);
+    }
+    const std::string encoded = EncodeLineBreaks(std::string(textCrLf));
+    return !HasLineBreak(encoded);
+}
+
+void WriteNotesFileAnew(const IniFile& file, const NoteList& list,
+                        const std::vector<NoteHeading>& headings) {
+    constexpr std::string_view kEol = "\r\n";
+    std::string text = "[" + std::string(kNotesSection) + "]";
+    text += kEol;
+    text += std::string(kNotesKey) + "=";
+    for (int slot = 0; slot <= list.FLastIndex; ++slot) {
+        text += std::to_string(list.FNoteIds[static_cast<std::size_t>(slot)]) + ";";
+    }
+    text += kEol;
+    for (int slot = 0; slot <= list.FLastIndex; ++slot) {
+        const std::int32_t id = list.FNoteIds[static_cast<std::size_t>(slot)];
+        const NoteHeading none;
+        const NoteHeading& heading = static_cast<std::size_t>(slot) < headings.size()
+                                         ? headings[static_cast<std::size_t>(slot)]
+                                         : none;
+        const std::string subject = ToNotesFile(id, "subject", heading.subject);
+        const std::string date = ToNotesFile(id, "date", heading.date);
+        if (HasLineBreak(subject) || HasLineBreak(date)) {
+            throw StoreError("The subject or date of note " + std::to_string(id) +
+                             " holds a line break");
+        }
+        text += "[" + NoteSection(id) + "]";
+        text += kEol;
+        text += std::string(kSubjectKey) + "=" + subject;
+        text += kEol;
+        text += std::string(kDateKey) + "=" + date;
+        text += kEol;
+        text += std::string(kNoteKey) + "=";
+        text += kEol;
+    }
+    WriteFileAtomically(file.Path(), text, WriteOptions{0600, true, false});
 }
 
 void WriteNewNote(IniFile& file, std::int32_t id, std::time_t created) {

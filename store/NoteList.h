@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -91,6 +92,24 @@ NoteHeadings ReadNoteHeadings(const IniFile& file, const NoteList& list);
 // the subject holds a line break or the body a CR or LF outside a CR LF pair, or the write fails.
 void WriteNoteText(IniFile& file, std::int32_t id, std::string_view subject,
                    std::string_view bodyCrLf);
+// The same for the fields that are given; a field left out keeps its key as the file holds it.
+void WriteNoteFields(IniFile& file, std::int32_t id, std::optional<std::string_view> subject,
+                     std::optional<std::string_view> bodyCrLf);
+// Whether `text` can be written back as the note's field: a text read from the file may hold a
+// lone CR that no write can store again (it would end the line for other readers).
+bool NoteFieldWritable(std::string_view textCrLf, bool isBody);
+
+// The subject and date of one listed note, UTF-8, as the notes list shows them.
+struct NoteHeading {
+    std::string subject;
+    std::string date;
+};
+// Writes a whole new notes file at file.Path() in one atomic write: the list of `list`, and for
+// each listed note its section with "Subject" and "Date" from `headings` (by slot) and an empty
+// "Note". For a notes file that vanished while its list was in memory: what the program still
+// holds reaches the disk again. Raises StoreError when a text cannot be stored or the write fails.
+void WriteNotesFileAnew(const IniFile& file, const NoteList& list,
+                        const std::vector<NoteHeading>& headings);
 
 // Writes a new note's section: "Subject" empty, "Date" the date text of `created`, "Note" empty.
 void WriteNewNote(IniFile& file, std::int32_t id, std::time_t created);

@@ -47,7 +47,7 @@ start_desktop() {
     # Xvfb picks a free display itself and tells which: no race with another server starting.
     local fifo="$E2E_DIR/display"
     mkfifo "$fifo"
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+    Xvfb -displayfd 3 -screen 0 "${E2E_SCREEN:-1280x1024}x24" -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
     E2E_PIDS+=($!)
     local n
     read -r -t 20 n <"$fifo" || fail "no X display could be started"
@@ -55,8 +55,10 @@ start_desktop() {
     wait_until xdpyinfo || fail "the X display :$n does not answer"
     openbox --sm-disable >/dev/null 2>&1 &
     E2E_PIDS+=($!)
+    # E2E_STRUT=1: the panel reserves its strip of the screen, as a desktop's panel does.
     trayer --edge top --align right --widthtype pixel --width 120 --heighttype pixel --height 26 \
-        --SetDockType true --transparent false >/dev/null 2>&1 &
+        --SetDockType true --SetPartialStrut "$([ -n "${E2E_STRUT:-}" ] && echo true || echo false)" \
+        --transparent false >/dev/null 2>&1 &
     E2E_PIDS+=($!)
     wait_until xdotool search --class trayer || fail "no tray host"
     sleep 0.3
@@ -106,6 +108,21 @@ start_quillet() {
     QPID=$!
     wait_until main_window || fail "the main window did not appear"
     sleep 0.5
+}
+
+# The frame of window W as the user sees it, title bar included: "X Y WIDTH HEIGHT". (xdotool's
+# position of a framed window adds the frame's offset once more: xwininfo gives the client's.)
+frame_of() {
+    local w="$1" info x y width height extents left right top bottom
+    info="$(xwininfo -id "$w")"
+    x="$(awk '/Absolute upper-left X/ { print $NF }' <<<"$info")"
+    y="$(awk '/Absolute upper-left Y/ { print $NF }' <<<"$info")"
+    width="$(awk '/^ *Width:/ { print $NF }' <<<"$info")"
+    height="$(awk '/^ *Height:/ { print $NF }' <<<"$info")"
+    extents="$(xprop -id "$w" _NET_FRAME_EXTENTS | sed -n 's/.*= //p' | tr -d ' ')"
+    [ -n "$extents" ] || { echo "$x $y $width $height"; return; }
+    IFS=, read -r left right top bottom <<<"$extents"
+    echo "$((x - left)) $((y - top)) $((width + left + right)) $((height + top + bottom))"
 }
 
 # The main window's X id (its caption starts with "Quillet 1.0").

@@ -280,6 +280,15 @@ private slots:
         QCOMPARE(w->lblDate->text(), m.captured(1));
         QCOMPARE(QApplication::focusWidget(), w->edtSubject);
         QCOMPARE(w->ListStatusBar->text(), QString("250 notes"));
+        // The new row is in sight, not under the horizontal scroll bar.
+        QTest::qWait(50);
+        const QRect row = w->strgrNotesList->visualItemRect(w->strgrNotesList->item(249, 0));
+        QVERIFY2(w->strgrNotesList->viewport()->rect().contains(row),
+                 qPrintable(QString("row %1..%2, viewport height %3")
+                                .arg(row.top())
+                                .arg(row.bottom())
+                                .arg(w->strgrNotesList->viewport()->height())));
+        QVERIFY(!w->tmrSave->isActive());
     }
 
     void addingAtTheCapacityIsRefused() {
@@ -325,9 +334,8 @@ private slots:
         QCOMPARE(w->strgrNotesList->item(0, 0)->text(), QString("Note 1 edited"));
         QCOMPARE(w->FNotes.Count(), 3);
         QCOMPARE(w->FCurrentNote, w->FNotes.FNoteIds[2]);
-        // The new note was only shown over a non-empty one: its countdown writes it unchanged.
-        w->tmrSave->setInterval(1);
-        QTRY_VERIFY(!w->tmrSave->isActive());
+        // The new note was only shown, over a non-empty one: nothing of it is pending.
+        QVERIFY(!w->tmrSave->isActive());
         QCOMPARE(Field(app, w->FCurrentNote, "Subject"), QString());
         QVERIFY(Field(app, 1, "Note").contains('Z'));
     }

@@ -762,6 +762,7 @@ void ConfigDlgTest::fileThatIsNoBitmapChangesNothing_data() {
     QTest::newRow("text named .bmp") << QByteArray();
     QTest::newRow("PNG named .bmp") << QByteArray("PNG");
     QTest::newRow("missing file") << QByteArray("none");
+    QTest::newRow("bitmap cut short") << QByteArray("cut");
 }
 
 void ConfigDlgTest::fileThatIsNoBitmapChangesNothing() {
@@ -771,6 +772,12 @@ void ConfigDlgTest::fileThatIsNoBitmapChangesNothing() {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("not a picture\n");
+    } else if (format == "cut") {
+        // A whole header promising 16 by 16 pixels, and half of them.
+        WritePicture(path, "BMP", Qt::red);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.resize(file.size() / 2));
     } else if (format != "none") {
         WritePicture(path, format.constData(), Qt::red);
     }

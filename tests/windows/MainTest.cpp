@@ -11,8 +11,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QHeaderView>
 #include <QMessageBox>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStatusTipEvent>
@@ -21,6 +23,12 @@
 #include <QToolButton>
 
 namespace {
+
+// The value's bytes as the notes file holds them (Windows-1252).
+QByteArray NoteBytes(const QString& path, int id, const char* key) {
+    return QByteArray::fromStdString(
+        store::IniFile(path.toStdString()).ReadString(std::to_string(id), key, "<missing>"));
+}
 
 QString NoteField(const QString& path, int id, const char* key) {
     return QString::fromStdString(
@@ -66,8 +74,8 @@ private slots:
         QCOMPARE(w->memoNote->toPlainText(), QString("Body 1"));
         QCOMPARE(w->lblDate->text(), QString("01/02/25 10:00:00"));
         QCOMPARE(w->strgrNotesList->currentRow(), 0);
-        // Filling the empty editor was a change: the note shown is written back after the delay.
-        QVERIFY(w->tmrSave->isActive());
+        // Showing a note is no edit: nothing is pending.
+        QVERIFY(!w->tmrSave->isActive());
         QCOMPARE(w->FExePath, QCoreApplication::applicationFilePath());
         QVERIFY(w->FExeDir.endsWith('/'));
 
@@ -135,7 +143,8 @@ private slots:
             reg.WriteInteger(layout::kTop, 100);
             reg.WriteInteger(layout::kBottom, 600);
             reg.WriteInteger(layout::kLeft, 50);
-            reg.WriteInteger(layout::kRight, 850);
+            // The offscreen screen is 800 wide: a window that fits it, frame included.
+            reg.WriteInteger(layout::kRight, 750);
             reg.WriteInteger(layout::kListWidth, 0);
             reg.WriteBool(layout::kShowList, true);
             reg.WriteBool(layout::kWordWrap, false);
@@ -148,7 +157,7 @@ private slots:
         app.WriteNotes(2);
         TfrMain* w = app.Start();
         QCOMPARE(w->height(), 500);
-        QCOMPARE(w->width(), 800);
+        QCOMPARE(w->width(), 700);
         QCOMPARE(w->FListWidth, 277);
         QCOMPARE(w->Splitter->sizes().value(0), 277);
         QVERIFY(!w->mnuWordWrap->isChecked());
@@ -247,12 +256,11 @@ private slots:
         QVERIFY(QuilletApplication::Terminated());
         QCOMPARE(w->strgrNotesList->rowCount(), path2IniKind == 3 ? 0 : 0);
         app.Stop();
-        if (path2IniKind == 1) {
-            // No profile key: the exit save creates none and writes nowhere else.
-            QFile f(QString::fromStdString(xdg::Hive().hiveFile.string()));
-            f.open(QIODevice::ReadOnly);
-            QCOMPARE(f.readAll(), hiveBefore);
-        }
+        // Start-up read none of the window's values: the exit save writes none over them, and
+        // with no profile key it creates none and writes nowhere else.
+        QFile f(QString::fromStdString(xdg::Hive().hiveFile.string()));
+        f.open(QIODevice::ReadOnly);
+        QCOMPARE(f.readAll(), hiveBefore);
     }
 
     void aBrokenSettingsFileIsNamedAndKept() {
@@ -530,6 +538,213 @@ private slots:
         QTest::keyClick(w, Qt::Key_3, Qt::ControlModifier);
         QCOMPARE(w->FCurrentNote, 2);
         QCOMPARE(NoteField(path, 1, "Note"), QString("Body 1kept"));
+    }
+
+    // Bodies that another program may have written, each shown, left, shown again and exited
+    // from: the notes file keeps every byte, since showing a note is no edit.
+    void showingANoteNeverWritesIt_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("no-break space") << QByteArray("a\xA0"
+                                                      "b");
+        QTest::newRow("lone CR") << QByteArray("a\rb");
+        QTest::newRow("CR CR LF ends the line") << QByteArray("a\r");
+        QTest::newRow("tab") << QByteArray("a\tb");
+        QTest::newRow("control byte") << QByteArray("a\x01"
+                                                    "b");
+        QTest::newRow("undefined bytes") << QByteArray("\x81\x8D\x8F\x90\x9D");
+        QTest::newRow("line breaks") << QByteArray("one\xB6\xB6two\xB6\xB6");
+        QTest::newRow("1000 characters") << QByteArray(1000, 'x');
+    }
+    void showingANoteNeverWritesIt() {
+        QFETCH(QByteArray, body);
+        StartedMain app;
+        app.WriteProfile();
+        // A lone LF in the file ends the value and leaves a line of junk, kept as it is.
+        const QByteArray file = "[Notes]\r\nNotes=1;2;\r\n[1]\r\nSubject=S\xA0"
+                                "1\r\nDate=d\r\n"
+                                "Note=" +
+                                body + "\r\n[2]\r\nSubject=Two\r\nNote=x\nrest\r\n";
+        app.WriteNotesBytes(file);
+        TfrMain* w = app.Start();
+        w->tmrSave->setInterval(10);
+        QVERIFY(!w->tmrSave->isActive());
+        QTest::qWait(50);
+        QTest::keyClick(w, Qt::Key_3, Qt::ControlModifier);
+        QCOMPARE(w->FCurrentNote, 2);
+        QTest::keyClick(w, Qt::Key_1, Qt::ControlModifier);
+        QCOMPARE(w->FCurrentNote, 1);
+        QTest::qWait(50);
+        QTest::keyClick(w, Qt::Key_F4, Qt::ControlModifier);
+        app.Stop();
+        QCOMPARE(app.NotesBytes(), file);
+    }
+
+    void anEditKeepsTheBytesOfWhatItDidNotTouch() {
+        StartedMain app;
+        app.WriteProfile();
+        app.WriteNotesBytes("[Notes]\r\nNotes=1;\r\n[1]\r\nSubject=S\r\nDate=d\r\n"
+                            "Note=a\rb\xA0"
+                            "c\r\n");
+        TfrMain* w = app.Start();
+        w->edtSubject->setFocus();
+        w->edtSubject->end(false);
+        QTest::keyClicks(w->edtSubject, "!");
+        QVERIFY(w->SaveCurrentNote());
+        QCOMPARE(app.NotesBytes(), QByteArray("[Notes]\r\nNotes=1;\r\n[1]\r\nSubject=S!\r\n"
+                                              "Date=d\r\nNote=a\rb\xA0"
+                                              "c\r\n"));
+        // A no-break space typed into the body is stored as one.
+        w->memoNote->setFocus();
+        w->memoNote->moveCursor(QTextCursor::End);
+        QTest::keyClicks(w->memoNote, QString(QChar(0xA0)) + "d");
+        QVERIFY(w->SaveCurrentNote());
+        QCOMPARE(NoteBytes(app.NotesPath(), 1, "Note"), QByteArray("a\xB6\xB6"
+                                                                   "b\xA0"
+                                                                   "c\xA0"
+                                                                   "d"));
+        QCOMPARE(NoteField(app.NotesPath(), 1, "Subject"), QString("S!"));
+    }
+
+    void aVanishedNotesFileIsMadeAnew() {
+        StartedMain app;
+        app.WriteProfile();
+        app.WriteNotes(3);
+        TfrMain* w = app.Start();
+        QTest::keyClick(w, Qt::Key_3, Qt::ControlModifier);
+        QVERIFY(QFile::remove(app.NotesPath()));
+        w->memoNote->setFocus();
+        w->memoNote->moveCursor(QTextCursor::End);
+        QTest::keyClicks(w->memoNote, " kept");
+        QString shown;
+        AnswerMessage(&shown);
+        QVERIFY(w->SaveCurrentNote());
+        QVERIFY(shown.contains("was missing"));
+        QVERIFY(shown.contains(app.NotesPath()));
+        // Every listed note is there again with its subject and date; the note being edited
+        // has its text.
+        QCOMPARE(NoteField(app.NotesPath(), 0, "x"), QString("<missing>"));
+        QCOMPARE(
+            QString::fromStdString(
+                store::IniFile(app.NotesPath().toStdString()).ReadString("Notes", "Notes", "")),
+            QString("1;2;3;"));
+        for (int id = 1; id <= 3; ++id) {
+            QCOMPARE(NoteField(app.NotesPath(), id, "Subject"), QString("Note %1").arg(id));
+            QCOMPARE(NoteField(app.NotesPath(), id, "Date"), QString("01/02/25 10:00:00"));
+        }
+        QCOMPARE(NoteField(app.NotesPath(), 2, "Note"), QString("Body 2 kept"));
+        QCOMPARE(NoteField(app.NotesPath(), 1, "Note"), QString());
+        app.Stop();
+        // The next start finds the notes listed.
+        w = app.Start();
+        QCOMPARE(w->strgrNotesList->rowCount(), 3);
+    }
+
+    void aFailingSaveTellsOnceAndLetsTheUserGo() {
+        StartedMain app;
+        app.WriteProfile();
+        app.WriteNotes(2);
+        TfrMain* w = app.Start();
+        w->tmrSave->setInterval(1);
+        // Neither the file nor its folder can be made again.
+        const QString path = app.NotesPath();
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QDir().mkdir(path));
+        int boxes = 0;
+        QTimer closer;
+        closer.setInterval(5);
+        connect(&closer, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                ++boxes;
+                box->accept();
+            }
+        });
+        closer.start();
+        w->memoNote->setFocus();
+        QTest::keyClicks(w->memoNote, "abc");
+        QTest::qWait(400);
+        QCOMPARE(boxes, 1);
+        QVERIFY(w->tmrSave->isActive());
+        QCOMPARE(w->StatusBarPanel0->text(), QString("This note is not saved yet"));
+        // More typing tells nothing new; a move the user asks for is answered.
+        QTest::keyClicks(w->memoNote, "d");
+        QTest::qWait(100);
+        QCOMPARE(boxes, 1);
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QTest::keyClick(w, Qt::Key_3, Qt::ControlModifier);
+        QTRY_COMPARE(boxes, 2);
+        QCOMPARE(w->FCurrentNote, 1);
+        // Exit gets through, once told that the changes are lost.
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QTest::keyClick(w, Qt::Key_F4, Qt::ControlModifier);
+        QTRY_VERIFY(QuilletApplication::Terminated());
+        QCOMPARE(boxes, 3);
+        closer.stop();
+        QVERIFY(QDir().rmdir(path));
+    }
+
+    void theWindowFitsASmallerScreenAndKeepsTheStoredValues() {
+        StartedMain app;
+        app.WriteProfile("Anne", [](store::Registry& reg) {
+            reg.WriteInteger(layout::kTop, 20);
+            reg.WriteInteger(layout::kBottom, 20 + 3000);
+            reg.WriteInteger(layout::kLeft, 30);
+            reg.WriteInteger(layout::kRight, 30 + 2500);
+            reg.WriteInteger(layout::kListWidth, 277);
+        });
+        app.WriteNotes(1);
+        TfrMain* w = app.Start();
+        const QRect area = w->screen()->availableGeometry();
+        QTRY_VERIFY(w->frameGeometry().size() != w->size());
+        QTRY_VERIFY(area.contains(w->frameGeometry()));
+        app.Stop();
+        store::Registry reg = StartedMain::Reg();
+        reg.OpenKey(layout::ProfileKey("Anne"), false);
+        QCOMPARE(reg.ReadInteger(layout::kRight) - reg.ReadInteger(layout::kLeft), 2500);
+        QCOMPARE(reg.ReadInteger(layout::kBottom) - reg.ReadInteger(layout::kTop), 3000);
+        QCOMPARE(reg.ReadInteger(layout::kLeft), 30);
+        QCOMPARE(reg.ReadInteger(layout::kTop), 20);
+
+        // Once the user resizes the window, its own size is what the exit saves.
+        w = app.Start();
+        QTRY_VERIFY(area.contains(w->frameGeometry()));
+        w->resize(400, 300);
+        app.Stop();
+        reg.OpenKey(layout::ProfileKey("Anne"), false);
+        QCOMPARE(reg.ReadInteger(layout::kRight) - reg.ReadInteger(layout::kLeft), 400);
+        QCOMPARE(reg.ReadInteger(layout::kBottom) - reg.ReadInteger(layout::kTop), 300);
+    }
+
+    void theSplitterWidensTheListAndDatesFit() {
+        StartedMain app;
+        app.WriteProfile();
+        app.WriteNotesBytes("[Notes]\r\nNotes=1;2;\r\n[1]\r\nSubject=One\r\n"
+                            "Date=01/02/2024 10:00:00\r\nNote=a\r\n[2]\r\nSubject=Two\r\n"
+                            "Date=1/2/24\r\nNote=b\r\n");
+        TfrMain* w = app.Start();
+        QCOMPARE(w->width(), 697);
+        // The right pane gives way: the list can take most of the window.
+        w->Splitter->setSizes({600, w->Splitter->width() - w->Splitter->handleWidth() - 600});
+        QCOMPARE(w->Splitter->sizes().value(0), 600);
+        w->Splitter->setSizes({277, w->Splitter->width() - w->Splitter->handleWidth() - 277});
+        // The longest date fits its column and the subject bar at the design's size.
+        const QString date = "01/02/2024 10:00:00";
+        const int listText = QFontMetrics(w->strgrNotesList->font()).horizontalAdvance(date);
+        QVERIFY(w->strgrNotesList->columnWidth(1) >= std::max(119, listText));
+        QVERIFY(w->strgrNotesList->columnWidth(0) == 150);
+        QCOMPARE(w->lblDate->text(), date);
+        const int labelText = w->lblDate->fontMetrics().horizontalAdvance(date);
+        QVERIFY2(w->lblDate->x() + labelText <= w->pnlSubject->width(),
+                 qPrintable(QString("%1 + %2 > %3")
+                                .arg(w->lblDate->x())
+                                .arg(labelText)
+                                .arg(w->pnlSubject->width())));
+        QVERIFY(w->edtSubject->geometry().right() < w->lblDate->x());
+        // With room to spare, the design's places come back.
+        w->resize(1000, w->height());
+        QTRY_COMPARE(w->lblDate->x(), 304);
+        QCOMPARE(w->edtSubject->width(), 289);
     }
 
     void anEmptyListShowsAnEmptyReadOnlyEditor() {

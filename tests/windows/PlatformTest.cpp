@@ -10,13 +10,18 @@
 #include "platform/Xdg.h"
 
 #include <QBitmap>
+#include <QBuffer>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSystemTrayIcon>
+#include <QTableWidget>
 #include <QTest>
 
 #include <stdexcept>
@@ -67,6 +72,8 @@ private slots:
     void builtInPicturesAreTransparentOnWhite();
     void bottomLeftColourIsMaskedEverywhere();
     void nonBitmapsAreRefused();
+    void brokenBitmapsAreRefused_data();
+    void brokenBitmapsAreRefused();
 
     void colourNumbers_data();
     void colourNumbers();
@@ -186,6 +193,78 @@ void PlatformTest::nonBitmapsAreRefused() {
     QVERIFY(!LoadBitmap(dir.path()));
 }
 
+namespace {
+
+// A 16 by 16 bitmap of 24 bits on a white corner: a 54-byte header and 16 rows of 48 bytes.
+QByteArray Bitmap16() {
+    QImage image(16, 16, QImage::Format_RGB888);
+    image.fill(QColor(10, 20, 30));
+    image.setPixelColor(0, 15, Qt::white); // the transparent colour
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "BMP");
+    return bytes;
+}
+
+void PutLe32(QByteArray& bytes, int at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+} // namespace
+
+void PlatformTest::brokenBitmapsAreRefused_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("loads");
+    QTest::addColumn<QPoint>("opaque"); // where a whole picture has paint
+    const QByteArray whole = Bitmap16();
+    QCOMPARE(whole.size(), 54 + 16 * 48);
+    QTest::newRow("whole") << whole << true << QPoint(3, 3);
+    // Read from the top, the white corner's row comes first.
+    QByteArray topDown = whole;
+    PutLe32(topDown, 22, static_cast<std::uint32_t>(-16));
+    QTest::newRow("whole, rows from the top") << topDown << true << QPoint(0, 0);
+    QTest::newRow("header and one byte") << whole.left(55) << false << QPoint();
+    QTest::newRow("half the rows") << whole.left(54 + 8 * 48) << false << QPoint();
+    QTest::newRow("one byte short") << whole.left(whole.size() - 1) << false << QPoint();
+    QTest::newRow("header alone") << whole.left(54) << false << QPoint();
+    QTest::newRow("empty file") << QByteArray() << false << QPoint();
+    QByteArray wide = whole;
+    PutLe32(wide, 18, 0x7FFFFFFF);
+    QTest::newRow("absurd width") << wide << false << QPoint();
+    QByteArray high = whole;
+    PutLe32(high, 22, 0x40000000);
+    QTest::newRow("absurd height") << high << false << QPoint();
+    QByteArray lowest = whole;
+    PutLe32(lowest, 22, 0x80000000);
+    QTest::newRow("lowest height") << lowest << false << QPoint();
+    QByteArray farData = whole;
+    PutLe32(farData, 10, 0xFFFFFFF0);
+    QTest::newRow("pixels beyond the file") << farData << false << QPoint();
+    QByteArray runs = whole;
+    PutLe32(runs, 30, 1); // run-length coded, with an image size the file does not hold
+    PutLe32(runs, 34, 100000);
+    QTest::newRow("runs beyond the file") << runs << false << QPoint();
+}
+
+void PlatformTest::brokenBitmapsAreRefused() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, loads);
+    QFETCH(QPoint, opaque);
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("picture.bmp")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    const std::optional<QPixmap> pixmap = LoadBitmap(file.fileName());
+    QCOMPARE(pixmap.has_value(), loads);
+    if (loads) {
+        QCOMPARE(pixmap->size(), QSize(16, 16));
+        QVERIFY(Opaque(*pixmap, opaque.x(), opaque.y()));
+    }
+}
+
 void PlatformTest::colourNumbers_data() {
     QTest::addColumn<uint>("number");
     QTest::addColumn<QColor>("colour");
@@ -298,6 +377,23 @@ void PlatformTest::fontColourThroughPalette() {
     QCOMPARE(label.palette().color(QPalette::WindowText), QColor(128, 0, 0));
     SetFontColor(&edit, QColor());
     QCOMPARE(FontColorOf(&edit), standardText);
+
+    // The text alone takes the colour: the scroll bars' arrows and the list's header, which
+    // draw with the other text roles, keep theirs.
+    QPlainTextEdit memo;
+    QTableWidget list(2, 2);
+    const QPalette standard = QApplication::palette(memo.verticalScrollBar());
+    for (QAbstractScrollArea* control :
+         {static_cast<QAbstractScrollArea*>(&memo), static_cast<QAbstractScrollArea*>(&list)}) {
+        SetFontColor(control, QColor(0, 0, 200));
+        QCOMPARE(FontColorOf(control), QColor(0, 0, 200));
+        for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText}) {
+            QCOMPARE(control->verticalScrollBar()->palette().color(role), standard.color(role));
+            QCOMPARE(control->palette().color(role), standard.color(role));
+        }
+    }
+    QCOMPARE(list.horizontalHeader()->palette().color(QPalette::ButtonText),
+             standard.color(QPalette::ButtonText));
 }
 
 void PlatformTest::keepAnsi_data() {
@@ -395,15 +491,20 @@ void PlatformTest::lockFolderRefusesUnsafe() {
     EnvGuard runtime("XDG_RUNTIME_DIR"), tmp("TMPDIR");
     qunsetenv("XDG_RUNTIME_DIR");
     const QByteArray leaf = "quillet-" + QByteArray::number(geteuid());
+    // Each case's folders are made in the real temporary folder: TMPDIR names the case before,
+    // already gone, and a folder made from it would land in "/".
+    const QString base = QDir::tempPath() + QStringLiteral("/PlatformTest-XXXXXX");
 
     {
-        QTemporaryDir dir, target;
+        QTemporaryDir dir(base), target(base);
+        QVERIFY(dir.isValid() && target.isValid());
         qputenv("TMPDIR", QFile::encodeName(dir.path()));
         QVERIFY(QFile::link(target.path(), dir.filePath(QString::fromLatin1(leaf))));
         QCOMPARE(xdg::LockFolder(), QString());
     }
     {
-        QTemporaryDir dir;
+        QTemporaryDir dir(base);
+        QVERIFY(dir.isValid());
         qputenv("TMPDIR", QFile::encodeName(dir.path()));
         const QByteArray path = QFile::encodeName(dir.path()) + '/' + leaf;
         QCOMPARE(mkdir(path.constData(), 0700), 0);
@@ -411,7 +512,8 @@ void PlatformTest::lockFolderRefusesUnsafe() {
         QCOMPARE(xdg::LockFolder(), QString());
     }
     {
-        QTemporaryDir dir;
+        QTemporaryDir dir(base);
+        QVERIFY(dir.isValid());
         qputenv("TMPDIR", QFile::encodeName(dir.path()));
         QFile file(dir.path() + QLatin1Char('/') + QString::fromLatin1(leaf));
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -419,7 +521,8 @@ void PlatformTest::lockFolderRefusesUnsafe() {
         QCOMPARE(xdg::LockFolder(), QString());
     }
     if (geteuid() == 0) {
-        QTemporaryDir dir;
+        QTemporaryDir dir(base);
+        QVERIFY(dir.isValid());
         qputenv("TMPDIR", QFile::encodeName(dir.path()));
         const QByteArray path = QFile::encodeName(dir.path()) + '/' + leaf;
         QCOMPARE(mkdir(path.constData(), 0700), 0);

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
@@ -54,6 +55,22 @@ private:
     QByteArray oldConfig_, oldRuntime_;
     bool hadConfig_, hadRuntime_;
 };
+
+// Qt's own dialogs keep their state in QtProject.conf under the XDG_CONFIG_HOME of the first
+// test that opens one, and write it again each time one closes, after that test's folder is
+// gone: the folder came back after every run. Their state goes to a folder of the test
+// program's own instead, made before main() and removed after it.
+class QtSettingsSandbox {
+public:
+    QtSettingsSandbox() : dir_(QDir::tempPath() + QStringLiteral("/quillet-qtsettings-XXXXXX")) {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.path());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir_.path());
+    }
+
+private:
+    QTemporaryDir dir_;
+};
+inline const QtSettingsSandbox qtSettingsSandbox;
 
 // Calls `answer` on the next modal widget to appear, polling every 20 ms for up to 5 s. The
 // widget that is modal at the time of the call (an open dialog whose button will raise the

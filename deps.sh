@@ -28,7 +28,8 @@ BUILD_PACKAGES=(build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools
                 libgl-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
                 qt6-qpa-plugins fonts-dejavu-core)
 TEST_PACKAGES=(xvfb xauth openbox trayer xdotool x11-utils x11-xserver-utils python3 libglib2.0-bin
-               locales)
+               locales desktop-file-utils appstream man-db)
+PACKAGE_PACKAGES=(dpkg-dev debhelper lintian)
 
 configure_and_build() {
     local preset="${1:-dev}"

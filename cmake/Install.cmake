@@ -7,6 +7,9 @@ include(GNUInstallDirs)
 set(QUILLET_INSTALL_APPDIR "lib/quillet" CACHE STRING
     "Folder of the executable and its Help folder, relative to the install prefix")
 set(QUILLET_APP_ID "example.velmarsh.Quillet")
+# Qt's project setup gives installed programs a search path for libraries beside them; Quillet
+# links system libraries only, and its folder is no place to load code from.
+set(CMAKE_INSTALL_RPATH "")
 set(QUILLET_RESOURCES ${CMAKE_SOURCE_DIR}/resources)
 
 install(DIRECTORY ${QUILLET_RESOURCES}/Help/ DESTINATION ${QUILLET_INSTALL_APPDIR}/Help)

@@ -8,8 +8,10 @@ after changing a drawing: python3 resources/make_icons.py"""
 
 import math
 import os
+import sys
 
-import make_images as art
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+import make_images as art  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.join(HERE, "icons")

@@ -35,18 +35,24 @@ set(QUILLET_INSTALL_CODE [=[
       set(${out} "${CMAKE_INSTALL_PREFIX}/${dir}" PARENT_SCOPE)
     endif()
   endfunction()
+  # Made in place, not staged in the build tree: a `sudo cmake --install` must leave nothing
+  # there that a later build or install by the user cannot overwrite.
+  function(quillet_installed file)
+    message(STATUS "Installing: $ENV{DESTDIR}${file}")
+    set(CMAKE_INSTALL_MANIFEST_FILES ${CMAKE_INSTALL_MANIFEST_FILES} "$ENV{DESTDIR}${file}"
+        PARENT_SCOPE)
+  endfunction()
   quillet_installed_path(bindir "@CMAKE_INSTALL_BINDIR@")
   quillet_installed_path(appdir "@QUILLET_INSTALL_APPDIR@")
   quillet_installed_path(datadir "@CMAKE_INSTALL_DATADIR@")
-  set(stage "@CMAKE_BINARY_DIR@/install-stage")
-  file(MAKE_DIRECTORY "${stage}")
 
   # bin/quillet is a relative link, so that a tree staged under DESTDIR or moved still works;
   # the program then finds itself, its Help folder and its autostart command through the link.
   file(RELATIVE_PATH target "${bindir}" "${appdir}/quillet")
-  file(REMOVE "${stage}/quillet")
-  file(CREATE_LINK "${target}" "${stage}/quillet" SYMBOLIC)
-  file(INSTALL DESTINATION "${bindir}" TYPE FILE FILES "${stage}/quillet")
+  file(MAKE_DIRECTORY "$ENV{DESTDIR}${bindir}")
+  file(REMOVE "$ENV{DESTDIR}${bindir}/quillet")
+  file(CREATE_LINK "${target}" "$ENV{DESTDIR}${bindir}/quillet" SYMBOLIC)
+  quillet_installed("${bindir}/quillet")
 
   # The menu starts the command by its full path: a prefix such as ~/.local has its bin on the
   # PATH only from the next log-in. Quoted and escaped as desktop entries require, if need be.
@@ -67,9 +73,10 @@ set(QUILLET_INSTALL_CODE [=[
     message(FATAL_ERROR "The desktop entry has no line Exec=quillet")
   endif()
   string(REPLACE "\nExec=quillet\n" "\nExec=${exec}\n" entry "${entry}")
-  file(WRITE "${stage}/@QUILLET_APP_ID@.desktop" "${entry}")
-  file(INSTALL DESTINATION "${datadir}/applications" TYPE FILE
-       FILES "${stage}/@QUILLET_APP_ID@.desktop")
+  set(applications "${datadir}/applications")
+  file(MAKE_DIRECTORY "$ENV{DESTDIR}${applications}")
+  file(WRITE "$ENV{DESTDIR}${applications}/@QUILLET_APP_ID@.desktop" "${entry}")
+  quillet_installed("${applications}/@QUILLET_APP_ID@.desktop")
 ]=])
 string(CONFIGURE "${QUILLET_INSTALL_CODE}" QUILLET_INSTALL_CODE @ONLY)
 install(CODE "${QUILLET_INSTALL_CODE}")

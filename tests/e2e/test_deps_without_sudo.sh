@@ -5,11 +5,13 @@
 # does nothing. Run as nobody when the suite runs as root.
 source "$(dirname "$0")/lib.sh" "$1"
 
-DEPS="$(readlink -f "$(dirname "$0")/../../deps.sh")"
 MISSING=quillet-test-no-such-package
 chmod 755 "$E2E_DIR"
 WORK="$E2E_DIR/deps"
 mkdir -p "$WORK/nosudo" "$WORK/refusing" "$WORK/working"
+# A copy that nobody can read wherever the tree itself lies (a clone in /root, say).
+DEPS="$WORK/deps.sh"
+cp "$(dirname "$0")/../../deps.sh" "$DEPS"
 # Tools deps.sh needs, without sudo among them.
 for tool in dpkg-query grep id; do
     ln -s "$(command -v "$tool")" "$WORK/nosudo/$tool"

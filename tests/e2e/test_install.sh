@@ -11,6 +11,18 @@ BUILD="$(dirname "$QUILLET")"
 [ -f "$BUILD/cmake_install.cmake" ] || fail "$BUILD is not the build tree of $QUILLET"
 PREFIX="$E2E_DIR/my prefix"
 ID=example.velmarsh.Quillet
+# cmake --install rewrites the build tree's install_manifest.txt, which uninstalls what the user
+# installed from this tree: it goes back as it was.
+MANIFEST="$BUILD/install_manifest.txt"
+[ -f "$MANIFEST" ] && cp -p "$MANIFEST" "$E2E_DIR/manifest.kept"
+restore_manifest() {
+    if [ -f "$E2E_DIR/manifest.kept" ]; then
+        cp -p "$E2E_DIR/manifest.kept" "$MANIFEST"
+    else
+        rm -f "$MANIFEST"
+    fi
+}
+trap 'restore_manifest; e2e_cleanup' EXIT
 cmake --install "$BUILD" --prefix "$PREFIX" >"$E2E_DIR/install.log" 2>&1 ||
     fail "cmake --install failed: $(cat "$E2E_DIR/install.log")"
 

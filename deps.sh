@@ -1,5 +1,7 @@
 # Installs the Debian packages named in its arguments that are not installed yet:
-# with apt-get as root, through sudo otherwise, and not at all when everything is there.
+# with apt-get as root, through sudo otherwise, and not at all when everything is there. A user
+# who cannot use sudo (none installed, or it would need a password and there is no terminal to
+# ask on) is told in one line what to run as root, and the caller stops.
 install_missing() {
     local missing=()
     for pkg in "$@"; do
@@ -7,9 +9,17 @@ install_missing() {
             missing+=("$pkg")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
-    echo "Installing: ${missing[*]}"
     local sudo=""
-    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    if [ "$(id -u)" -ne 0 ]; then
+        if ! command -v sudo >/dev/null 2>&1 ||
+            { ! sudo -n true 2>/dev/null && ! [ -t 0 ]; }; then
+            echo "Missing Debian packages: ${missing[*]}; as root, run: apt-get install" \
+                "--no-install-recommends ${missing[*]}" >&2
+            return 1
+        fi
+        sudo="sudo"
+    fi
+    echo "Installing: ${missing[*]}"
     $sudo apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
@@ -18,7 +28,8 @@ BUILD_PACKAGES=(build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools
                 libgl-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
                 qt6-qpa-plugins fonts-dejavu-core)
 TEST_PACKAGES=(xvfb xauth openbox trayer xdotool x11-utils x11-xserver-utils python3 libglib2.0-bin
-               locales)
+               locales desktop-file-utils appstream man-db)
+PACKAGE_PACKAGES=(dpkg-dev debhelper lintian)
 
 configure_and_build() {
     local preset="${1:-dev}"

@@ -1,4 +1,5 @@
 #include "main/Main.h"
+#include "app/CommandLine.h"
 #include "app/SingleInstance.h"
 #include "main/Forms.h"
 #include "platform/Application.h"
@@ -58,7 +59,10 @@ void InstallEndSignals(QObject* owner) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    if (const auto status = cli::HandleArguments(argc, argv))
+        return *status;
     QuilletApplication app(argc, argv);
+    QGuiApplication::setDesktopFileName("example.velmarsh.Quillet");
     QCoreApplication::setApplicationName("Quillet");
 
     const SingleInstance lock(xdg::LockFolder());

@@ -91,6 +91,21 @@ std::optional<std::string> Utf8ToCp1252(std::string_view utf8) {
     return out;
 }
 
+std::string Utf8ToCp1252Shown(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    std::size_t pos = 0;
+    while (pos < utf8.size()) {
+        const auto cp = DecodeUtf8(utf8, pos);
+        if (!cp) {
+            ++pos;
+        }
+        const auto byte = cp ? ByteOf(*cp) : std::nullopt;
+        out += byte ? static_cast<char>(*byte) : '?';
+    }
+    return out;
+}
+
 bool IsCp1252Representable(char32_t codePoint) {
     return ByteOf(codePoint).has_value();
 }

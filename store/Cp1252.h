@@ -18,6 +18,10 @@ void AppendCp1252AsUtf8(std::string& out, std::string_view bytes);
 // reports it, nothing is replaced silently.
 std::optional<std::string> Utf8ToCp1252(std::string_view utf8);
 
+// The same for a text that is only shown: a character Windows-1252 cannot hold (or a byte that
+// is not well-formed UTF-8) becomes "?", as an ANSI conversion shows it.
+std::string Utf8ToCp1252Shown(std::string_view utf8);
+
 bool IsCp1252Representable(char32_t codePoint);
 
 } // namespace store

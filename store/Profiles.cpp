@@ -1,6 +1,10 @@
 #include "store/Profiles.h"
 
+#include "store/Cp1252.h"
+#include "store/HiveKey.h"
+#include "store/IniFile.h"
 #include "store/Layout.h"
+#include "store/NoteList.h"
 
 namespace store {
 
@@ -68,6 +72,33 @@ std::string WelcomeNoteText(std::string_view name, std::string_view path) {
            " was successfully created and configured. A new file was created to save notes "
            "named \"" +
            std::string(path) + "\".";
+}
+
+void CreateProfile(Registry& reg, std::string_view name, std::string_view notesPath,
+                   std::time_t now) {
+    {
+        const HiveKey key(reg, layout::ProfileKey(name), true);
+        key->WriteString(layout::kPath2Ini, notesPath);
+    }
+    {
+        const HiveKey settings(reg, layout::kSettingsKey);
+        const std::string users = settings->ReadString(layout::kUsers);
+        settings->WriteString(layout::kUsers,
+                              users + std::string(name) + layout::kUsersSeparator);
+    }
+    IniFile notes{std::filesystem::path(std::string(notesPath))};
+    // A file that already has a note list is a notes file: it is attached as it is.
+    if (notes.ValueExists(kNotesSection, kNotesKey)) {
+        return;
+    }
+    const std::string section = NoteSection(0);
+    notes.WriteString(section, kSubjectKey, kWelcomeSubject);
+    notes.WriteDateTime(section, kDateKey, now);
+    notes.WriteString(section, kNoteKey, Utf8ToCp1252Shown(WelcomeNoteText(name, notesPath)));
+    NoteList welcome;
+    welcome.FNoteIds[0] = 0;
+    welcome.FLastIndex = 0;
+    SaveNoteIds(notes, welcome);
 }
 
 } // namespace store

@@ -1,6 +1,9 @@
 #pragma once
 // The decisions of the profile dialogs that need no window.
 
+#include "store/Registry.h"
+
+#include <ctime>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,5 +34,13 @@ ProfileNameProblem CheckNewProfileName(std::string_view name);
 // The welcome note's body for a new profile.
 std::string WelcomeNoteText(std::string_view name, std::string_view path);
 inline constexpr std::string_view kWelcomeSubject = "User successfully created";
+
+// Registers the profile `name` with the notes file `notesPath` (UTF-8): its profile key is
+// created with Path2Ini, the name and ";" are appended to Users, and a file that holds no note
+// list yet gets the welcome note (section "0": Subject, Date of `now`, Note) and the list "0;";
+// a file with a note list is left as it is. Raises StoreError at the first failing step; the
+// steps before it stay done.
+void CreateProfile(Registry& reg, std::string_view name, std::string_view notesPath,
+                   std::time_t now);
 
 } // namespace store

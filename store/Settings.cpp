@@ -1,10 +1,12 @@
 #include "store/Settings.h"
 
 #include "store/Convert.h"
+#include "store/HiveKey.h"
 #include "store/Layout.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 namespace store {
@@ -124,6 +126,37 @@ std::optional<std::int32_t> ChooseStartNote(const Registry& reg, const NoteList&
         // An unreadable or non-numeric Last shows the first note.
     }
     return list.FNoteIds[0];
+}
+
+void WriteExitValues(Registry& reg, const ExitValues& values) {
+    reg.WriteString(layout::kLast, std::to_string(values.last));
+    reg.WriteInteger(layout::kTop, values.top);
+    reg.WriteInteger(layout::kBottom, values.top + values.height);
+    reg.WriteInteger(layout::kLeft, values.left);
+    reg.WriteInteger(layout::kRight, values.left + values.width);
+    reg.WriteInteger(layout::kListWidth, values.listWidth);
+    reg.WriteBool(layout::kShowList, values.view.showList);
+    reg.WriteBool(layout::kWordWrap, values.view.wordWrap);
+    reg.WriteBool(layout::kShowStatusBar, values.view.showStatusBar);
+    reg.WriteBool(layout::kShowNavBar, values.view.showNavBar);
+    reg.WriteBool(layout::kShowSubject, values.view.showSubject);
+}
+
+WindowRect RectToSave(const WindowRect& stored, const WindowRect& applied, const WindowRect& now) {
+    const auto near = [](int a, int b) { return std::abs(a - b) <= 1; };
+    const bool kept = near(now.left, applied.left) && near(now.top, applied.top) &&
+                      near(now.width, applied.width) && near(now.height, applied.height);
+    return kept ? stored : now;
+}
+
+void SetAutorun(Registry& reg, std::string_view exePath, bool on) {
+    const HiveKey run(reg, layout::kRunKey);
+    if (on) {
+        // Quoted, so that a path with blanks still starts this very file.
+        run->WriteString(layout::kRunValue, "\"" + std::string(exePath) + "\"");
+    } else {
+        run->DeleteValue(layout::kRunValue);
+    }
 }
 
 DelayCheck CheckSaveDelay(std::string_view text) {

@@ -50,6 +50,35 @@ int FontHeightForPoints(double points, double dpi);
 // list holds it, else slot 0. nullopt when the list is empty.
 std::optional<std::int32_t> ChooseStartNote(const Registry& reg, const NoteList& list);
 
+// What the exit save writes: the current note's ID, the window's frame corner and client size,
+// the list's remembered width and the five view ticks.
+struct ExitValues {
+    std::int32_t last = -1;
+    int left = 0, top = 0, width = 0, height = 0;
+    int listWidth = 0;
+    ViewOptions view;
+};
+// Writes them into the open profile key, in their order: Last (as decimal text), Top, Bottom
+// (top plus height), Left, Right (left plus width), ListWidth, ShowList, WordWrap, ShowStatusBar,
+// ShowNavBar, ShowSubject. Raises at the first failing write.
+void WriteExitValues(Registry& reg, const ExitValues& values);
+
+// A window's frame corner and client size.
+struct WindowRect {
+    int left = 0, top = 0, width = 0, height = 0;
+    bool operator==(const WindowRect&) const = default;
+};
+// The place and size the exit save writes: what start-up found stored while the window still has
+// the place and size start-up applied (it may have shrunk a window too large for the screen; a
+// pixel of slack, as a display scale of 2 puts a window half a pixel from where it was asked
+// for), else the window's own.
+WindowRect RectToSave(const WindowRect& stored, const WindowRect& applied, const WindowRect& now);
+
+// Brings the autostart entry in line with `on`: the Run value "Quillet" = `exePath` in double
+// quotes, or the value deleted (a missing one is no error). Raises when the Run key cannot be
+// written.
+void SetAutorun(Registry& reg, std::string_view exePath, bool on);
+
 // Validation of the options dialog's delay text.
 enum class DelayCheck { Ok, NotANumber, OutOfRange };
 DelayCheck CheckSaveDelay(std::string_view text);

@@ -1,6 +1,13 @@
 #include "store/Profiles.h"
 
+#include "TempDir.h"
+#include "store/DateText.h"
+#include "store/HiveKey.h"
+#include "store/Layout.h"
+
 #include <gtest/gtest.h>
+
+#include <ctime>
 
 using namespace store;
 
@@ -69,4 +76,68 @@ TEST(Profiles, WelcomeNoteNamesTheProfileAndTheFile) {
     EXPECT_EQ(WelcomeNoteText("Anne", "/home/anne/My notes.ini"),
               "User Anne was successfully created and configured. A new file was created to "
               "save notes named \"/home/anne/My notes.ini\".");
+}
+
+namespace {
+
+class CreateProfileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Registry reg(Where());
+        const HiveKey settings(reg, layout::kSettingsKey, true);
+        settings->WriteString(layout::kUsers, "Anne;");
+    }
+    HiveLocation Where() const {
+        return {dir_ / "Quillet" / "registry.reg", dir_ / "autostart" / "Quillet.desktop"};
+    }
+    std::string Setting(std::string_view name) const {
+        Registry reg(Where());
+        const HiveKey settings(reg, layout::kSettingsKey);
+        return settings->ReadString(name);
+    }
+    std::string Path2Ini(std::string_view profile) const {
+        Registry reg(Where());
+        const HiveKey key(reg, layout::ProfileKey(profile));
+        return key.Opened() ? key->ReadString(layout::kPath2Ini) : "<no key>";
+    }
+
+    TempDir dir_;
+};
+
+} // namespace
+
+TEST_F(CreateProfileTest, ANewFileGetsTheWelcomeNote) {
+    const std::filesystem::path notes = dir_ / "bob.ini";
+    Registry reg(Where());
+    // 3 March 2001, 14:05:09 in the test's own time zone.
+    std::tm when{};
+    when.tm_year = 101, when.tm_mon = 2, when.tm_mday = 3, when.tm_hour = 14, when.tm_min = 5,
+    when.tm_sec = 9, when.tm_isdst = -1;
+    CreateProfile(reg, "Bob \u20AC\u4E00", notes.string(), std::mktime(&when));
+    EXPECT_EQ(Setting(layout::kUsers), "Anne;Bob \u20AC\u4E00;");
+    EXPECT_EQ(Path2Ini("Bob \u20AC\u4E00"), notes.string());
+    const std::string date = DateTimeToCp1252(std::mktime(&when));
+    // The welcome text in Windows-1252: the euro sign stays, a character it cannot hold is "?".
+    EXPECT_EQ(ReadBytes(notes), "[0]\r\nSubject=User successfully created\r\nDate=" + date +
+                                    "\r\nNote=User Bob \x80? was successfully created and "
+                                    "configured. A new file was created to save notes named \"" +
+                                    notes.string() + "\".\r\n[Notes]\r\nNotes=0;\r\n");
+}
+
+TEST_F(CreateProfileTest, AFileWithANoteListIsLeftAlone) {
+    const std::filesystem::path notes = dir_ / "notes.ini";
+    const std::string bytes = "[Notes]\nNotes=5;\n[5]\nSubject=Kept\n";
+    WriteBytes(notes, bytes);
+    Registry reg(Where());
+    CreateProfile(reg, "Anne", notes.string(), 0);
+    EXPECT_EQ(ReadBytes(notes), bytes);
+    // A name that already exists is no refusal: the list names it twice.
+    EXPECT_EQ(Setting(layout::kUsers), "Anne;Anne;");
+
+    const std::filesystem::path other = dir_ / "other.ini";
+    WriteBytes(other, "[Mine]\r\nkey=value\r\n");
+    CreateProfile(reg, "Carl", other.string(), 0);
+    const std::string made = ReadBytes(other);
+    EXPECT_EQ(made.rfind("[Mine]\r\nkey=value\r\n[0]\r\n", 0), 0U) << made;
+    EXPECT_NE(made.find("\r\n[Notes]\r\nNotes=0;\r\n"), std::string::npos);
 }

@@ -1,0 +1,240 @@
+#include "store/StartUp.h"
+
+#include "store/HiveKey.h"
+#include "store/IniFile.h"
+#include "store/Layout.h"
+
+#include <array>
+#include <ctime>
+#include <exception>
+
+namespace store {
+namespace {
+
+constexpr std::string_view kMakerKeyFailed =
+    "Unable to create a new key in the registry. Try restarting Windows. / Je suis incapable de "
+    "créer de nouvelles clefs dans la base de registre. Redémarrez Windows et réessayez.";
+constexpr std::string_view kSettingsKeyFailed =
+    "An error occured while trying to apply changes to the registry. Please try restarting "
+    "Windows. / Un problème est survenu en tentant de modifier la base de registres. Redémarrez "
+    "Windows et réessayez.";
+constexpr std::string_view kAutorunFailed =
+    "An error occured while writing to the registry: Quillet won't start with Winblows";
+constexpr std::string_view kInternalError = "Internal error, closing!";
+constexpr std::string_view kUnknownError = "Unknow error: Closing";
+
+void End(MainView& view, std::string_view message = {}) {
+    if (!message.empty()) {
+        view.ShowMessage(std::string(message));
+    }
+    view.EndProgram();
+}
+
+// LoadAtStartup decides the autostart entry; an unreadable one is written back as true and the
+// entry left alone until the next start.
+void UpdateAutorun(MainView& view, Registry& reg, const std::string& exePath) {
+    bool loadAtStartup = false;
+    try {
+        const HiveKey settings(reg, layout::kSettingsKey);
+        loadAtStartup = settings->ReadBool(layout::kLoadAtStartup);
+    } catch (const StoreError&) {
+        try {
+            const HiveKey settings(reg, layout::kSettingsKey);
+            settings->WriteBool(layout::kLoadAtStartup, true);
+        } catch (const StoreError&) {
+            // Nothing more to do: the next start tries again, as it would after a write-back.
+        }
+        return;
+    }
+    try {
+        SetAutorun(reg, exePath, loadAtStartup);
+    } catch (const StoreError&) {
+        // A Run value that cannot be deleted stays without a word, as there is nothing to ask.
+        if (loadAtStartup) {
+            view.ShowMessage(std::string(kAutorunFailed));
+        }
+    }
+}
+
+// The profile's name from SingleUser, else from the profile dialog; empty when the program ends.
+std::string ChooseProfile(MainView& view, Registry& reg) {
+    std::string name;
+    try {
+        const HiveKey settings(reg, layout::kSettingsKey);
+        name = settings->ReadString(layout::kSingleUser);
+    } catch (const StoreError&) {
+        name.clear(); // unreadable: the dialog asks
+    }
+    view.SetProfileName(name);
+    if (!name.empty()) {
+        return name;
+    }
+    if (!view.AskProfile() || view.ProgramEnding() || view.ProfileName().empty()) {
+        view.EndProgram();
+        return {};
+    }
+    return view.ProfileName();
+}
+
+void RestoreFont(MainView& view, const Registry& reg, FontTarget target) {
+    static constexpr std::array<std::string_view, 3> kPrefixes = {
+        layout::kNoteFont, layout::kSubjectFont, layout::kListFont};
+    int applied = 0;
+    const FontValues values = ReadFontValues(reg, kPrefixes[static_cast<std::size_t>(target)],
+                                             view.FontOf(target), applied);
+    view.ApplyStoredFont(target, values, applied);
+    // The row height follows the list's font only when the whole font could be read.
+    if (target == FontTarget::List && applied == 7) {
+        view.UpdateListRowHeight();
+    }
+}
+
+void RestoreWindow(MainView& view, const Registry& reg) {
+    const Geometry geometry = ReadGeometry(reg);
+    view.ApplyGeometry(geometry);
+    const int listWidth = view.ListPaneWidth();
+    view.SetListWidth(listWidth > 0 ? listWidth : layout::kDefaultListWidth);
+    view.ApplyViewOptions(ReadViewOptions(reg));
+    for (int i = 0; i < 6; ++i) {
+        try {
+            view.LoadNavBarImage(i, reg.ReadString(layout::kNavBarImages[static_cast<std::size_t>(i)]));
+        } catch (const StoreError&) {
+            // A picture that cannot be restored leaves the built-in one, without a word.
+        }
+    }
+    try {
+        view.SetSaveDelay(reg.ReadInteger(layout::kSaveDelai));
+    } catch (const StoreError&) {
+        view.SetSaveDelay(layout::kDefaultSaveDelai);
+    }
+    try {
+        view.SetDontPromptRemoval(reg.ReadBool(layout::kDontPromptRemoval));
+    } catch (const StoreError&) {
+        view.SetDontPromptRemoval(layout::kDefaultDontPromptRemoval);
+    }
+    for (const FontTarget target : {FontTarget::Note, FontTarget::Subject, FontTarget::List}) {
+        RestoreFont(view, reg, target);
+    }
+}
+
+void TellLoadReport(MainView& view, const std::string& notesFile, const LoadReport& report) {
+    if (report.leftOut > 0) {
+        view.ShowMessage("The notes file \"" + notesFile + "\" lists " +
+                         std::to_string(report.leftOut) + " more notes than the " +
+                         std::to_string(NOTES_CAPACITY) +
+                         " that Quillet holds; they were left out and will be dropped from the "
+                         "list at the next addition or removal.");
+    }
+    if (report.duplicates > 0) {
+        view.ShowMessage("The notes file \"" + notesFile + "\" lists " +
+                         std::to_string(report.duplicates) +
+                         " note(s) twice; each is shown once.");
+    }
+}
+
+} // namespace
+
+FirstRunKeys CreateFirstRunKeys(Registry& reg) {
+    try {
+        if (!reg.KeyExists(layout::kMakerKey)) {
+            const HiveKey maker(reg, layout::kMakerKey, true);
+        }
+    } catch (const StoreError&) {
+        return FirstRunKeys::MakerKeyFailed;
+    }
+    try {
+        if (!reg.KeyExists(layout::kSettingsKey)) {
+            const HiveKey settings(reg, layout::kSettingsKey, true);
+            settings->WriteFloat(layout::kVersion, layout::kVersionValue);
+            settings->WriteBool(layout::kLoadAtStartup, true);
+        }
+    } catch (const StoreError&) {
+        return FirstRunKeys::SettingsKeyFailed;
+    }
+    return FirstRunKeys::Ready;
+}
+
+void RunStartUp(MainView& view, Registry& reg, const std::string& exePath) {
+    view.SetCaption(std::string(kCaption));
+    view.PrepareWindow(static_cast<std::uint32_t>(std::time(nullptr)));
+    view.Notes().FLastIndex = -1;
+
+    // A settings file that cannot be read is never written over: say which and why.
+    try {
+        reg.KeyExists(layout::kMakerKey);
+    } catch (const StoreError& e) {
+        End(view, e.what());
+        return;
+    }
+    switch (CreateFirstRunKeys(reg)) {
+    case FirstRunKeys::MakerKeyFailed:
+        End(view, kMakerKeyFailed);
+        return;
+    case FirstRunKeys::SettingsKeyFailed:
+        End(view, kSettingsKeyFailed);
+        return;
+    case FirstRunKeys::Ready:
+        break;
+    }
+    UpdateAutorun(view, reg, exePath);
+
+    const std::string profile = ChooseProfile(view, reg);
+    if (profile.empty()) {
+        return;
+    }
+    view.SetCaption(std::string(kCaption) + " - " + profile);
+
+    std::string notesFile;
+    LoadReport report;
+    std::optional<std::int32_t> startNote;
+    try {
+        const HiveKey key(reg, layout::ProfileKey(profile));
+        notesFile = key->ReadString(layout::kPath2Ini);
+        if (notesFile.empty()) {
+            End(view, kInternalError);
+            return;
+        }
+        view.SetNotesFile(notesFile);
+        report = LoadNoteIds(IniFile(notesFile), view.Notes());
+        view.FillNotesList();
+        RestoreWindow(view, *key);
+        startNote = ChooseStartNote(*key, view.Notes());
+        view.SetProfileRestored();
+    } catch (const std::exception&) {
+        End(view, kUnknownError);
+        return;
+    }
+
+    if (startNote) {
+        view.ShowNote(*startNote);
+    } else {
+        view.ShowNoNote();
+    }
+    view.AddTrayIcon();
+    TellLoadReport(view, notesFile, report);
+}
+
+void RunExitSave(MainView& view, Registry& reg) {
+    // A failed save has told the user; the exit goes on.
+    view.SaveCurrentNoteAtExit();
+
+    // After a start that failed, what the window shows is not the profile's: it must not be
+    // written over the values that start-up never read. Without an active profile there is no
+    // profile key, and the settings key itself must never take its place.
+    const std::string profile = view.ProfileName();
+    if (view.ProfileRestored() && !profile.empty()) {
+        const HiveKey key(reg, layout::ProfileKey(profile));
+        if (!key.Opened()) {
+            throw StoreError("The profile key of \"" + profile +
+                             "\" does not exist: the window settings were not saved.");
+        }
+        WriteExitValues(*key, view.CurrentExitValues());
+    }
+    if (view.ProgramEnding()) {
+        return;
+    }
+    view.RemoveTrayIcon();
+    view.EndProgram();
+}
+
+} // namespace store

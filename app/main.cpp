@@ -1,7 +1,7 @@
 #include "main/Main.h"
 #include "app/CommandLine.h"
+#include "app/Forms.h"
 #include "app/SingleInstance.h"
-#include "main/Forms.h"
 #include "platform/Application.h"
 #include "platform/MessageBox.h"
 #include "platform/Xdg.h"

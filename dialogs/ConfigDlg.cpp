@@ -10,6 +10,7 @@
 #include "platform/Text.h"
 #include "platform/Xdg.h"
 #include "store/Convert.h"
+#include "store/HiveKey.h"
 #include "store/Layout.h"
 #include "store/Registry.h"
 #include "store/Settings.h"
@@ -18,18 +19,12 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QShowEvent>
-#include <QTimer>
-#include <QToolButton>
 
 #include <array>
 
 TdlgConfig* dlgConfig = nullptr;
 
 namespace {
-
-store::Registry NewRegistry() {
-    return store::Registry(xdg::Hive());
-}
 
 std::string ProfileKey() {
     return layout::ProfileKey(ToStd(frMain->FProfileName));
@@ -114,33 +109,27 @@ void TdlgConfig::showEvent(QShowEvent* e) {
 }
 
 void TdlgConfig::FormShow() {
-    if (!frMain)
-        return;
-    edtSaveDelai->setText(QString::number(static_cast<unsigned>(frMain->tmrSave->interval())));
+    edtSaveDelai->setText(QString::number(static_cast<unsigned>(frMain->SaveDelay())));
     chkboxDontPrompt->setChecked(frMain->FDontPromptRemoval);
     edtUser->setText(frMain->FProfileName);
     edtPath2Ini->setText(frMain->FNotesFile);
 
     // The two boxes show what is stored, the delay and the prompt what is live.
-    store::Registry reg = NewRegistry();
+    store::Registry reg = xdg::HiveRegistry();
     bool singleUser = false;
     bool startUp = true;
     try {
-        reg.OpenKey(layout::kSettingsKey, false);
-        try {
-            singleUser = !reg.ReadString(layout::kSingleUser).empty();
-        } catch (...) {
-            singleUser = false;
-        }
-        try {
-            startUp = reg.ReadBool(layout::kLoadAtStartup);
-        } catch (...) {
-            startUp = true;
-        }
-    } catch (...) {
-        // An unreadable hive reads as one without the values.
+        const store::HiveKey settings(reg, layout::kSettingsKey);
+        singleUser = !settings->ReadString(layout::kSingleUser).empty();
+    } catch (const std::exception&) {
+        singleUser = false; // unreadable reads as not set
     }
-    reg.CloseKey();
+    try {
+        const store::HiveKey settings(reg, layout::kSettingsKey);
+        startUp = settings->ReadBool(layout::kLoadAtStartup);
+    } catch (const std::exception&) {
+        startUp = true; // missing or unreadable: ticked, as start-up would write it back
+    }
     chkboxSingleUserMode->setChecked(singleUser);
     chkboxStartUp->setChecked(startUp);
 
@@ -148,8 +137,6 @@ void TdlgConfig::FormShow() {
 }
 
 void TdlgConfig::btnOkClick() {
-    if (!frMain)
-        return;
     const std::string delayText = ToStd(edtSaveDelai->text());
     switch (store::CheckSaveDelay(delayText)) {
     case store::DelayCheck::NotANumber:
@@ -165,78 +152,57 @@ void TdlgConfig::btnOkClick() {
         break;
     }
 
-    store::Registry reg = NewRegistry();
+    store::Registry reg = xdg::HiveRegistry();
+    StoreProfileChoices(reg, store::StrToInt(delayText));
+    StoreSingleUserMode(reg);
+    StoreStartUp(reg);
+    done(mrOk);
+}
 
+void TdlgConfig::StoreProfileChoices(store::Registry& reg, int delay) {
     try {
-        reg.OpenKey(ProfileKey(), false);
+        const store::HiveKey key(reg, ProfileKey());
         frMain->FDontPromptRemoval = chkboxDontPrompt->isChecked();
-        reg.WriteBool(layout::kDontPromptRemoval, chkboxDontPrompt->isChecked());
-        // QTimer restarts an active timer when its interval changes, as the class library's
-        // timer does: a pending save stays pending and comes due one new delay from now. An
-        // idle timer stays idle.
-        const bool pending = frMain->tmrSave->isActive();
-        frMain->tmrSave->setInterval(store::StrToInt(delayText));
-        if (pending && !frMain->tmrSave->isActive())
-            frMain->tmrSave->start();
-        else if (!pending && frMain->tmrSave->isActive())
-            frMain->tmrSave->stop();
-        reg.WriteInteger(layout::kSaveDelai, frMain->tmrSave->interval());
-        reg.CloseKey();
-    } catch (...) {
-        reg.CloseKey();
+        key->WriteBool(layout::kDontPromptRemoval, chkboxDontPrompt->isChecked());
+        frMain->SetSaveDelay(delay);
+        key->WriteInteger(layout::kSaveDelai, frMain->SaveDelay());
+    } catch (const std::exception&) {
         ShowMessage("Some errors occured while writing to the registry: some of your options "
                     "were not saved",
                     this);
     }
+}
 
+void TdlgConfig::StoreSingleUserMode(store::Registry& reg) {
     try {
-        reg.OpenKey(layout::kSettingsKey, false);
+        const store::HiveKey settings(reg, layout::kSettingsKey);
         if (chkboxSingleUserMode->isChecked())
-            reg.WriteString(layout::kSingleUser, ToStd(frMain->FProfileName));
+            settings->WriteString(layout::kSingleUser, ToStd(frMain->FProfileName));
         else
-            reg.DeleteValue(layout::kSingleUser);
-        reg.CloseKey();
-    } catch (...) {
-        reg.CloseKey();
+            settings->DeleteValue(layout::kSingleUser);
+    } catch (const std::exception&) {
         // A choice the user confirmed and that did not reach the disk must not pass in silence.
         ShowMessage("An error occured while writing to the registry: single user mode might not "
                     "be saved",
                     this);
     }
+}
 
-    if (chkboxStartUp->isChecked()) {
-        try {
-            reg.OpenKey(layout::kSettingsKey, false);
-            reg.WriteBool(layout::kLoadAtStartup, true);
-            reg.CloseKey();
-            if (!reg.OpenKey(layout::kRunKey, false))
-                throw store::StoreError("the Run key is missing");
-            // Quoted, so that a path with blanks still starts this very file.
-            reg.WriteString(layout::kRunValue, ToStd("\"" + frMain->FExePath + "\""));
-            reg.CloseKey();
-        } catch (...) {
-            ShowMessage("An error occured while writing to the registry: Quillet won't start "
-                        "with Winblows",
-                        this);
-            reg.CloseKey();
+void TdlgConfig::StoreStartUp(store::Registry& reg) {
+    const bool startUp = chkboxStartUp->isChecked();
+    try {
+        {
+            const store::HiveKey settings(reg, layout::kSettingsKey);
+            settings->WriteBool(layout::kLoadAtStartup, startUp);
         }
-    } else {
-        try {
-            reg.OpenKey(layout::kSettingsKey, false);
-            reg.WriteBool(layout::kLoadAtStartup, false);
-            reg.CloseKey();
-            if (reg.OpenKey(layout::kRunKey, false))
-                reg.DeleteValue(layout::kRunValue);
-            reg.CloseKey();
-        } catch (...) {
-            reg.CloseKey();
-            ShowMessage("An error occured while writing to the registry: Quillet might still "
-                        "start with Winblows",
-                        this);
-        }
+        store::SetAutorun(reg, ToStd(frMain->FExePath), startUp);
+    } catch (const std::exception&) {
+        ShowMessage(startUp ? "An error occured while writing to the registry: Quillet won't "
+                              "start with Winblows"
+                            : "An error occured while writing to the registry: Quillet might "
+                              "still start with Winblows",
+                    this);
     }
-
-    done(mrOk);
 }
 
 void TdlgConfig::reject() {
@@ -244,39 +210,31 @@ void TdlgConfig::reject() {
 }
 
 void TdlgConfig::btnChangeListFontClick() {
-    if (frMain)
-        ChangeFont(frMain->strgrNotesList, layout::kListFont, true);
+    ChangeFont(store::FontTarget::List, layout::kListFont);
 }
 
 void TdlgConfig::btnChangeSubjectFontClick() {
-    if (frMain)
-        ChangeFont(frMain->edtSubject, layout::kSubjectFont, false);
+    ChangeFont(store::FontTarget::Subject, layout::kSubjectFont);
 }
 
 void TdlgConfig::btnChangeNoteFontClick() {
-    if (frMain)
-        ChangeFont(frMain->memoNote, layout::kNoteFont, false);
+    ChangeFont(store::FontTarget::Note, layout::kNoteFont);
 }
 
-void TdlgConfig::ChangeFont(QWidget* control, std::string_view prefix, bool isList) {
-    QFont font = control->font();
-    QColor color = FontColorOf(control);
+void TdlgConfig::ChangeFont(store::FontTarget target, std::string_view prefix) {
+    QColor color;
+    QFont font = frMain->CurrentFont(target, &color);
     if (!RunFontDialog(font, color))
         return;
 
     // Applied before it is stored, so that a refused write does not undo it.
-    control->setFont(font);
-    SetFontColor(control, color);
-    if (isList)
-        frMain->UpdateListRowHeight();
+    frMain->ApplyFont(target, font, color);
 
-    store::Registry reg = NewRegistry();
+    store::Registry reg = xdg::HiveRegistry();
     try {
-        reg.OpenKey(ProfileKey(), false);
-        store::WriteFontValues(reg, prefix, ValuesOfFont(font, color));
-        reg.CloseKey();
-    } catch (...) {
-        reg.CloseKey();
+        const store::HiveKey key(reg, ProfileKey());
+        store::WriteFontValues(*key, prefix, ValuesOfFont(font, color));
+    } catch (const std::exception&) {
         ShowMessage("An error occured while writing to the registry: your font might not be "
                     "restored at next startup",
                     this);
@@ -295,11 +253,11 @@ void TdlgConfig::rgrpToolBarImagesClick() {
 
 void TdlgConfig::UpdatePreview() {
     const int index = ImageItemIndex();
+    // The dialog is made after the main window, whose pictures it shows.
     if (!frMain || index < 0 || index >= 6)
         return;
     // The picture as the button draws it: at most 32 by 32, never enlarged.
-    const QIcon icon = frMain->NavButtons()[static_cast<size_t>(index)]->icon();
-    imgPreview->setPixmap(icon.pixmap(imgPreview->size()));
+    imgPreview->setPixmap(frMain->NavBarImage(index).pixmap(imgPreview->size()));
 }
 
 QString TdlgConfig::RunPictureDialog() {
@@ -315,23 +273,22 @@ QString TdlgConfig::RunPictureDialog() {
 
 void TdlgConfig::btnChangeImageClick() {
     const QString path = RunPictureDialog();
-    if (path.isEmpty() || !frMain)
+    if (path.isEmpty())
         return;
 
-    store::Registry reg = NewRegistry();
     const int index = ImageItemIndex();
     if (index >= 0 && index < 6) {
+        store::Registry reg = xdg::HiveRegistry();
         try {
-            reg.OpenKey(ProfileKey(), false);
-            if (!frMain->LoadNavBarImage(index, path))
+            const store::HiveKey key(reg, ProfileKey());
+            if (!frMain->SetNavBarImage(index, path))
                 throw store::StoreError("not a readable bitmap");
-            reg.WriteString(layout::kNavBarImages[static_cast<size_t>(index)], ToStd(path));
-        } catch (...) {
+            key->WriteString(layout::kNavBarImages[static_cast<size_t>(index)], ToStd(path));
+        } catch (const std::exception&) {
             ShowMessage("An error occured while writing to the registry: image might not be "
                         "restored at next startup",
                         this);
         }
     }
-    reg.CloseKey();
     UpdatePreview();
 }

@@ -3,6 +3,7 @@
 // navigation-bar images of the Appearance page are applied and stored the moment they are
 // chosen, and Cancel does not undo them.
 
+#include "store/StartUp.h"
 #include "ui_ConfigDlg.h"
 
 #include <QColor>
@@ -47,7 +48,11 @@ protected:
 
 private:
     void FormShow();
-    void ChangeFont(QWidget* control, std::string_view prefix, bool isList);
+    // The three blocks of OK, each with its own guard and message.
+    void StoreProfileChoices(store::Registry& reg, int delay);
+    void StoreSingleUserMode(store::Registry& reg);
+    void StoreStartUp(store::Registry& reg);
+    void ChangeFont(store::FontTarget target, std::string_view prefix);
     bool RunFontDialog(QFont& font, QColor& color);
     QString RunPictureDialog();
 

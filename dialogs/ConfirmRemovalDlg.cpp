@@ -5,7 +5,9 @@
 #include "platform/MessageBox.h"
 #include "platform/ModalResult.h"
 #include "platform/StringTable.h"
+#include "platform/Text.h"
 #include "platform/Xdg.h"
+#include "store/HiveKey.h"
 #include "store/Layout.h"
 #include "store/Registry.h"
 
@@ -46,22 +48,20 @@ void TdlgConfirmRemoval::showEvent(QShowEvent* e) {
 
 void TdlgConfirmRemoval::btnYesClick() {
     const bool dontPrompt = chkboxDontPrompt->isChecked();
-    if (frMain) {
-        frMain->FDontPromptRemoval = dontPrompt;
-        store::Registry reg(xdg::Hive());
-        try {
-            // Without its key the profile is gone: the choice then holds for this run only.
-            if (!reg.OpenKey(layout::ProfileKey(frMain->FProfileName.toStdString()), false))
-                throw store::StoreError("the profile key \"" + frMain->FProfileName.toStdString() +
-                                        "\" does not exist");
-            reg.WriteBool(layout::kDontPromptRemoval, dontPrompt);
-        } catch (const std::exception& e) {
-            ShowMessage(QString("The removal prompt setting could not be saved: %1\nIt holds "
-                                "until Quillet ends.")
-                            .arg(QString::fromLocal8Bit(e.what())),
-                        this);
-        }
-        reg.CloseKey();
+    frMain->FDontPromptRemoval = dontPrompt;
+    store::Registry reg = xdg::HiveRegistry();
+    try {
+        const store::HiveKey key(reg, layout::ProfileKey(ToStd(frMain->FProfileName)));
+        // Without its key the profile is gone: the choice then holds for this run only.
+        if (!key.Opened())
+            throw store::StoreError("the profile key \"" + ToStd(frMain->FProfileName) +
+                                    "\" does not exist");
+        key->WriteBool(layout::kDontPromptRemoval, dontPrompt);
+    } catch (const std::exception& e) {
+        ShowMessage(QString("The removal prompt setting could not be saved: %1\nIt holds "
+                            "until Quillet ends.")
+                        .arg(QString::fromLocal8Bit(e.what())),
+                    this);
     }
     // The user did confirm: a setting that could not be stored does not cancel the removal.
     done(mrYes);

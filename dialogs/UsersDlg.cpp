@@ -10,10 +10,8 @@
 #include "platform/StringTable.h"
 #include "platform/Text.h"
 #include "platform/Xdg.h"
-#include "store/Cp1252.h"
-#include "store/IniFile.h"
+#include "store/HiveKey.h"
 #include "store/Layout.h"
-#include "store/NoteList.h"
 #include "store/Profiles.h"
 #include "store/Registry.h"
 
@@ -22,8 +20,6 @@
 #include <QStyledItemDelegate>
 
 #include <ctime>
-#include <exception>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -47,18 +43,6 @@ public:
 void SetButtonPicture(QToolButton* button, const QString& resource) {
     if (const std::optional<QPixmap> picture = LoadBitmap(resource))
         button->setIcon(QIcon(*picture));
-}
-
-// The notes file holds Windows-1252. A character it cannot hold (a name or a path in another
-// script) stands in the welcome text as "?", the way an ANSI conversion shows it.
-std::string NotesFileText(const QString& text) {
-    QList<uint> codePoints = text.toUcs4();
-    for (uint& c : codePoints)
-        if (!store::IsCp1252Representable(static_cast<char32_t>(c)))
-            c = '?';
-    const QString kept =
-        QString::fromUcs4(reinterpret_cast<const char32_t*>(codePoints.data()), codePoints.size());
-    return store::Utf8ToCp1252(ToStd(kept)).value_or(std::string());
 }
 
 } // namespace
@@ -100,14 +84,12 @@ void TdlgUsers::LoadProfiles() {
     std::string lastUser;
     // On the very first run there is no settings key yet: the list stays empty.
     try {
-        store::Registry reg(xdg::Hive());
-        if (reg.OpenKey(layout::kSettingsKey, false)) {
-            users = reg.ReadString(layout::kUsers);
-            lastUser = reg.ReadString(layout::kLastUser);
-        }
-        reg.CloseKey();
+        store::Registry reg = xdg::HiveRegistry();
+        const store::HiveKey settings(reg, layout::kSettingsKey);
+        users = settings->ReadString(layout::kUsers);
+        lastUser = settings->ReadString(layout::kLastUser);
     } catch (const std::exception&) {
-        // What was read so far is shown.
+        // What was read so far is shown; start-up names a hive that cannot be read.
     }
 
     lbUsers->clear();
@@ -134,15 +116,15 @@ void TdlgUsers::SelectProfile() {
 
     frMain->FProfileName = name;
 
-    store::Registry reg(xdg::Hive());
-    reg.OpenKey(layout::kSettingsKey, false);
-    reg.WriteString(layout::kLastUser, ToStd(name));
-    if (chkboxSingleUserMode->isChecked())
-        reg.WriteString(layout::kSingleUser, ToStd(name));
-    else
-        reg.DeleteValue(layout::kSingleUser);
-    reg.CloseKey();
-
+    store::Registry reg = xdg::HiveRegistry();
+    {
+        const store::HiveKey settings(reg, layout::kSettingsKey);
+        settings->WriteString(layout::kLastUser, ToStd(name));
+        if (chkboxSingleUserMode->isChecked())
+            settings->WriteString(layout::kSingleUser, ToStd(name));
+        else
+            settings->DeleteValue(layout::kSingleUser);
+    }
     done(mrOk);
 }
 
@@ -154,49 +136,24 @@ void TdlgUsers::RemoveProfile() {
         return;
     const std::string name = ToStd(lbUsers->item(row)->text());
 
-    store::Registry reg(xdg::Hive());
-    reg.OpenKey(layout::kSettingsKey, false);
-    const std::string users = reg.ReadString(layout::kUsers);
-    reg.WriteString(layout::kUsers, store::RemoveProfileEntry(users, name));
-    // An empty name, or one with a backslash, would address the settings key itself, a key
-    // outside it or another profile's nested key.
-    if (store::ProfileKeyMayBeDeleted(name))
-        reg.DeleteKey(layout::ProfileKey(name));
-
+    store::Registry reg = xdg::HiveRegistry();
+    {
+        const store::HiveKey settings(reg, layout::kSettingsKey);
+        const std::string users = settings->ReadString(layout::kUsers);
+        settings->WriteString(layout::kUsers, store::RemoveProfileEntry(users, name));
+        // An empty name, or one with a backslash, would address the settings key itself, a key
+        // outside it or another profile's nested key.
+        if (store::ProfileKeyMayBeDeleted(name))
+            settings->DeleteKey(layout::ProfileKey(name));
+    }
     delete lbUsers->takeItem(row);
     // The list would otherwise select a neighbour, which Enter would then open.
     lbUsers->selectionModel()->clear();
-    reg.CloseKey();
 }
 
 void TdlgUsers::CreateProfile(const QString& name, const QString& path) {
-    const std::string profile = ToStd(name);
-    const std::string file = ToStd(path);
-
-    store::Registry reg(xdg::Hive());
-    reg.OpenKey(layout::ProfileKey(profile), true);
-    reg.WriteString(layout::kPath2Ini, file);
-    reg.CloseKey();
-
-    reg.OpenKey(layout::kSettingsKey, false);
-    const std::string users = reg.ReadString(layout::kUsers);
-    reg.WriteString(layout::kUsers, users + profile + layout::kUsersSeparator);
-    reg.CloseKey();
-
-    store::IniFile notes{std::filesystem::path(file)};
-    // A file that already has a note list is a notes file: it is attached as it is.
-    if (!notes.ValueExists(store::kNotesSection, store::kNotesKey)) {
-        const std::string section = store::NoteSection(0);
-        notes.WriteString(section, store::kSubjectKey, store::kWelcomeSubject);
-        notes.WriteDateTime(section, store::kDateKey, std::time(nullptr));
-        notes.WriteString(section, store::kNoteKey,
-                          NotesFileText(FromStd(store::WelcomeNoteText(profile, file))));
-        store::NoteList welcome;
-        welcome.FNoteIds[0] = 0;
-        welcome.FLastIndex = 0;
-        store::SaveNoteIds(notes, welcome);
-    }
-
+    store::Registry reg = xdg::HiveRegistry();
+    store::CreateProfile(reg, ToStd(name), ToStd(path), std::time(nullptr));
     lbUsers->addItem(name);
 }
 

@@ -1,76 +1,28 @@
+// Building the main window, its texts, and the events it takes before its controls do.
+
 #include "main/Main.h"
 
-#include "dialogs/AboutDlg.h"
-#include "dialogs/ConfigDlg.h"
-#include "dialogs/ConfirmRemovalDlg.h"
-#include "dialogs/UsersDlg.h"
-#include "platform/Application.h"
+#include "main/MainShared.h"
 #include "platform/Bitmap.h"
-#include "platform/Desktop.h"
-#include "platform/Fonts.h"
-#include "platform/Framing.h"
-#include "platform/MessageBox.h"
-#include "platform/ModalResult.h"
 #include "platform/StringTable.h"
-#include "platform/Text.h"
 #include "platform/TrayBehindModal.h"
-#include "platform/Xdg.h"
-#include "store/Cp1252.h"
-#include "store/DateText.h"
-#include "store/IniFile.h"
 #include "store/Layout.h"
-#include "store/Registry.h"
-#include "store/Settings.h"
 
-#include <QCloseEvent>
-#include <QCursor>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMetaObject>
 #include <QMouseEvent>
 #include <QScreen>
-#include <QScrollBar>
-#include <QSignalBlocker>
 #include <QStatusTipEvent>
-#include <QStyle>
-#include <QSystemTrayIcon>
-#include <QTextCursor>
 #include <QTimer>
 #include <QToolButton>
-#include <QWindow>
 
-#include <QDateTime>
-
-#include <ctime>
-#include <filesystem>
 #include <iostream>
-#include <optional>
+
+using namespace mainwindow;
 
 TfrMain* frMain = nullptr;
-
-namespace {
-
-constexpr const char* kCaption = "Quillet 1.0";
-constexpr int kDesignRowHeight = 15;
-constexpr int kNavBarHeight = 49;
-constexpr int kSubjectBarHeight = 39;
-constexpr int kRightPaneMinimum = 30;
-// The lasting word in the hint panel while the note on screen could not be saved.
-const QString kNotSaved = QStringLiteral("This note is not saved yet");
-
-store::Registry NewRegistry() {
-    return store::Registry(xdg::Hive());
-}
-store::IniFile NotesFile(const QString& path) {
-    return store::IniFile(path.toStdString());
-}
-
-const char* const kBuiltInImages[6] = {":/images/first.bmp", ":/images/previous.bmp",
-                                       ":/images/next.bmp",  ":/images/last.bmp",
-                                       ":/images/new.bmp",   ":/images/remove.bmp"};
-
-} // namespace
 
 TfrMain::TfrMain(QWidget* owner) : QMainWindow(owner) {
     setupUi(this);
@@ -80,10 +32,27 @@ TfrMain::TfrMain(QWidget* owner) : QMainWindow(owner) {
         const QRect desk = screen->availableGeometry();
         move(desk.center() - QPoint(width() / 2, height() / 2));
     }
-
     FAppIcon = QIcon(":/images/quillet.png");
     setWindowIcon(FAppIcon);
 
+    MakeTimers();
+    MakePopupMenus();
+    SetUpNotesList();
+    SetUpPanes();
+    SetUpEditors();
+    ConnectCommands();
+}
+
+TfrMain::~TfrMain() {
+    // After the loop has ended nobody can be shown a box: a failing exit save is only logged.
+    try {
+        SaveAndExit();
+    } catch (const std::exception& e) {
+        std::cerr << "Quillet: the window settings were not saved: " << e.what() << '\n';
+    }
+}
+
+void TfrMain::MakeTimers() {
     tmrSave = new QTimer(this);
     tmrSave->setObjectName("tmrSave");
     // Like the class library's timer it keeps running until a save stops it, so that it is
@@ -96,30 +65,31 @@ TfrMain::TfrMain(QWidget* owner) : QMainWindow(owner) {
     tmrCapsIndicator->setInterval(100);
     connect(tmrCapsIndicator, &QTimer::timeout, this, &TfrMain::tmrCapsIndicatorTimer);
     tmrCapsIndicator->start();
+}
 
+void TfrMain::MakePopupMenus() {
     // Pop-up menus keep their actions on the main window, so that hints reach its status bar.
+    const auto action = [this](const char* caption, const char* name) {
+        auto* made = new QAction(caption, this);
+        made->setObjectName(name);
+        return made;
+    };
     pmnuList = new QMenu(this);
     pmnuList->setObjectName("pmnuList");
-    mnuitemAddNote = new QAction("Add note", this);
-    mnuitemAddNote->setObjectName("mnuitemAddNote");
-    mnuitemRemoveNote = new QAction("Remove note", this);
-    mnuitemRemoveNote->setObjectName("mnuitemRemoveNote");
+    mnuitemAddNote = action("Add note", "mnuitemAddNote");
+    mnuitemRemoveNote = action("Remove note", "mnuitemRemoveNote");
     pmnuList->addAction(mnuitemAddNote);
     pmnuList->addAction(mnuitemRemoveNote);
 
     pmnuTrayIcon = new QMenu(this);
     pmnuTrayIcon->setObjectName("pmnuTrayIcon");
-    pmnuShowWindow = new QAction("Show window", this);
-    pmnuShowWindow->setObjectName("pmnuShowWindow");
+    pmnuShowWindow = action("Show window", "pmnuShowWindow");
     QFont bold = pmnuShowWindow->font();
     bold.setBold(true);
     pmnuShowWindow->setFont(bold);
-    pmnuFindWindow = new QAction("Find window", this);
-    pmnuFindWindow->setObjectName("pmnuFindWindow");
-    pmnuCloseWindow = new QAction("Close window", this);
-    pmnuCloseWindow->setObjectName("pmnuCloseWindow");
-    pmnuExit = new QAction("Exit Quillet", this);
-    pmnuExit->setObjectName("pmnuExit");
+    pmnuFindWindow = action("Find window", "pmnuFindWindow");
+    pmnuCloseWindow = action("Close window", "pmnuCloseWindow");
+    pmnuExit = action("Exit Quillet", "pmnuExit");
     pmnuTrayIcon->addAction(pmnuShowWindow);
     pmnuTrayIcon->addAction(pmnuFindWindow);
     pmnuTrayIcon->addSeparator()->setObjectName("N5");
@@ -127,8 +97,10 @@ TfrMain::TfrMain(QWidget* owner) : QMainWindow(owner) {
     pmnuTrayIcon->addAction(pmnuExit);
     pmnuTrayIcon->setDefaultAction(pmnuShowWindow);
     connect(pmnuTrayIcon, &QMenu::aboutToShow, this, &TfrMain::pmnuTrayIconPopup);
+}
 
-    // The notes list: the header row plays row 0, so table row i shows slot i.
+void TfrMain::SetUpNotesList() {
+    // The header row plays row 0, so table row i shows slot i.
     strgrNotesList->setColumnWidth(0, 150);
     strgrNotesList->setColumnWidth(1, 119);
     strgrNotesList->verticalHeader()->setMinimumSectionSize(kDesignRowHeight);
@@ -154,7 +126,9 @@ TfrMain::TfrMain(QWidget* owner) : QMainWindow(owner) {
     });
     strgrNotesList->installEventFilter(this);
     strgrNotesList->viewport()->installEventFilter(this);
+}
 
+void TfrMain::SetUpPanes() {
     // The design's panel widths were measured for a narrower face than the one drawn here:
     // widen them just enough for their longest texts.
     const QFontMetrics metrics(StatusBarPanel1->font());
@@ -175,63 +149,67 @@ TfrMain::TfrMain(QWidget* owner) : QMainWindow(owner) {
     Splitter->setSizes(
         {layout::kDefaultListWidth, width() - Splitter->handleWidth() - layout::kDefaultListWidth});
     connect(Splitter, &QSplitter::splitterMoved, this, &TfrMain::SplitterMoved);
+}
 
+void TfrMain::SetUpEditors() {
     edtSubject->installEventFilter(this);
     memoNote->installEventFilter(this);
     pnlSubject->installEventFilter(this);
     connect(edtSubject, &QLineEdit::textChanged, this, &TfrMain::edtSubjectChange);
     connect(memoNote, &QPlainTextEdit::textChanged, this, &TfrMain::memoNoteChange);
 
-    // Built-in button pictures.
+    static const char* const kBuiltInImages[6] = {":/images/first.bmp", ":/images/previous.bmp",
+                                                  ":/images/next.bmp",  ":/images/last.bmp",
+                                                  ":/images/new.bmp",   ":/images/remove.bmp"};
     const auto buttons = NavButtons();
     for (size_t i = 0; i < buttons.size(); ++i) {
         if (auto pixmap = LoadBitmap(kBuiltInImages[i]))
             buttons[i]->setIcon(QIcon(*pixmap));
     }
+}
 
-    connect(sbtnFirst, &QToolButton::clicked, this, &TfrMain::FirstNote);
-    connect(sbtnPrevious, &QToolButton::clicked, this, &TfrMain::PreviousNote);
-    connect(sbtnNext, &QToolButton::clicked, this, &TfrMain::NextNote);
-    connect(sbtnLast, &QToolButton::clicked, this, &TfrMain::LastNote);
-    connect(sbtnNew, &QToolButton::clicked, this, &TfrMain::AddNote);
-    connect(sbtnRemove, &QToolButton::clicked, this, &TfrMain::RemoveNote);
+void TfrMain::ConnectCommands() {
+    const auto on = [this](auto* sender, auto signal, void (TfrMain::*handler)()) {
+        connect(sender, signal, this, handler);
+    };
+    on(sbtnFirst, &QToolButton::clicked, &TfrMain::FirstNote);
+    on(sbtnPrevious, &QToolButton::clicked, &TfrMain::PreviousNote);
+    on(sbtnNext, &QToolButton::clicked, &TfrMain::NextNote);
+    on(sbtnLast, &QToolButton::clicked, &TfrMain::LastNote);
+    on(sbtnNew, &QToolButton::clicked, &TfrMain::AddNote);
+    on(sbtnRemove, &QToolButton::clicked, &TfrMain::RemoveNote);
 
-    connect(mnuOptions, &QAction::triggered, this, &TfrMain::mnuOptionsClick);
-    connect(mnuClose, &QAction::triggered, this, &TfrMain::mnuCloseClick);
-    connect(mnuExit, &QAction::triggered, this, &TfrMain::mnuExitClick);
-    connect(mnuShowList, &QAction::triggered, this, &TfrMain::mnuShowListClick);
-    connect(mnuShowNavBar, &QAction::triggered, this, &TfrMain::mnuShowNavBarClick);
-    connect(mnuShowSubject, &QAction::triggered, this, &TfrMain::mnuShowSubjectClick);
-    connect(mnuShowStatusBar, &QAction::triggered, this, &TfrMain::mnuShowStatusBarClick);
-    connect(mnuWordWrap, &QAction::triggered, this, &TfrMain::mnuWordWrapClick);
-    connect(mnuFirstNote, &QAction::triggered, this, &TfrMain::FirstNote);
-    connect(mnuPreviousNote, &QAction::triggered, this, &TfrMain::PreviousNote);
-    connect(mnuNextNote, &QAction::triggered, this, &TfrMain::NextNote);
-    connect(mnuLastNote, &QAction::triggered, this, &TfrMain::LastNote);
-    connect(mnuAddNote, &QAction::triggered, this, &TfrMain::AddNote);
-    connect(mnuRemoveNote, &QAction::triggered, this, &TfrMain::RemoveNote);
-    connect(mnuLocalDoc, &QAction::triggered, this, &TfrMain::mnuLocalDocClick);
-    connect(mnuVisitWeb, &QAction::triggered, this, &TfrMain::mnuVisitWebClick);
-    connect(mnuAbout, &QAction::triggered, this, &TfrMain::mnuAboutClick);
-    connect(mnuitemAddNote, &QAction::triggered, this, &TfrMain::AddNote);
-    connect(mnuitemRemoveNote, &QAction::triggered, this, &TfrMain::RemoveNote);
-    connect(pmnuShowWindow, &QAction::triggered, this, &TfrMain::pmnuShowWindowClick);
-    connect(pmnuFindWindow, &QAction::triggered, this, &TfrMain::pmnuFindWindowClick);
-    connect(pmnuCloseWindow, &QAction::triggered, this, &TfrMain::mnuCloseClick);
-    connect(pmnuExit, &QAction::triggered, this, &TfrMain::pmnuExitClick);
+    const std::pair<QAction*, void (TfrMain::*)()> items[] = {
+        {mnuOptions, &TfrMain::mnuOptionsClick},
+        {mnuClose, &TfrMain::mnuCloseClick},
+        {mnuExit, &TfrMain::mnuExitClick},
+        {mnuShowList, &TfrMain::mnuShowListClick},
+        {mnuShowNavBar, &TfrMain::mnuShowNavBarClick},
+        {mnuShowSubject, &TfrMain::mnuShowSubjectClick},
+        {mnuShowStatusBar, &TfrMain::mnuShowStatusBarClick},
+        {mnuWordWrap, &TfrMain::mnuWordWrapClick},
+        {mnuFirstNote, &TfrMain::FirstNote},
+        {mnuPreviousNote, &TfrMain::PreviousNote},
+        {mnuNextNote, &TfrMain::NextNote},
+        {mnuLastNote, &TfrMain::LastNote},
+        {mnuAddNote, &TfrMain::AddNote},
+        {mnuRemoveNote, &TfrMain::RemoveNote},
+        {mnuLocalDoc, &TfrMain::mnuLocalDocClick},
+        {mnuVisitWeb, &TfrMain::mnuVisitWebClick},
+        {mnuAbout, &TfrMain::mnuAboutClick},
+        {mnuitemAddNote, &TfrMain::AddNote},
+        {mnuitemRemoveNote, &TfrMain::RemoveNote},
+        {pmnuShowWindow, &TfrMain::pmnuShowWindowClick},
+        {pmnuFindWindow, &TfrMain::pmnuFindWindowClick},
+        {pmnuCloseWindow, &TfrMain::mnuCloseClick},
+        {pmnuExit, &TfrMain::pmnuExitClick},
+    };
+    for (const auto& [action, handler] : items)
+        on(action, &QAction::triggered, handler);
 
     // Nothing is editable until a note is shown.
     edtSubject->setReadOnly(true);
     memoNote->setReadOnly(true);
-}
-
-TfrMain::~TfrMain() {
-    // After the loop has ended nobody can be shown a box: a failing exit save is only logged.
-    try {
-        SaveAndExit();
-    } catch (const std::exception& e) {
-        std::cerr << "Quillet: the window settings were not saved: " << e.what() << '\n';
-    }
 }
 
 std::array<QToolButton*, 6> TfrMain::NavButtons() const {
@@ -239,12 +217,13 @@ std::array<QToolButton*, 6> TfrMain::NavButtons() const {
 }
 
 void TfrMain::LoadTexts() {
-    sbtnFirst->setStatusTip(LoadStr(120));
-    sbtnPrevious->setStatusTip(LoadStr(124));
-    sbtnNext->setStatusTip(LoadStr(128));
-    sbtnLast->setStatusTip(LoadStr(132));
-    sbtnNew->setStatusTip(LoadStr(136));
-    sbtnRemove->setStatusTip(LoadStr(140));
+    const struct {
+        QToolButton* button;
+        int hint;
+    } buttons[] = {{sbtnFirst, 120}, {sbtnPrevious, 124}, {sbtnNext, 128},
+                   {sbtnLast, 132},  {sbtnNew, 136},      {sbtnRemove, 140}};
+    for (const auto& button : buttons)
+        button.button->setStatusTip(LoadStr(button.hint));
     const struct {
         QAction* action;
         int caption, hint;
@@ -281,990 +260,6 @@ void TfrMain::LoadTexts() {
     lblDate->setStatusTip(LoadStr(324));
 }
 
-// ---------------------------------------------------------------------------------------------
-// Start-up and exit
-
-void TfrMain::StartUp() {
-    if (FStartUpDone)
-        return;
-    FStartUpDone = true;
-
-    setWindowTitle(kCaption);
-
-    FExePath = QCoreApplication::applicationFilePath();
-    FExeDir = FExePath.left(FExePath.lastIndexOf('/') + 1);
-
-    LoadTexts();
-    FListReady = true;
-    FIdGenerator.Seed(static_cast<std::uint32_t>(std::time(nullptr)));
-
-    FNotes.FLastIndex = -1;
-
-    store::Registry reg = NewRegistry();
-    bool makerKeyExists = false;
-    try {
-        makerKeyExists = reg.KeyExists(layout::kMakerKey);
-    } catch (const std::exception& e) {
-        // A settings file that cannot be read is never written over: say which and why.
-        ShowMessage(QString::fromUtf8(e.what()));
-        EndProgram();
-        return;
-    }
-    try {
-        if (!makerKeyExists && !reg.OpenKey(layout::kMakerKey, true))
-            throw store::StoreError("maker key");
-        reg.CloseKey();
-    } catch (const std::exception&) {
-        ShowMessage("Unable to create a new key in the registry. Try restarting Windows. / Je "
-                    "suis incapable de créer de nouvelles clefs dans la base de registre. "
-                    "Redémarrez Windows et réessayez.");
-        EndProgram();
-        return;
-    }
-    try {
-        if (!reg.KeyExists(layout::kSettingsKey)) {
-            if (!reg.OpenKey(layout::kSettingsKey, true))
-                throw store::StoreError("settings key");
-            reg.WriteFloat(layout::kVersion, layout::kVersionValue);
-            reg.WriteBool(layout::kLoadAtStartup, true);
-        }
-        reg.CloseKey();
-    } catch (const std::exception&) {
-        reg.CloseKey();
-        ShowMessage("An error occured while trying to apply changes to the registry. Please try "
-                    "restarting Windows. / Un problème est survenu en tentant de modifier la base "
-                    "de registres. Redémarrez Windows et réessayez.");
-        EndProgram();
-        return;
-    }
-
-    UpdateAutorun();
-
-    try {
-        reg.OpenKey(layout::kSettingsKey, false);
-        FProfileName = FromStd(reg.ReadString(layout::kSingleUser));
-    } catch (const std::exception&) {
-        FProfileName.clear();
-    }
-    reg.CloseKey();
-
-    if (FProfileName.isEmpty()) {
-        const int result = dlgUsers ? dlgUsers->exec() : mrCancel;
-        if (result != mrOk || FProfileName.isEmpty() || QuilletApplication::Terminated()) {
-            EndProgram();
-            return;
-        }
-    }
-
-    setWindowTitle(QString(kCaption) + " - " + FProfileName);
-
-    if (!LoadProfile())
-        return;
-
-    if (FStartNote)
-        ShowNote(*FStartNote);
-    else
-        ShowNoNote();
-    AddTrayIcon();
-
-    if (FLoadReport.leftOut > 0)
-        ShowMessage(QString("The notes file \"%1\" lists %2 more notes than the %3 that Quillet "
-                            "holds; they were left out and will be dropped from the list at the "
-                            "next addition or removal.")
-                        .arg(FNotesFile)
-                        .arg(FLoadReport.leftOut)
-                        .arg(store::NOTES_CAPACITY));
-    if (FLoadReport.duplicates > 0)
-        ShowMessage(QString("The notes file \"%1\" lists %2 note(s) twice; each is shown once.")
-                        .arg(FNotesFile)
-                        .arg(FLoadReport.duplicates));
-}
-
-void TfrMain::UpdateAutorun() {
-    store::Registry reg = NewRegistry();
-    bool loadAtStartup = false;
-    try {
-        reg.OpenKey(layout::kSettingsKey, false);
-        loadAtStartup = reg.ReadBool(layout::kLoadAtStartup);
-    } catch (const std::exception&) {
-        // Unreadable: written back as true, the Run entry left alone until the next start.
-        try {
-            reg.WriteBool(layout::kLoadAtStartup, true);
-        } catch (const std::exception&) {
-        }
-        reg.CloseKey();
-        return;
-    }
-    reg.CloseKey();
-    if (loadAtStartup) {
-        try {
-            if (!reg.OpenKey(layout::kRunKey, false))
-                throw store::StoreError("Run key");
-            reg.WriteString(layout::kRunValue, ("\"" + FExePath + "\"").toStdString());
-        } catch (const std::exception&) {
-            ShowMessage("An error occured while writing to the registry: Quillet won't start with "
-                        "Winblows");
-        }
-    } else {
-        try {
-            if (reg.OpenKey(layout::kRunKey, false))
-                reg.DeleteValue(layout::kRunValue);
-        } catch (const std::exception&) {
-        }
-    }
-    reg.CloseKey();
-}
-
-bool TfrMain::LoadProfile() {
-    store::Registry reg = NewRegistry();
-    try {
-        reg.OpenKey(layout::ProfileKey(FProfileName.toStdString()), false);
-        FNotesFile = FromStd(reg.ReadString(layout::kPath2Ini));
-        if (FNotesFile.isEmpty()) {
-            reg.CloseKey();
-            ShowMessage("Internal error, closing!");
-            EndProgram();
-            return false;
-        }
-
-        FLoadReport = store::LoadNoteIds(NotesFile(FNotesFile), FNotes);
-        FillNotesList();
-
-        const store::Geometry g = store::ReadGeometry(reg);
-        FStoredGeometry = QRect(g.left, g.top, g.width, g.height);
-        FitWindowToScreen();
-        SetListPaneWidth(g.listWidth);
-        FListWidth = g.listWidth > 0 ? g.listWidth : layout::kDefaultListWidth;
-
-        const store::ViewOptions v = store::ReadViewOptions(reg);
-        ApplyViewOptions(v.showList, v.wordWrap, v.showStatusBar, v.showNavBar, v.showSubject);
-
-        const auto buttons = NavButtons();
-        for (size_t i = 0; i < buttons.size(); ++i) {
-            try {
-                LoadNavBarImage(static_cast<int>(i),
-                                FromStd(reg.ReadString(layout::kNavBarImages[i])));
-            } catch (const std::exception&) {
-            }
-        }
-
-        try {
-            tmrSave->setInterval(reg.ReadInteger(layout::kSaveDelai));
-        } catch (const std::exception&) {
-            tmrSave->setInterval(layout::kDefaultSaveDelai);
-        }
-        try {
-            FDontPromptRemoval = reg.ReadBool(layout::kDontPromptRemoval);
-        } catch (const std::exception&) {
-            FDontPromptRemoval = layout::kDefaultDontPromptRemoval;
-        }
-
-        RestoreFont(reg, layout::kNoteFont, memoNote);
-        RestoreFont(reg, layout::kSubjectFont, edtSubject);
-        if (RestoreFont(reg, layout::kListFont, strgrNotesList))
-            UpdateListRowHeight();
-        else
-            FitDateTexts();
-
-        FStartNote = store::ChooseStartNote(reg, FNotes);
-        reg.CloseKey();
-        FProfileRestored = true;
-    } catch (const std::exception&) {
-        reg.CloseKey();
-        ShowMessage("Unknow error: Closing");
-        EndProgram();
-        return false;
-    }
-    return true;
-}
-
-bool TfrMain::RestoreFont(const store::Registry& reg, std::string_view prefix, QWidget* control) {
-    const QColor color = FontColorOf(control);
-    const store::FontValues base = ValuesOfFont(control->font(), color);
-    int applied = 0;
-    const store::FontValues values = store::ReadFontValues(reg, prefix, base, applied);
-    control->setFont(FontWithValues(control->font(), values, applied));
-    if (applied >= 2)
-        SetFontColor(control, ColorFromNumber(values.color, palette().color(QPalette::WindowText)));
-    return applied == 7;
-}
-
-void TfrMain::SaveAndExit() {
-    // A failed save has told the user; the exit goes on, and the destructor's run does not ask
-    // again since nothing is pending any more.
-    SaveCurrentNote(SaveReason::Ending);
-
-    // Without an active profile there is no profile key to write to, and the settings key
-    // itself must never take its place.
-    // After a start that failed, what the window shows is not the profile's: it must not be
-    // written over the values that start-up never read.
-    if (!FProfileName.isEmpty() && FProfileRestored) {
-        store::Registry reg = NewRegistry();
-        if (!reg.OpenKey(layout::ProfileKey(FProfileName.toStdString()), false))
-            throw store::StoreError("The profile key of \"" + FProfileName.toStdString() +
-                                    "\" does not exist: the window settings were not saved.");
-        // What start-up had to fit to the screen goes back as it was stored, unless the user
-        // moved or resized the window since.
-        const QPoint frame = KeptFromStartUp() ? FStoredGeometry.topLeft() : FramePosition();
-        const QSize extent = KeptFromStartUp() ? FStoredGeometry.size() : size();
-        reg.WriteString(layout::kLast, std::to_string(FCurrentNote));
-        reg.WriteInteger(layout::kTop, frame.y());
-        reg.WriteInteger(layout::kBottom, frame.y() + extent.height());
-        reg.WriteInteger(layout::kLeft, frame.x());
-        reg.WriteInteger(layout::kRight, frame.x() + extent.width());
-        reg.WriteInteger(layout::kListWidth, FListWidth);
-        reg.WriteBool(layout::kShowList, mnuShowList->isChecked());
-        reg.WriteBool(layout::kWordWrap, mnuWordWrap->isChecked());
-        reg.WriteBool(layout::kShowStatusBar, mnuShowStatusBar->isChecked());
-        reg.WriteBool(layout::kShowNavBar, mnuShowNavBar->isChecked());
-        reg.WriteBool(layout::kShowSubject, mnuShowSubject->isChecked());
-        reg.CloseKey();
-    }
-
-    if (QuilletApplication::Terminated())
-        return;
-
-    RemoveTrayIcon();
-    FAppIcon = QIcon();
-    EndProgram();
-}
-
-void TfrMain::EndProgram() {
-    QuilletApplication::Terminate();
-    QCoreApplication::quit();
-}
-
-void TfrMain::MoveFrame(const QPoint& topLeft) {
-    // move() on a shown window takes the frame extents that it knows; so early after the first
-    // show the window manager has not told them yet, and the frame would land above the place.
-    // Asking for the frame's position lets the window manager place the frame itself.
-    if (QWindow* window = windowHandle())
-        window->setFramePosition(topLeft);
-    else
-        move(topLeft);
-}
-
-void TfrMain::FitWindowToScreen(bool again) {
-    const QScreen* screen = this->screen();
-    const QRect area = screen ? screen->availableGeometry() : QRect();
-    // Null until the window manager has framed the window: the client alone is fitted then.
-    const QMargins frame = FrameOf(this);
-    const QSize frameExtra(frame.left() + frame.right(), frame.top() + frame.bottom());
-    QSize extent = FStoredGeometry.size();
-    QPoint topLeft = FStoredGeometry.topLeft();
-    if (area.isValid() && (extent.width() + frameExtra.width() > area.width() ||
-                           extent.height() + frameExtra.height() > area.height())) {
-        extent = extent.boundedTo(area.size() - frameExtra);
-        const QSize outer = extent + frameExtra;
-        topLeft.setX(
-            std::max(area.left(), std::min(topLeft.x(), area.right() + 1 - outer.width())));
-        topLeft.setY(
-            std::max(area.top(), std::min(topLeft.y(), area.bottom() + 1 - outer.height())));
-    }
-    if (again && extent == FAppliedSize && topLeft == FAppliedFramePos)
-        return;
-    // The size first: setting it asks again for a position of the client, not the frame.
-    resize(extent);
-    if (again)
-        MoveFrameTo(this, topLeft);
-    else
-        MoveFrame(topLeft);
-    FAppliedSize = size();
-    FAppliedFramePos = topLeft;
-    // Fitted before the window manager had framed the window: fitted again with the frame.
-    if (!again && frame.isNull()) {
-        // The window system's answers to the first show may still be on their way: the fit is
-        // made again once the window has the size asked for.
-        WhenFramed(this, [this] {
-            if (size() != FAppliedSize)
-                return false;
-            FitWindowToScreen(true);
-            return true;
-        });
-    }
-}
-
-bool TfrMain::KeptFromStartUp() const {
-    // A pixel of slack: at a display scale of 2 a frame of odd size puts the window half a
-    // pixel from where it was asked for.
-    const QPoint moved = FramePosition() - FAppliedFramePos;
-    const QSize resized = size() - FAppliedSize;
-    return std::abs(moved.x()) <= 1 && std::abs(moved.y()) <= 1 && std::abs(resized.width()) <= 1 &&
-           std::abs(resized.height()) <= 1;
-}
-
-QPoint TfrMain::FramePosition() const {
-    // Once hidden, pos() may give the client's place instead of the frame's: keep the last one
-    // seen while shown.
-    return isVisible() ? pos() : FLastFramePos;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Notes list and navigation
-
-void TfrMain::FillNotesList() {
-    FListReady = false;
-    strgrNotesList->setRowCount(FNotes.Count());
-    FListReady = true;
-    strgrNotesList->setHorizontalHeaderLabels({LoadStr(332), LoadStr(336)});
-
-    const store::NoteHeadings headings = store::ReadNoteHeadings(NotesFile(FNotesFile), FNotes);
-    const QSignalBlocker block(strgrNotesList);
-    for (int row = 0; row < headings.Count(); ++row) {
-        strgrNotesList->setItem(row, 0, new QTableWidgetItem(FromStd(headings.Subject(row))));
-        strgrNotesList->setItem(row, 1, new QTableWidgetItem(FromStd(headings.Date(row))));
-    }
-    FitDateTexts();
-    UpdateNotesCount();
-}
-
-void TfrMain::UpdateNotesCount() {
-    ListStatusBar->setText(QString::number(FNotes.Count()) + " notes");
-}
-
-void TfrMain::ShowNote(std::int32_t id) {
-    const store::NoteText note = store::ReadNote(NotesFile(FNotesFile), id);
-
-    edtSubject->setReadOnly(false);
-    memoNote->setReadOnly(false);
-    FLoadingNote = true;
-    const QString subject = FromStd(note.subject);
-    // The limit is for typing: a longer subject written by another program is shown whole, or
-    // its end would be cut off and saved so.
-    edtSubject->setMaxLength(std::max<int>(store::kSubjectMaxLength, subject.size()));
-    if (edtSubject->text() != subject)
-        edtSubject->setText(subject);
-    lblDate->setText(FromStd(note.date));
-    const QString body = FromCrLf(FromStd(note.body));
-    // setPlainText raises the change event even for the same text.
-    if (BodyText() != body)
-        memoNote->setPlainText(body);
-    FLoadingNote = false;
-    FLastBody = BodyText();
-    FReadSubject = note.subject;
-    FReadBody = note.body;
-    FShownSubject = edtSubject->text();
-    FShownBody = FLastBody;
-    PlaceDateLabel();
-
-    // The note shown has no edits of its own; a countdown left from a removed note's edits,
-    // which went with it, ends here.
-    tmrSave->stop();
-    FSaveFailing = false;
-    FSaveFailureTold = false;
-    ShowSaveState();
-
-    FCurrentNote = id;
-    SelectRowOfCurrentNote();
-}
-
-QString TfrMain::BodyText() const {
-    return TextOfDocument(memoNote->document()->toRawText());
-}
-
-void TfrMain::ShowNoNote() {
-    // A notes file with an empty list: nothing to show, nothing to edit, nothing written.
-    FLoadingNote = true;
-    edtSubject->clear();
-    memoNote->clear();
-    FLoadingNote = false;
-    edtSubject->setReadOnly(true);
-    memoNote->setReadOnly(true);
-    FCurrentNote = -1;
-    tmrSave->stop();
-}
-
-void TfrMain::SelectRowOfCurrentNote() {
-    const int slot = FNotes.SlotOf(FCurrentNote);
-    if (slot < 0)
-        return;
-    const QSignalBlocker blockTable(strgrNotesList);
-    const QSignalBlocker blockSelection(strgrNotesList->selectionModel());
-    strgrNotesList->setCurrentCell(slot, 0);
-    strgrNotesList->selectRow(slot);
-    // A row just added may bring the scroll bars in: lay the list out first, so that the row
-    // lands inside the viewport they leave and not under the horizontal bar.
-    strgrNotesList->doItemsLayout();
-    strgrNotesList->scrollToItem(strgrNotesList->item(slot, 0));
-    strgrNotesList->viewport()->update();
-}
-
-void TfrMain::strgrNotesListSelectCell(int row) {
-    if (!FListReady || row < 0 || row > FNotes.FLastIndex)
-        return;
-    if (!SaveCurrentNote()) {
-        SelectRowOfCurrentNote();
-        return;
-    }
-    ShowNote(FNotes.FNoteIds[static_cast<size_t>(row)]);
-}
-
-void TfrMain::FirstNote() {
-    if (!SaveCurrentNote() || FNotes.Count() == 0)
-        return;
-    ShowNote(FNotes.FNoteIds[0]);
-}
-
-void TfrMain::LastNote() {
-    if (!SaveCurrentNote() || FNotes.Count() == 0)
-        return;
-    ShowNote(FNotes.FNoteIds[static_cast<size_t>(FNotes.FLastIndex)]);
-}
-
-void TfrMain::NextNote() {
-    if (!SaveCurrentNote())
-        return;
-    const int slot = FNotes.SlotOf(FCurrentNote);
-    if (slot < 0)
-        return;
-    ShowNote(FNotes.FNoteIds[static_cast<size_t>(slot < FNotes.FLastIndex ? slot + 1 : 0)]);
-}
-
-void TfrMain::PreviousNote() {
-    if (!SaveCurrentNote())
-        return;
-    const int slot = FNotes.SlotOf(FCurrentNote);
-    if (slot < 0)
-        return;
-    ShowNote(FNotes.FNoteIds[static_cast<size_t>(slot > 0 ? slot - 1 : FNotes.FLastIndex)]);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Editing and saving
-
-void TfrMain::edtSubjectChange() {
-    if (!FLoadingNote) {
-        const QString text = edtSubject->text();
-        bool dropped = false;
-        QString kept = KeepAnsi(text, &dropped);
-        kept.remove('\r');
-        kept.remove('\n');
-        if (kept != text) {
-            const int cursor =
-                edtSubject->cursorPosition() - static_cast<int>(text.size() - kept.size());
-            const QSignalBlocker block(edtSubject);
-            edtSubject->setText(kept);
-            edtSubject->setCursorPosition(std::max(0, cursor));
-            if (dropped)
-                TellLeftOut();
-        }
-    }
-    NoteChange(!FLoadingNote);
-}
-
-void TfrMain::memoNoteChange() {
-    if (FFilteringBody)
-        return;
-    if (!FLoadingNote)
-        KeepBodyWithinLimits();
-    FLastBody = BodyText();
-    NoteChange(!FLoadingNote);
-}
-
-void TfrMain::KeepBodyWithinLimits() {
-    const QString text = BodyText();
-    if (IsAnsiText(text) && BodyLength(text) <= store::kBodyMaxLength)
-        return;
-
-    // The inserted stretch lies between what the old and the new text share at both ends.
-    const QString& old = FLastBody;
-    qsizetype prefix = 0;
-    while (prefix < text.size() && prefix < old.size() && text[prefix] == old[prefix])
-        ++prefix;
-    qsizetype suffix = 0;
-    while (suffix < text.size() - prefix && suffix < old.size() - prefix &&
-           text[text.size() - 1 - suffix] == old[old.size() - 1 - suffix])
-        ++suffix;
-    const QString inserted = text.mid(prefix, text.size() - prefix - suffix);
-
-    bool dropped = false;
-    QString kept = KeepAnsi(inserted, &dropped);
-    const int room =
-        store::kBodyMaxLength - BodyLength(text.left(prefix)) - BodyLength(text.right(suffix));
-    while (!kept.isEmpty() && BodyLength(kept) > room)
-        kept.chop(1);
-    if (kept == inserted)
-        return;
-
-    FFilteringBody = true;
-    QTextCursor cursor(memoNote->document());
-    cursor.setPosition(static_cast<int>(prefix));
-    cursor.setPosition(static_cast<int>(prefix + inserted.size()), QTextCursor::KeepAnchor);
-    cursor.insertText(kept);
-    memoNote->setTextCursor(cursor);
-    FFilteringBody = false;
-    if (dropped)
-        TellLeftOut();
-}
-
-void TfrMain::TellLeftOut() {
-    StatusBarPanel0->setText("Characters that the notes file cannot hold were left out");
-}
-
-void TfrMain::NoteChange(bool userEdit) {
-    if (userEdit) {
-        tmrSave->stop();
-        tmrSave->start();
-    }
-    StatusBarPanel2->setText("Chars: " + QString::number(BodyLength(BodyText())));
-}
-
-bool TfrMain::SaveCurrentNote(SaveReason reason) {
-    if (!tmrSave->isActive())
-        return true;
-    // A countdown that keeps failing (a short delay and a folder gone) tries again once a
-    // second, not at every tick.
-    constexpr qint64 kRetryMs = 1000;
-    if (reason == SaveReason::Timer && FSaveFailing &&
-        QDateTime::currentMSecsSinceEpoch() - FLastFailedTry < kRetryMs)
-        return false;
-    tmrSave->stop();
-
-    // A field the user did not edit goes back as it was read: the editors cannot hold every
-    // byte of it (a lone CR becomes a line break), and an untouched value must keep its bytes.
-    const QString subjectNow = edtSubject->text();
-    const QString bodyNow = BodyText();
-    const std::string subjectEdited = ToStd(subjectNow);
-    const std::string bodyEdited = ToStd(ToCrLf(bodyNow));
-    std::optional<std::string_view> subject, body;
-    if (subjectNow != FShownSubject)
-        subject = subjectEdited;
-    else if (store::NoteFieldWritable(FReadSubject, false))
-        subject = FReadSubject;
-    if (bodyNow != FShownBody)
-        body = bodyEdited;
-    else if (store::NoteFieldWritable(FReadBody, true))
-        body = FReadBody;
-    try {
-        RecreateNotesFileIfMissing();
-        store::IniFile file = NotesFile(FNotesFile);
-        store::WriteNoteFields(file, FCurrentNote, subject, body);
-    } catch (const std::exception& e) {
-        FLastFailedTry = QDateTime::currentMSecsSinceEpoch();
-        // Nothing is lost: the text stays, and the save stays pending for the next try.
-        if (reason != SaveReason::Ending)
-            tmrSave->start();
-        TellSaveFailure(QString("The note could not be saved to \"%1\": %2")
-                            .arg(FNotesFile, QString::fromLocal8Bit(e.what())),
-                        reason);
-        return false;
-    }
-    if (subjectNow != FShownSubject) {
-        FReadSubject = subjectEdited;
-        FShownSubject = subjectNow;
-    }
-    if (bodyNow != FShownBody) {
-        FReadBody = bodyEdited;
-        FShownBody = bodyNow;
-    }
-    FSaveFailing = false;
-    FSaveFailureTold = false;
-    ShowSaveState();
-
-    const int slot = FNotes.SlotOf(FCurrentNote);
-    if (slot >= 0) {
-        if (QTableWidgetItem* item = strgrNotesList->item(slot, 0))
-            item->setText(subjectNow);
-    }
-    return true;
-}
-
-void TfrMain::TellSaveFailure(const QString& failure, SaveReason reason) {
-    FSaveFailing = true;
-    ShowSaveState();
-    if (reason == SaveReason::Ending) {
-        ShowMessage(failure + "\nQuillet is ending: the last changes of this note are lost.");
-        return;
-    }
-    // One box for a run of failed countdowns, so that a failing save cannot keep the user
-    // from working (or from exiting); a save point the user asked for is always answered.
-    if (reason == SaveReason::Timer && FSaveFailureTold)
-        return;
-    FSaveFailureTold = true;
-    ShowMessage(failure + "\nIt stays in the editor and will be saved at the next try.");
-}
-
-void TfrMain::ShowSaveState() {
-    if (FSaveFailing)
-        StatusBarPanel0->setText(kNotSaved);
-    else if (StatusBarPanel0->text() == kNotSaved)
-        StatusBarPanel0->clear();
-}
-
-void TfrMain::RecreateNotesFileIfMissing() {
-    // A file that was never there reads as empty, and its list is empty too: the writes create
-    // it. A file that disappeared while its notes were listed would come back without the list.
-    std::error_code error;
-    if (FNotes.Count() == 0 || std::filesystem::exists(ToStd(FNotesFile), error) || error)
-        return;
-    std::vector<store::NoteHeading> headings;
-    for (int row = 0; row < FNotes.Count(); ++row) {
-        const QTableWidgetItem* subject = strgrNotesList->item(row, 0);
-        const QTableWidgetItem* date = strgrNotesList->item(row, 1);
-        headings.push_back({subject ? ToStd(subject->text()) : std::string(),
-                            date ? ToStd(date->text()) : std::string()});
-    }
-    store::WriteNotesFileAnew(NotesFile(FNotesFile), FNotes, headings);
-    ShowMessage(QString("The notes file \"%1\" was missing. Quillet has made it anew with the "
-                        "list of notes, their subjects and dates, and the note being edited; the "
-                        "texts of the other notes were in the missing file.")
-                    .arg(FNotesFile));
-}
-
-void TfrMain::tmrSaveTimer() {
-    SaveCurrentNote(SaveReason::Timer);
-}
-
-void TfrMain::tmrCapsIndicatorTimer() {
-    const QString text = CapsLockOn() ? LoadStr(116) : QString();
-    if (StatusBarPanel1->text() != text)
-        StatusBarPanel1->setText(text);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Adding and removing
-
-void TfrMain::AddNote() {
-    if (FNotes.FLastIndex >= store::NOTES_CAPACITY - 1) {
-        ShowMessage("Impossible d'ajouter plus de " + QString::number(store::NOTES_CAPACITY) +
-                    " notes");
-        return;
-    }
-    if (!SaveCurrentNote())
-        return;
-    tmrSave->stop();
-    RecreateNotesFileIfMissing();
-
-    store::IniFile file = NotesFile(FNotesFile);
-    // A section that the list does not name still holds a note's text (one left out beyond the
-    // capacity, or taken off the list by hand): a new note must not write over it.
-    std::int32_t id = store::DrawNewNoteId(FNotes, FIdGenerator);
-    for (int draw = 0; draw < 1 << 16 && file.SectionExists(store::NoteSection(id)); ++draw)
-        id = store::DrawNewNoteId(FNotes, FIdGenerator);
-    const store::NoteList before = FNotes;
-    ++FNotes.FLastIndex;
-    FNotes.FNoteIds[static_cast<size_t>(FNotes.FLastIndex)] = id;
-
-    const std::time_t now = std::time(nullptr);
-    try {
-        store::SaveNoteIds(file, FNotes);
-        store::WriteNewNote(file, id, now);
-    } catch (...) {
-        // The list on screen never got the row: memory and file go back to match it.
-        FNotes = before;
-        try {
-            store::SaveNoteIds(file, FNotes);
-        } catch (const std::exception&) {
-        }
-        throw;
-    }
-
-    FListReady = false;
-    const int row = FNotes.FLastIndex;
-    strgrNotesList->setRowCount(FNotes.Count());
-    FListReady = true;
-    strgrNotesList->setItem(row, 0, new QTableWidgetItem(QString()));
-    // The text the file got, which differs from the locale's own where that holds characters
-    // the notes file cannot store.
-    strgrNotesList->setItem(
-        row, 1, new QTableWidgetItem(FromStd(store::Cp1252ToUtf8(store::DateTimeToCp1252(now)))));
-    FitDateTexts();
-
-    ShowNote(id);
-    edtSubject->setFocus();
-    UpdateNotesCount();
-}
-
-void TfrMain::RemoveNote() {
-    if (FNotes.FLastIndex <= 0) {
-        ShowMessage("Impossible d'effacer la dernière note");
-        return;
-    }
-    if (!FDontPromptRemoval) {
-        const int answer = dlgConfirmRemoval ? dlgConfirmRemoval->exec() : mrNo;
-        if (answer != mrYes || QuilletApplication::Terminated())
-            return;
-    }
-
-    const std::int32_t removed = FCurrentNote;
-    const int slot = FNotes.SlotOf(removed);
-    if (slot < 0)
-        return;
-    // Made anew while the list on screen still matches the list in memory.
-    RecreateNotesFileIfMissing();
-    const store::NoteList before = FNotes;
-    const std::int32_t next =
-        FNotes.FNoteIds[static_cast<size_t>(slot < FNotes.FLastIndex ? slot + 1 : slot - 1)];
-    for (int i = slot; i < FNotes.FLastIndex; ++i)
-        FNotes.FNoteIds[static_cast<size_t>(i)] = FNotes.FNoteIds[static_cast<size_t>(i + 1)];
-    --FNotes.FLastIndex;
-
-    store::IniFile file = NotesFile(FNotesFile);
-    try {
-        store::SaveNoteIds(file, FNotes);
-    } catch (...) {
-        FNotes = before;
-        throw;
-    }
-    // The list no longer names the note: the window follows the list even when its section
-    // could not be erased, and the failure is told afterwards.
-    std::exception_ptr eraseFailure;
-    try {
-        file.EraseSection(store::NoteSection(removed));
-    } catch (...) {
-        eraseFailure = std::current_exception();
-    }
-    FillNotesList();
-    ShowNote(next);
-    if (eraseFailure)
-        std::rethrow_exception(eraseFailure);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Layout and view options
-
-void TfrMain::SetListPaneWidth(int width) {
-    const int total = std::max(0, Splitter->width() - Splitter->handleWidth());
-    Splitter->setSizes({width, std::max(1, total - width)});
-}
-
-int TfrMain::ListPaneWidth() const {
-    return Splitter->sizes().value(0);
-}
-
-void TfrMain::ApplyViewOptions(bool showList, bool wordWrap, bool showStatusBar, bool showNavBar,
-                               bool showSubject) {
-    mnuShowList->setChecked(showList);
-    SetListPaneWidth(showList ? FListWidth : 0);
-    mnuWordWrap->setChecked(wordWrap);
-    SetWordWrap(wordWrap);
-    mnuShowStatusBar->setChecked(showStatusBar);
-    StatusBar->setVisible(showStatusBar);
-    mnuShowNavBar->setChecked(showNavBar);
-    pnlBtns->setVisible(showNavBar);
-    mnuShowSubject->setChecked(showSubject);
-    pnlSubject->setVisible(showSubject);
-    UpdateTopPanelHeight();
-}
-
-void TfrMain::SetWordWrap(bool on) {
-    memoNote->setLineWrapMode(on ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
-    memoNote->setHorizontalScrollBarPolicy(on ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAlwaysOn);
-    memoNote->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-}
-
-void TfrMain::UpdateTopPanelHeight() {
-    const int height = (pnlBtns->isHidden() ? 0 : kNavBarHeight) +
-                       (pnlSubject->isHidden() ? 0 : kSubjectBarHeight);
-    pnlTop->setFixedHeight(height);
-    pnlTop->setVisible(height > 0);
-}
-
-void TfrMain::UpdateListRowHeight() {
-    const int height = store::RowHeightForFontHeight(FontHeight(strgrNotesList->font()));
-    strgrNotesList->verticalHeader()->setMinimumSectionSize(std::min(height, kDesignRowHeight));
-    strgrNotesList->verticalHeader()->setDefaultSectionSize(height);
-    // The date column follows the font too.
-    FitDateTexts();
-}
-
-void TfrMain::FitDateTexts() {
-    // The design's widths were measured for a narrower face than the one drawn here: the dates
-    // get the room their text takes in the font really drawn, where 119 and 304 are too little.
-    const QFontMetrics listMetrics(strgrNotesList->font());
-    const QFontMetrics labelMetrics(lblDate->font());
-    int listWidth = 0;
-    FDateTextWidth = 0;
-    for (int row = 0; row < strgrNotesList->rowCount(); ++row) {
-        if (const QTableWidgetItem* item = strgrNotesList->item(row, 1)) {
-            listWidth = std::max(listWidth, listMetrics.horizontalAdvance(item->text()));
-            FDateTextWidth = std::max(FDateTextWidth, labelMetrics.horizontalAdvance(item->text()));
-        }
-    }
-    // The cell keeps a margin on both sides of its text.
-    const int margin = strgrNotesList->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr,
-                                                            strgrNotesList) +
-                       1;
-    const int needed = listWidth + 2 * margin + 1;
-    // Only ever widened: a column the user made wider stays so.
-    if (strgrNotesList->columnWidth(1) < needed)
-        strgrNotesList->setColumnWidth(1, needed);
-    PlaceDateLabel();
-}
-
-void TfrMain::PlaceDateLabel() {
-    constexpr int kMargin = 8;
-    constexpr int kDesignLeft = 304;
-    constexpr int kGap = 7; // between the subject's right edge (8 + 289) and the date
-    constexpr int kSmallestSubject = 120;
-    const int text =
-        std::max(FDateTextWidth, lblDate->fontMetrics().horizontalAdvance(lblDate->text()));
-    const int room = pnlSubject->width() - kMargin;
-    int left = kDesignLeft;
-    if (left + text > room)
-        left = std::max(kMargin + kSmallestSubject + kGap, room - text);
-    edtSubject->resize(left - kGap - kMargin, edtSubject->height());
-    lblDate->setGeometry(left, lblDate->y(), std::max(text, pnlSubject->width() - left),
-                         lblDate->height());
-}
-
-bool TfrMain::LoadNavBarImage(int index, const QString& path) {
-    if (index < 0 || index >= 6 || path.isEmpty())
-        return false;
-    const auto pixmap = LoadBitmap(path);
-    if (!pixmap)
-        return false;
-    NavButtons()[static_cast<size_t>(index)]->setIcon(QIcon(*pixmap));
-    return true;
-}
-
-void TfrMain::mnuShowListClick() {
-    // The action has already flipped its tick.
-    SetListPaneWidth(mnuShowList->isChecked() ? FListWidth : 0);
-}
-
-void TfrMain::SplitterMoved(int, int) {
-    const int width = ListPaneWidth();
-    if (width != 0) {
-        FListWidth = width;
-        mnuShowList->setChecked(true);
-    } else {
-        mnuShowList->setChecked(false);
-    }
-}
-
-void TfrMain::mnuShowNavBarClick() {
-    pnlBtns->setVisible(mnuShowNavBar->isChecked());
-    UpdateTopPanelHeight();
-}
-
-void TfrMain::mnuShowSubjectClick() {
-    pnlSubject->setVisible(mnuShowSubject->isChecked());
-    UpdateTopPanelHeight();
-}
-
-void TfrMain::mnuShowStatusBarClick() {
-    StatusBar->setVisible(mnuShowStatusBar->isChecked());
-}
-
-void TfrMain::mnuWordWrapClick() {
-    SetWordWrap(mnuWordWrap->isChecked());
-}
-
-void TfrMain::mnuLocalDocClick() {
-    ShellOpen(QUrl::fromLocalFile(FExeDir + "Help/index.html"));
-}
-
-void TfrMain::mnuVisitWebClick() {
-    ShellOpen(QUrl(maker::kWebSite));
-}
-
-void TfrMain::mnuOptionsClick() {
-    if (dlgConfig)
-        dlgConfig->exec();
-}
-
-void TfrMain::mnuAboutClick() {
-    if (dlgAbout)
-        dlgAbout->exec();
-}
-
-// ---------------------------------------------------------------------------------------------
-// Tray and window visibility
-
-void TfrMain::AddTrayIcon() {
-    // On X11 the icon is made even while no tray is there: it docks by itself once a tray host
-    // starts, as a panel may do after the program at log-in.
-    if (FTrayIcon || (!TrayAvailable() && QGuiApplication::platformName() != "xcb"))
-        return;
-    FTrayIcon = new QSystemTrayIcon(FAppIcon, this);
-    FTrayIcon->setToolTip("Quillet");
-    // The right button opens the tray menu at the mouse, and a click elsewhere closes it.
-    FTrayIcon->setContextMenu(pmnuTrayIcon);
-    connect(FTrayIcon, &QSystemTrayIcon::activated, this, &TfrMain::WMTrayIcon);
-    FTrayIcon->show();
-    FTrayBehindModal =
-        std::make_unique<TrayBehindModal>([this] { pmnuTrayIcon->popup(QCursor::pos()); },
-                                          [this] { WMTrayIcon(QSystemTrayIcon::DoubleClick); });
-    QCoreApplication::instance()->installNativeEventFilter(FTrayBehindModal.get());
-}
-
-void TfrMain::RemoveTrayIcon() {
-    if (FTrayBehindModal) {
-        QCoreApplication::instance()->removeNativeEventFilter(FTrayBehindModal.get());
-        FTrayBehindModal.reset();
-    }
-    if (!FTrayIcon)
-        return;
-    FTrayIcon->hide();
-    delete FTrayIcon;
-    FTrayIcon = nullptr;
-}
-
-void TfrMain::WMTrayIcon(QSystemTrayIcon::ActivationReason reason) {
-    // Single clicks and the right button (the menu opens by itself) do nothing here.
-    if (reason == QSystemTrayIcon::DoubleClick)
-        pmnuShowWindowClick();
-}
-
-void TfrMain::ShowWindow() {
-    // Restoring keeps a maximised window maximised; a hidden window comes back with its
-    // taskbar entry, where it was.
-    setWindowState(windowState() & ~Qt::WindowMinimized);
-    if (!isVisible())
-        show();
-    raise();
-    activateWindow();
-}
-
-void TfrMain::pmnuShowWindowClick() {
-    ShowWindow();
-}
-
-void TfrMain::pmnuFindWindowClick() {
-    MoveFrameTo(this, QPoint(10, 10));
-}
-
-void TfrMain::pmnuExitClick() {
-    SaveAndExit();
-}
-
-void TfrMain::mnuExitClick() {
-    SaveAndExit();
-}
-
-void TfrMain::mnuCloseClick() {
-    close();
-}
-
-void TfrMain::pmnuTrayIconPopup() {
-    pmnuFindWindow->setEnabled(isVisible());
-    pmnuCloseWindow->setEnabled(isVisible());
-}
-
-void TfrMain::closeEvent(QCloseEvent* e) {
-    FormClose(e);
-}
-
-void TfrMain::FormClose(QCloseEvent* e) {
-    SaveCurrentNote();
-    if (QuilletApplication::Terminated()) {
-        e->accept();
-        return;
-    }
-    e->ignore();
-    if (FTrayIcon && TrayAvailable()) {
-        FLastFramePos = pos();
-        hide();
-    } else {
-        // Without a tray a hidden window could never be reached again.
-        showMinimized();
-    }
-}
-
-// ---------------------------------------------------------------------------------------------
-// Events
-
 bool TfrMain::event(QEvent* e) {
     switch (e->type()) {
     case QEvent::StatusTip:
@@ -1280,9 +275,8 @@ bool TfrMain::event(QEvent* e) {
         break;
     case QEvent::Move:
     case QEvent::Resize:
-        if (isVisible()) {
+        if (isVisible())
             FLastFramePos = pos();
-        }
         break;
     default:
         break;
@@ -1315,6 +309,12 @@ bool TfrMain::eventFilter(QObject* watched, QEvent* e) {
             return true;
         }
     }
+    if (FilterListEvent(watched, e))
+        return true;
+    return QMainWindow::eventFilter(watched, e);
+}
+
+bool TfrMain::FilterListEvent(QObject* watched, QEvent* e) {
     if (watched == strgrNotesList && e->type() == QEvent::KeyPress) {
         switch (static_cast<QKeyEvent*>(e)->key()) {
         case Qt::Key_Delete:
@@ -1343,5 +343,5 @@ bool TfrMain::eventFilter(QObject* watched, QEvent* e) {
         else if (e->type() == QEvent::MouseButtonDblClick)
             memoNote->setFocus();
     }
-    return QMainWindow::eventFilter(watched, e);
+    return false;
 }

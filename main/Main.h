@@ -1,9 +1,13 @@
 #pragma once
-// The main window: the notes list and navigation, editing and automatic saving, adding and
-// removing notes, layout and view options, the tray, the start-up sequence and the exit save.
+// The main window: the notes list and the moves, editing and automatic saving, adding and
+// removing notes, the layout and view options, the tray. Start-up and the exit save are decided
+// in store/StartUp; the window plays their view. Its units: Main.cpp (building the window,
+// texts, events), StartUpExit.cpp, NotesList.cpp, Editing.cpp, AddRemove.cpp, Layout.cpp,
+// Tray.cpp.
 
 #include "store/NoteList.h"
-#include "store/Registry.h"
+#include "store/NoteModel.h"
+#include "store/StartUp.h"
 #include "ui_Main.h"
 
 #include <QIcon>
@@ -12,9 +16,9 @@
 #include <QSystemTrayIcon>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
-#include <optional>
-#include <string_view>
+#include <string>
 
 class TrayBehindModal;
 class QKeyEvent;
@@ -22,7 +26,7 @@ class QMenu;
 class QTimer;
 class QToolButton;
 
-class TfrMain : public QMainWindow, public Ui::TfrMain {
+class TfrMain : public QMainWindow, public Ui::TfrMain, private store::MainView {
     Q_OBJECT
 
 public:
@@ -52,6 +56,14 @@ public:
     QAction* pmnuCloseWindow = nullptr;
     QAction* pmnuExit = nullptr;
 
+    // The dialogs the window opens, wired where the seven windows are made: the profile dialog
+    // (true when it closed with OK, having set FProfileName), the note removal confirmation
+    // (true for Yes), the options dialog and the about box.
+    std::function<bool()> RunProfileDialog;
+    std::function<bool()> RunRemovalConfirmation;
+    std::function<void()> RunOptionsDialog;
+    std::function<void()> RunAboutBox;
+
     // The six navigation buttons in the order First, Previous, Next, Last, New, Remove.
     std::array<QToolButton*, 6> NavButtons() const;
 
@@ -59,9 +71,9 @@ public:
     void SaveAndExit();
     void LoadTexts();
 
-    void FillNotesList();
+    void FillNotesList() override;
     void UpdateNotesCount();
-    void ShowNote(std::int32_t id);
+    void ShowNote(std::int32_t id) override;
     void FirstNote();
     void PreviousNote();
     void NextNote();
@@ -85,15 +97,25 @@ public:
     void AddNote();
     void RemoveNote();
 
+    // What the options dialog changes. The save delay in milliseconds: a pending save stays
+    // pending and comes due one full new delay from now; an idle countdown stays idle.
+    int SaveDelay() const;
+    void SetSaveDelay(int milliseconds) override;
+    // The font and colour (invalid: the window text's) of the list, the subject or the body;
+    // applying one to the list also sets its row height.
+    QFont CurrentFont(store::FontTarget target, QColor* color) const;
+    void ApplyFont(store::FontTarget target, const QFont& font, const QColor& color);
+    // Loads a bitmap file onto navigation button `index`; false (and nothing changes) when the
+    // file is no readable bitmap. NavBarImage is the button's picture now.
+    bool SetNavBarImage(int index, const QString& path);
+    QIcon NavBarImage(int index) const;
+
     void UpdateTopPanelHeight();
     // Sets the list's row height from its font (the class library's height rule).
-    void UpdateListRowHeight();
-    // Loads a bitmap file onto navigation button `index`; false (and nothing changes) when the
-    // file is no readable bitmap.
-    bool LoadNavBarImage(int index, const QString& path);
+    void UpdateListRowHeight() override;
 
-    void AddTrayIcon();
-    void RemoveTrayIcon();
+    void AddTrayIcon() override;
+    void RemoveTrayIcon() override;
     void ShowWindow();
     // The tray icon, from the end of start-up to the exit save; null outside that time.
     QSystemTrayIcon* TrayIcon() const { return FTrayIcon; }
@@ -128,70 +150,96 @@ protected:
     void closeEvent(QCloseEvent* e) override; // FormClose
 
 private:
-    void FormClose(QCloseEvent* e);
-    // Before a write to the notes file: a file that vanished while its list was held in memory
-    // is made anew from what the window still holds, and the user is told. Raises when that
-    // fails.
-    void RecreateNotesFileIfMissing();
-    void TellSaveFailure(const QString& failure, SaveReason reason);
-    void ShowSaveState();
-    // The date column and the date label fit the widest date text of the list.
-    void FitDateTexts();
-    void PlaceDateLabel();
-    // Applies the stored geometry; a window larger than the screen's free area is shrunk (and
-    // moved) to fit it. `again`: once the frame is known, only a fit that changes anything.
+    // Building the window, step by step (Main.cpp).
+    void MakeTimers();
+    void MakePopupMenus();
+    void SetUpNotesList();
+    void SetUpPanes();
+    void SetUpEditors();
+    void ConnectCommands();
+    bool IsMenuShortcut(const QKeyEvent* key) const;
+    bool FilterListEvent(QObject* watched, QEvent* e);
+
+    // The view of start-up and the exit save (StartUpExit.cpp).
+    void SetCaption(const std::string& caption) override;
+    void PrepareWindow(std::uint32_t idSeed) override;
+    void Tell(const std::string& text) override;
+    void EndProgram() override;
+    bool ProgramEnding() const override;
+    std::string ProfileName() const override;
+    void SetProfileName(const std::string& name) override;
+    void SetNotesFile(const std::string& path) override;
+    bool AskProfile() override;
+    store::NoteList& Notes() override;
+    void ApplyGeometry(const store::Geometry& geometry) override;
+    int ListPaneWidth() const override;
+    void SetListWidth(int width) override;
+    void ApplyViewOptions(const store::ViewOptions& options) override;
+    bool LoadNavBarImage(int index, const std::string& path) override;
+    void SetDontPromptRemoval(bool dontPrompt) override;
+    store::FontValues FontOf(store::FontTarget target) const override;
+    void ApplyStoredFont(store::FontTarget target, const store::FontValues& values,
+                         int applied) override;
+    void SetProfileRestored() override;
+    bool ProfileRestored() const override;
+    void ShowNoNote() override;
+    bool SaveCurrentNoteAtExit() override;
+    store::ExitValues CurrentExitValues() const override;
+    // The window's place and size: asked for as the frame's, fitted to the screen.
     void FitWindowToScreen(bool again = false);
-    // Whether the window still has the place and size that start-up gave it.
-    bool KeptFromStartUp() const;
-    void UpdateAutorun();
-    bool LoadProfile();
-    // Restores one font group; true when all seven values could be read.
-    bool RestoreFont(const store::Registry& reg, std::string_view prefix, QWidget* control);
-    void ApplyViewOptions(bool showList, bool wordWrap, bool showStatusBar, bool showNavBar,
-                          bool showSubject);
-    void SetListPaneWidth(int width);
-    int ListPaneWidth() const;
-    void SetWordWrap(bool on);
-    void EndProgram();
-    QPoint FramePosition() const;
     void MoveFrame(const QPoint& topLeft);
-    void ShowNoNote();
+    QPoint FramePosition() const;
+
+    // The notes list (NotesList.cpp).
     void SelectRowOfCurrentNote();
     void strgrNotesListSelectCell(int row);
+    void MoveTo(store::Move move);
+
+    // Editing and saving (Editing.cpp).
     void edtSubjectChange();
     void memoNoteChange();
     void KeepBodyWithinLimits();
     void TellLeftOut();
-    bool IsMenuShortcut(const QKeyEvent* key) const;
+    void TellSaveFailure(const QString& failure, SaveReason reason);
+    void ShowSaveState();
+    // Before a write to the notes file: a file that vanished while its list was held in memory
+    // is made anew from what the window still holds, and the user is told. Raises when that
+    // fails.
+    void RecreateNotesFileIfMissing();
+
+    // Layout and view options (Layout.cpp).
+    void SetListPaneWidth(int width);
+    void SetWordWrap(bool on);
+    QWidget* FontControl(store::FontTarget target) const;
+    // The date column and the date label fit the widest date text of the list.
+    void FitDateTexts();
+    void PlaceDateLabel();
+
+    // The tray and the window's visibility (Tray.cpp).
+    void FormClose(QCloseEvent* e);
 
     bool FStartUpDone = false;
-    // Start-up restored the profile's values: only then may the exit save write them back.
     bool FProfileRestored = false;
-    // The note's fields as read and as first shown: a field the user did not edit is written
-    // back as it was read, so that every byte of it survives.
-    std::string FReadSubject, FReadBody;
-    QString FShownSubject, FShownBody;
-    // A run of failed saves: whether the user has been told, the reason, and when the countdown
-    // last tried, so that a failing save neither repeats its box nor spins.
-    bool FSaveFailing = false;
-    bool FSaveFailureTold = false;
-    QString FSaveFailure;
-    qint64 FLastFailedTry = 0;
-    // The widest date text of the list, in the list's font.
-    int FDateTextWidth = 0;
-    // The geometry as stored in the profile and as applied after fitting it to the screen: the
-    // exit save writes the stored values back for what the user did not change.
-    QRect FStoredGeometry;
-    QPoint FAppliedFramePos;
-    QSize FAppliedSize;
     bool FLoadingNote = false;
     bool FFilteringBody = false;
     int FPressedRowBefore = -1;
     QString FLastBody;
     QPoint FLastFramePos;
     store::NoteIdGenerator FIdGenerator;
-    store::LoadReport FLoadReport;
-    std::optional<std::int32_t> FStartNote;
+    // The note's fields as read and as first shown: a field the user did not edit is written
+    // back as it was read, so that every byte of it survives.
+    std::string FReadSubject, FReadBody;
+    QString FShownSubject, FShownBody;
+    // A run of failed saves: whether the user has been told, and when the countdown last
+    // tried, so that a failing save neither repeats its box nor spins.
+    bool FSaveFailing = false;
+    bool FSaveFailureTold = false;
+    qint64 FLastFailedTry = 0;
+    // The widest date text of the list, in the date label's font.
+    int FDateTextWidth = 0;
+    // The geometry as stored in the profile and as applied after fitting it to the screen.
+    store::WindowRect FStoredGeometry;
+    store::WindowRect FAppliedGeometry;
     QSystemTrayIcon* FTrayIcon = nullptr;
     // Lets the tray answer while a modal dialog is open.
     std::unique_ptr<TrayBehindModal> FTrayBehindModal;

@@ -35,6 +35,10 @@ store::HiveLocation Hive() {
             ToPath(config + QStringLiteral("/autostart/Quillet.desktop"))};
 }
 
+store::Registry HiveRegistry() {
+    return store::Registry(Hive());
+}
+
 QString LockFolder() {
     const QString runtime = AbsoluteFromEnv("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty())

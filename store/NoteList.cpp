@@ -188,12 +188,15 @@ void WriteNoteFields(IniFile& file, std::int32_t id, std::optional<std::string_v
     }
 }
 
-bool NoteFieldWritable(std::string_view textCrLf, bool isBody) {
-    if (!isBody) {
-        return !HasLineBreak(textCrLf);
+std::optional<std::string_view> FieldToWrite(bool edited, std::string_view now,
+                                             std::string_view read, bool isBody) {
+    if (edited) {
+        return now;
     }
-    const std::string encoded = EncodeLineBreaks(std::string(textCrLf));
-    return !HasLineBreak(encoded);
+    // A line break of the body is stored as two pilcrows; anything else would end the line.
+    const bool writable =
+        isBody ? !HasLineBreak(EncodeLineBreaks(std::string(read))) : !HasLineBreak(read);
+    return writable ? std::optional<std::string_view>(read) : std::nullopt;
 }
 
 void WriteNotesFileAnew(const IniFile& file, const NoteList& list,

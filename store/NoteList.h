@@ -95,9 +95,11 @@ void WriteNoteText(IniFile& file, std::int32_t id, std::string_view subject,
 // The same for the fields that are given; a field left out keeps its key as the file holds it.
 void WriteNoteFields(IniFile& file, std::int32_t id, std::optional<std::string_view> subject,
                      std::optional<std::string_view> bodyCrLf);
-// Whether `text` can be written back as the note's field: a text read from the file may hold a
-// lone CR that no write can store again (it would end the line for other readers).
-bool NoteFieldWritable(std::string_view textCrLf, bool isBody);
+// The text a save writes for one field of the note: what the editor holds (`now`) when the user
+// edited it; else the text as it was read, so that every byte of it survives; nullopt (the key
+// left as the file holds it) for a text read that no write can store again, such as a lone CR.
+std::optional<std::string_view> FieldToWrite(bool edited, std::string_view now,
+                                             std::string_view read, bool isBody);
 
 // The subject and date of one listed note, UTF-8, as the notes list shows them.
 struct NoteHeading {

@@ -83,8 +83,7 @@ void CreateProfile(Registry& reg, std::string_view name, std::string_view notesP
     {
         const HiveKey settings(reg, layout::kSettingsKey);
         const std::string users = settings->ReadString(layout::kUsers);
-        settings->WriteString(layout::kUsers,
-                              users + std::string(name) + layout::kUsersSeparator);
+        settings->WriteString(layout::kUsers, users + std::string(name) + layout::kUsersSeparator);
     }
     IniFile notes{std::filesystem::path(std::string(notesPath))};
     // A file that already has a note list is a notes file: it is attached as it is.

@@ -149,6 +149,22 @@ WindowRect RectToSave(const WindowRect& stored, const WindowRect& applied, const
     return kept ? stored : now;
 }
 
+WindowRect FitToArea(const WindowRect& wanted, const WindowRect& area, int frameWidth,
+                     int frameHeight) {
+    if (area.width <= 0 || area.height <= 0 ||
+        (wanted.width + frameWidth <= area.width && wanted.height + frameHeight <= area.height)) {
+        return wanted;
+    }
+    WindowRect fitted = wanted;
+    fitted.width = std::min(wanted.width, area.width - frameWidth);
+    fitted.height = std::min(wanted.height, area.height - frameHeight);
+    const int right = area.left + area.width - (fitted.width + frameWidth);
+    const int bottom = area.top + area.height - (fitted.height + frameHeight);
+    fitted.left = std::max(area.left, std::min(wanted.left, right));
+    fitted.top = std::max(area.top, std::min(wanted.top, bottom));
+    return fitted;
+}
+
 void SetAutorun(Registry& reg, std::string_view exePath, bool on) {
     const HiveKey run(reg, layout::kRunKey);
     if (on) {

@@ -74,6 +74,13 @@ struct WindowRect {
 // for), else the window's own.
 WindowRect RectToSave(const WindowRect& stored, const WindowRect& applied, const WindowRect& now);
 
+// The place and size that a window wanting `wanted` gets in the screen's free `area`, its frame
+// `frameWidth` wider and `frameHeight` higher than its client: one whose frame is larger than
+// the area is shrunk to fit it and moved in as far as needed; any other keeps its place and
+// size. An empty area changes nothing.
+WindowRect FitToArea(const WindowRect& wanted, const WindowRect& area, int frameWidth,
+                     int frameHeight);
+
 // Brings the autostart entry in line with `on`: the Run value "Quillet" = `exePath` in double
 // quotes, or the value deleted (a missing one is no error). Raises when the Run key cannot be
 // written.

@@ -25,7 +25,7 @@ constexpr std::string_view kUnknownError = "Unknow error: Closing";
 
 void End(MainView& view, std::string_view message = {}) {
     if (!message.empty()) {
-        view.ShowMessage(std::string(message));
+        view.Tell(std::string(message));
     }
     view.EndProgram();
 }
@@ -51,7 +51,7 @@ void UpdateAutorun(MainView& view, Registry& reg, const std::string& exePath) {
     } catch (const StoreError&) {
         // A Run value that cannot be deleted stays without a word, as there is nothing to ask.
         if (loadAtStartup) {
-            view.ShowMessage(std::string(kAutorunFailed));
+            view.Tell(std::string(kAutorunFailed));
         }
     }
 }
@@ -97,7 +97,8 @@ void RestoreWindow(MainView& view, const Registry& reg) {
     view.ApplyViewOptions(ReadViewOptions(reg));
     for (int i = 0; i < 6; ++i) {
         try {
-            view.LoadNavBarImage(i, reg.ReadString(layout::kNavBarImages[static_cast<std::size_t>(i)]));
+            view.LoadNavBarImage(
+                i, reg.ReadString(layout::kNavBarImages[static_cast<std::size_t>(i)]));
         } catch (const StoreError&) {
             // A picture that cannot be restored leaves the built-in one, without a word.
         }
@@ -119,17 +120,38 @@ void RestoreWindow(MainView& view, const Registry& reg) {
 
 void TellLoadReport(MainView& view, const std::string& notesFile, const LoadReport& report) {
     if (report.leftOut > 0) {
-        view.ShowMessage("The notes file \"" + notesFile + "\" lists " +
-                         std::to_string(report.leftOut) + " more notes than the " +
-                         std::to_string(NOTES_CAPACITY) +
-                         " that Quillet holds; they were left out and will be dropped from the "
-                         "list at the next addition or removal.");
+        view.Tell("The notes file \"" + notesFile + "\" lists " + std::to_string(report.leftOut) +
+                  " more notes than the " + std::to_string(NOTES_CAPACITY) +
+                  " that Quillet holds; they were left out and will be dropped from the "
+                  "list at the next addition or removal.");
     }
     if (report.duplicates > 0) {
-        view.ShowMessage("The notes file \"" + notesFile + "\" lists " +
-                         std::to_string(report.duplicates) +
-                         " note(s) twice; each is shown once.");
+        view.Tell("The notes file \"" + notesFile + "\" lists " +
+                  std::to_string(report.duplicates) + " note(s) twice; each is shown once.");
     }
+}
+
+// The profile's settings and notes, each group guarded on its own; false when the program ends.
+bool LoadProfile(MainView& view, Registry& reg, const std::string& profile, std::string& notesFile,
+                 LoadReport& report, std::optional<std::int32_t>& startNote) {
+    try {
+        const HiveKey key(reg, layout::ProfileKey(profile));
+        notesFile = key->ReadString(layout::kPath2Ini);
+        if (notesFile.empty()) {
+            End(view, kInternalError);
+            return false;
+        }
+        view.SetNotesFile(notesFile);
+        report = LoadNoteIds(IniFile(notesFile), view.Notes());
+        view.FillNotesList();
+        RestoreWindow(view, *key);
+        startNote = ChooseStartNote(*key, view.Notes());
+        view.SetProfileRestored();
+    } catch (const std::exception&) {
+        End(view, kUnknownError);
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -187,24 +209,9 @@ void RunStartUp(MainView& view, Registry& reg, const std::string& exePath) {
     std::string notesFile;
     LoadReport report;
     std::optional<std::int32_t> startNote;
-    try {
-        const HiveKey key(reg, layout::ProfileKey(profile));
-        notesFile = key->ReadString(layout::kPath2Ini);
-        if (notesFile.empty()) {
-            End(view, kInternalError);
-            return;
-        }
-        view.SetNotesFile(notesFile);
-        report = LoadNoteIds(IniFile(notesFile), view.Notes());
-        view.FillNotesList();
-        RestoreWindow(view, *key);
-        startNote = ChooseStartNote(*key, view.Notes());
-        view.SetProfileRestored();
-    } catch (const std::exception&) {
-        End(view, kUnknownError);
+    if (!LoadProfile(view, reg, profile, notesFile, report, startNote)) {
         return;
     }
-
     if (startNote) {
         view.ShowNote(*startNote);
     } else {

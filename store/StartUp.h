@@ -25,7 +25,7 @@ public:
     // drawn from `idSeed`.
     virtual void PrepareWindow(std::uint32_t idSeed) = 0;
     // The plain message box.
-    virtual void ShowMessage(const std::string& text) = 0;
+    virtual void Tell(const std::string& text) = 0;
     // Asks the program to end: no later step of start-up runs.
     virtual void EndProgram() = 0;
     // The program is ending (its exit save has begun, or a fatal path was taken).

@@ -99,9 +99,8 @@ TEST(NoteModelTest, TheIdDrawnIsFreeInTheListAndTheFile) {
 
     // A file that takes every ID still lets the addition go on.
     store::NoteIdGenerator any(7);
-    const std::int32_t drawn = store::DrawNewNoteId(ListOf({}), any, [](std::int32_t) {
-        return true;
-    });
+    const std::int32_t drawn =
+        store::DrawNewNoteId(ListOf({}), any, [](std::int32_t) { return true; });
     EXPECT_GE(drawn, 0);
     EXPECT_LE(drawn, 32767);
 }

@@ -54,7 +54,7 @@ public:
 
     void SetCaption(const std::string& caption) override { Log("caption " + caption); }
     void PrepareWindow(std::uint32_t) override { Log("prepare"); }
-    void ShowMessage(const std::string& text) override { Log("message " + text); }
+    void Tell(const std::string& text) override { Log("message " + text); }
     void EndProgram() override {
         ending = true;
         Log("end");
@@ -82,7 +82,8 @@ public:
     void SetListWidth(int width) override { Log("list width " + std::to_string(width)); }
     void ApplyViewOptions(const ViewOptions& v) override {
         Log(std::string("view ") + (v.showList ? "L" : "-") + (v.wordWrap ? "W" : "-") +
-            (v.showStatusBar ? "B" : "-") + (v.showNavBar ? "N" : "-") + (v.showSubject ? "S" : "-"));
+            (v.showStatusBar ? "B" : "-") + (v.showNavBar ? "N" : "-") +
+            (v.showSubject ? "S" : "-"));
     }
     bool LoadNavBarImage(int index, const std::string& path) override {
         if (!path.empty())
@@ -127,7 +128,8 @@ public:
 
     // The settings key as a first start leaves it, the profile Anne in single-user mode with
     // the notes file, and `extra` writing into her profile key.
-    void WriteProfile(const std::function<void(Registry&)>& extra = {}, bool loadAtStartup = false) {
+    void WriteProfile(const std::function<void(Registry&)>& extra = {},
+                      bool loadAtStartup = false) {
         Registry reg(Where());
         {
             const HiveKey settings(reg, layout::kSettingsKey, true);
@@ -220,8 +222,8 @@ TEST_F(StartUpTest, EachGroupFallsBackAlone) {
         const char* expected; // a line that must be among the calls
     };
     const Case cases[] = {
-        {"geometry: one value missing",
-         [](Registry& r) { r.WriteInteger(layout::kTop, 100); }, "geometry 10,10 697x461 list 277"},
+        {"geometry: one value missing", [](Registry& r) { r.WriteInteger(layout::kTop, 100); },
+         "geometry 10,10 697x461 list 277"},
         {"geometry: out of range",
          [](Registry& r) {
              r.WriteInteger(layout::kTop, -2147483647 - 1);
@@ -439,6 +441,25 @@ TEST_F(StartUpTest, TheExitSaveNeverMakesAProfileKey) {
     Registry reg(Where());
     EXPECT_THROW(RunExitSave(view_, reg), StoreError);
     EXPECT_EQ(HiveBytes(), before);
+}
+
+TEST(StartUpRects, AWindowLargerThanTheScreenIsFittedToIt) {
+    const WindowRect area{0, 26, 1280, 774};
+    const struct {
+        const char* name;
+        WindowRect wanted, fitted;
+    } cases[] = {
+        {"fits: kept", {10, 10, 697, 461}, {10, 10, 697, 461}},
+        {"fits, off the area: kept", {-400, 900, 697, 461}, {-400, 900, 697, 461}},
+        {"too wide and too high", {10, 10, 2500, 3000}, {0, 26, 1278, 748}},
+        {"too high, moved up", {300, 500, 600, 760}, {300, 26, 600, 748}},
+        {"as wide as the area with its frame", {0, 30, 1278, 400}, {0, 30, 1278, 400}},
+        {"a pixel too wide, moved in", {100, 30, 1279, 400}, {0, 30, 1278, 400}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FitToArea(c.wanted, area, 2, 26), c.fitted) << c.name;
+    }
+    EXPECT_EQ(FitToArea({10, 10, 2500, 3000}, {}, 2, 26), (WindowRect{10, 10, 2500, 3000}));
 }
 
 TEST(StartUpRects, WhatTheUserDidNotChangeIsSavedAsStored) {

@@ -4,13 +4,13 @@
 
 #include "TestEnv.h"
 
+#include "app/Forms.h"
 #include "dialogs/AboutDlg.h"
 #include "dialogs/AddUserDlg.h"
 #include "dialogs/ConfigDlg.h"
 #include "dialogs/ConfirmRemovalDlg.h"
 #include "dialogs/ConfirmUserRemovalDlg.h"
 #include "dialogs/UsersDlg.h"
-#include "main/Forms.h"
 #include "main/Main.h"
 #include "platform/Application.h"
 #include "platform/Xdg.h"

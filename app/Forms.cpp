@@ -1,4 +1,4 @@
-#include "main/Forms.h"
+#include "app/Forms.h"
 
 #include "dialogs/AboutDlg.h"
 #include "dialogs/AddUserDlg.h"
@@ -7,12 +7,21 @@
 #include "dialogs/ConfirmUserRemovalDlg.h"
 #include "dialogs/UsersDlg.h"
 #include "main/Main.h"
+#include "platform/ModalResult.h"
 
 namespace {
 
 template <typename T> void Destroy(T*& form) {
     delete form;
     form = nullptr;
+}
+
+void WireMainWindow() {
+    frMain->RunProfileDialog = [] { return dlgUsers->exec() == mrOk; };
+    frMain->RunRemovalConfirmation = [] { return dlgConfirmRemoval->exec() == mrYes; };
+    // Their results are not used.
+    frMain->RunOptionsDialog = [] { dlgConfig->exec(); };
+    frMain->RunAboutBox = [] { dlgAbout->exec(); };
 }
 
 } // namespace
@@ -25,6 +34,7 @@ void CreateForms() {
     dlgConfig = new TdlgConfig;
     dlgConfirmUserRemoval = new TdlgConfirmUserRemoval;
     dlgAbout = new TdlgAbout;
+    WireMainWindow();
 }
 
 void DestroyForms() {

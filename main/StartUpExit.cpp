@@ -1,0 +1,190 @@
+// Start-up and the exit save: the sequences are store::RunStartUp and store::RunExitSave; the
+// window plays their view, and places itself where the profile had it.
+
+#include "main/Main.h"
+
+#include "main/MainShared.h"
+#include "platform/Application.h"
+#include "platform/Fonts.h"
+#include "platform/Framing.h"
+#include "platform/MessageBox.h"
+#include "platform/Xdg.h"
+#include "store/Layout.h"
+
+#include <QCoreApplication>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
+
+using namespace mainwindow;
+
+void TfrMain::StartUp() {
+    if (FStartUpDone)
+        return;
+    FStartUpDone = true;
+    FExePath = QCoreApplication::applicationFilePath();
+    FExeDir = FExePath.left(FExePath.lastIndexOf('/') + 1);
+    store::Registry reg = xdg::HiveRegistry();
+    store::RunStartUp(*this, reg, ToStd(FExePath));
+}
+
+void TfrMain::SaveAndExit() {
+    store::Registry reg = xdg::HiveRegistry();
+    store::RunExitSave(*this, reg);
+}
+
+void TfrMain::SetCaption(const std::string& caption) {
+    setWindowTitle(FromStd(caption));
+}
+
+void TfrMain::PrepareWindow(std::uint32_t idSeed) {
+    LoadTexts();
+    FListReady = true;
+    FIdGenerator.Seed(idSeed);
+}
+
+void TfrMain::Tell(const std::string& text) {
+    ShowMessage(FromStd(text));
+}
+
+void TfrMain::EndProgram() {
+    QuilletApplication::Terminate();
+    QCoreApplication::quit();
+}
+
+bool TfrMain::ProgramEnding() const {
+    return QuilletApplication::Terminated();
+}
+
+std::string TfrMain::ProfileName() const {
+    return ToStd(FProfileName);
+}
+
+void TfrMain::SetProfileName(const std::string& name) {
+    FProfileName = FromStd(name);
+}
+
+void TfrMain::SetNotesFile(const std::string& path) {
+    FNotesFile = FromStd(path);
+}
+
+bool TfrMain::AskProfile() {
+    return RunProfileDialog && RunProfileDialog();
+}
+
+store::NoteList& TfrMain::Notes() {
+    return FNotes;
+}
+
+void TfrMain::SetProfileRestored() {
+    FProfileRestored = true;
+}
+
+bool TfrMain::ProfileRestored() const {
+    return FProfileRestored;
+}
+
+void TfrMain::ApplyGeometry(const store::Geometry& geometry) {
+    FStoredGeometry = {geometry.left, geometry.top, geometry.width, geometry.height};
+    FitWindowToScreen();
+    SetListPaneWidth(geometry.listWidth);
+}
+
+void TfrMain::SetListWidth(int width) {
+    FListWidth = width;
+}
+
+bool TfrMain::LoadNavBarImage(int index, const std::string& path) {
+    return SetNavBarImage(index, FromStd(path));
+}
+
+void TfrMain::SetDontPromptRemoval(bool dontPrompt) {
+    FDontPromptRemoval = dontPrompt;
+}
+
+store::FontValues TfrMain::FontOf(store::FontTarget target) const {
+    QColor color;
+    const QFont font = CurrentFont(target, &color);
+    return ValuesOfFont(font, color);
+}
+
+void TfrMain::ApplyStoredFont(store::FontTarget target, const store::FontValues& values,
+                              int applied) {
+    QWidget* control = FontControl(target);
+    control->setFont(FontWithValues(control->font(), values, applied));
+    // The colour is the second value: it applies once it could be read.
+    if (applied >= 2)
+        SetFontColor(control, ColorFromNumber(values.color, palette().color(QPalette::WindowText)));
+    // The date column follows the list's font, whatever of it could be read.
+    if (target == store::FontTarget::List)
+        FitDateTexts();
+}
+
+bool TfrMain::SaveCurrentNoteAtExit() {
+    return SaveCurrentNote(SaveReason::Ending);
+}
+
+store::ExitValues TfrMain::CurrentExitValues() const {
+    const QPoint frame = FramePosition();
+    // What start-up had to fit to the screen goes back as it was stored, unless the user moved
+    // or resized the window since.
+    const store::WindowRect now{frame.x(), frame.y(), width(), height()};
+    const store::WindowRect saved = store::RectToSave(FStoredGeometry, FAppliedGeometry, now);
+    store::ExitValues values;
+    values.last = FCurrentNote;
+    values.left = saved.left;
+    values.top = saved.top;
+    values.width = saved.width;
+    values.height = saved.height;
+    values.listWidth = FListWidth;
+    values.view = {mnuShowList->isChecked(), mnuWordWrap->isChecked(),
+                   mnuShowStatusBar->isChecked(), mnuShowNavBar->isChecked(),
+                   mnuShowSubject->isChecked()};
+    return values;
+}
+
+void TfrMain::FitWindowToScreen(bool again) {
+    const QScreen* screen = this->screen();
+    const QRect area = screen ? screen->availableGeometry() : QRect();
+    // Null until the window manager has framed the window: the client alone is fitted then.
+    const QMargins frame = FrameOf(this);
+    const store::WindowRect fitted =
+        store::FitToArea(FStoredGeometry, {area.x(), area.y(), area.width(), area.height()},
+                         frame.left() + frame.right(), frame.top() + frame.bottom());
+    if (again && fitted == FAppliedGeometry)
+        return;
+    // The size first: setting it asks again for a position of the client, not the frame.
+    resize(fitted.width, fitted.height);
+    if (again)
+        MoveFrameTo(this, QPoint(fitted.left, fitted.top));
+    else
+        MoveFrame(QPoint(fitted.left, fitted.top));
+    FAppliedGeometry = {fitted.left, fitted.top, width(), height()};
+    // Fitted before the window manager had framed the window: fitted again with the frame, once
+    // the window has the size asked for (the window system's answers to the first show may
+    // still be on their way).
+    if (!again && frame.isNull()) {
+        WhenFramed(this, [this] {
+            if (width() != FAppliedGeometry.width || height() != FAppliedGeometry.height)
+                return false;
+            FitWindowToScreen(true);
+            return true;
+        });
+    }
+}
+
+void TfrMain::MoveFrame(const QPoint& topLeft) {
+    // move() on a shown window takes the frame extents that it knows; so early after the first
+    // show the window manager has not told them yet, and the frame would land above the place.
+    // Asking for the frame's position lets the window manager place the frame itself.
+    if (QWindow* window = windowHandle())
+        window->setFramePosition(topLeft);
+    else
+        move(topLeft);
+}
+
+QPoint TfrMain::FramePosition() const {
+    // Once hidden, pos() may give the client's place instead of the frame's: keep the last one
+    // seen while shown.
+    return isVisible() ? pos() : FLastFramePos;
+}

@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 
 namespace {
 
@@ -430,6 +431,39 @@ private slots:
         QTest::mouseDClick(w->strgrNotesList->viewport(), Qt::LeftButton, {}, row.center());
         QVERIFY(w->memoNote->hasFocus());
         QCOMPARE(w->FCurrentNote, 2);
+    }
+
+    void theKeyboardReachesTheEditsWithoutAClick() {
+        StartedMain app;
+        app.WriteProfile();
+        app.WriteNotes(2);
+        TfrMain* w = app.Start();
+        w->tmrSave->setInterval(60000);
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        // Keys go to the window, as a compositor or an X server delivers them: whatever has the
+        // focus gets them, and nothing is clicked first.
+        QWindow* window = w->windowHandle();
+        const auto type = [window](const char* text) {
+            for (const char* c = text; *c; ++c)
+                QTest::keyClick(window, *c);
+        };
+        QCOMPARE(QApplication::focusWidget(), w->edtSubject);
+        QTest::keyClick(window, Qt::Key_Return);
+        type("body ");
+        QTest::keyClick(window, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), w->edtSubject);
+        type("subject");
+        // Tab goes between the two edits only: the list is no tab stop.
+        QTest::keyClick(window, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), w->memoNote);
+        QTest::keyClick(window, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), w->edtSubject);
+
+        QVERIFY(w->SaveCurrentNote());
+        QCOMPARE(NoteField(app.NotesPath(), 1, "Subject"), QString("subject"));
+        QCOMPARE(NoteField(app.NotesPath(), 1, "Note"), QString("body Body 1"));
+        QCOMPARE(w->FCurrentNote, 1);
     }
 
     void enterInTheSubjectGoesToTheBody() {

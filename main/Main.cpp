@@ -10,6 +10,7 @@
 #include "platform/Fonts.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalResult.h"
+#include "platform/Session.h"
 #include "platform/StringTable.h"
 #include "platform/Text.h"
 #include "platform/TrayBehindModal.h"
@@ -420,7 +421,13 @@ bool TfrMain::LoadProfile() {
         const store::Geometry g = store::ReadGeometry(reg);
         // The size first: setting it asks again for a position of the client, not the frame.
         resize(g.width, g.height);
-        MoveFrame(QPoint(g.left, g.top));
+        if (CanPlaceWindows()) {
+            MoveFrame(QPoint(g.left, g.top));
+        } else {
+            // The compositor places the window and never says where: the exit save keeps the
+            // stored place rather than write one it cannot know.
+            FLastFramePos = QPoint(g.left, g.top);
+        }
         SetListPaneWidth(g.listWidth);
         FListWidth = g.listWidth > 0 ? g.listWidth : layout::kDefaultListWidth;
 
@@ -527,7 +534,7 @@ void TfrMain::MoveFrame(const QPoint& topLeft) {
 QPoint TfrMain::FramePosition() const {
     // Once hidden, pos() may give the client's place instead of the frame's: keep the last one
     // seen while shown.
-    return isVisible() ? pos() : FLastFramePos;
+    return isVisible() && CanPlaceWindows() ? pos() : FLastFramePos;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -991,8 +998,9 @@ void TfrMain::RemoveTrayIcon() {
 }
 
 void TfrMain::WMTrayIcon(QSystemTrayIcon::ActivationReason reason) {
-    // Single clicks and the right button (the menu opens by itself) do nothing here.
-    if (reason == QSystemTrayIcon::DoubleClick)
+    // Single clicks of an XEmbed icon and the right button (the menu opens by itself) do nothing
+    // here; a StatusNotifier host sends its primary click in place of the double click.
+    if (TrayActivationShowsWindow(reason))
         pmnuShowWindowClick();
 }
 
@@ -1011,7 +1019,11 @@ void TfrMain::pmnuShowWindowClick() {
 }
 
 void TfrMain::pmnuFindWindowClick() {
-    move(10, 10);
+    // Where the compositor alone places windows, bringing the window forward is what fetches it.
+    if (CanPlaceWindows())
+        move(10, 10);
+    else
+        ShowWindow();
 }
 
 void TfrMain::pmnuExitClick() {
@@ -1043,7 +1055,8 @@ void TfrMain::FormClose(QCloseEvent* e) {
     }
     e->ignore();
     if (FTrayIcon && TrayAvailable()) {
-        FLastFramePos = pos();
+        if (CanPlaceWindows())
+            FLastFramePos = pos();
         hide();
     } else {
         // Without a tray a hidden window could never be reached again.
@@ -1063,10 +1076,15 @@ bool TfrMain::event(QEvent* e) {
         // Start-up runs once, from the running loop, after the window is visible.
         if (!FStartUpDone)
             QMetaObject::invokeMethod(this, &TfrMain::StartUp, Qt::QueuedConnection);
+        // A StatusNotifier host may read the exported tray menu without opening it first.
+        pmnuTrayIconPopup();
+        break;
+    case QEvent::Hide:
+        pmnuTrayIconPopup();
         break;
     case QEvent::Move:
     case QEvent::Resize:
-        if (isVisible())
+        if (isVisible() && CanPlaceWindows())
             FLastFramePos = pos();
         break;
     default:

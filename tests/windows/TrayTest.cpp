@@ -4,6 +4,7 @@
 #include "StartedMain.h"
 
 #include "platform/Desktop.h"
+#include "platform/Session.h"
 #include "store/IniFile.h"
 
 #include <QAction>
@@ -64,8 +65,14 @@ class TrayTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { OverrideTrayAvailable(1); }
-    void cleanupTestCase() { OverrideTrayAvailable(-1); }
+    void init() {
+        OverrideTrayAvailable(1);
+        OverrideTrayIsStatusNotifier(0);
+    }
+    void cleanupTestCase() {
+        OverrideTrayAvailable(-1);
+        OverrideTrayIsStatusNotifier(-1);
+    }
 
     void theTrayIconAndItsMenu() {
         StartedMain app;
@@ -169,6 +176,40 @@ private slots:
         }
         emit w->TrayIcon()->activated(QSystemTrayIcon::DoubleClick);
         QVERIFY(w->isVisible());
+    }
+
+    void aStatusNotifierHostsPrimaryClickShowsTheWindow() {
+        // Such a host sends Activate for the primary click and never a double click.
+        OverrideTrayIsStatusNotifier(1);
+        StartedMain app;
+        app.WriteProfile();
+        app.WriteNotes(1);
+        TfrMain* w = app.Start();
+        w->close();
+        for (auto reason :
+             {QSystemTrayIcon::Context, QSystemTrayIcon::MiddleClick, QSystemTrayIcon::Unknown}) {
+            emit w->TrayIcon()->activated(reason);
+            QVERIFY2(w->isHidden(), qPrintable(QString::number(reason)));
+        }
+        emit w->TrayIcon()->activated(QSystemTrayIcon::Trigger);
+        QVERIFY(w->isVisible());
+        w->close();
+        emit w->TrayIcon()->activated(QSystemTrayIcon::DoubleClick);
+        QVERIFY(w->isVisible());
+    }
+
+    void theMenuFollowsTheWindowWithoutBeingOpened() {
+        // A host may read the exported menu without asking for it to open.
+        StartedMain app;
+        app.WriteProfile();
+        app.WriteNotes(1);
+        TfrMain* w = app.Start();
+        w->close();
+        QVERIFY(!w->pmnuFindWindow->isEnabled());
+        QVERIFY(!w->pmnuCloseWindow->isEnabled());
+        w->pmnuShowWindow->trigger();
+        QVERIFY(w->pmnuFindWindow->isEnabled());
+        QVERIFY(w->pmnuCloseWindow->isEnabled());
     }
 
     void showWindowRestoresAMinimisedWindow_data() {

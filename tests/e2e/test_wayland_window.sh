@@ -48,6 +48,11 @@ sni_service >/dev/null || fail "the tray item went away with the window"
 item_call Activate 0 0 >/dev/null
 wait_until main_window || fail "Activate did not bring the window back"
 wait_until main_focused || fail "the window came back without the focus"
+# The compositor's close request, as from a close box, does the same.
+as_user swaymsg "[pid=$QPID] kill" >/dev/null
+wait_until main_hidden || fail "the compositor's close did not hide the window"
+item_call Activate 0 0 >/dev/null
+wait_until main_window || fail "Activate did not bring the window back after the close"
 
 # The user makes it smaller (sway's size takes in its border and title); the exit save writes
 # the window's new size and the stored place.

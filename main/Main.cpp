@@ -998,10 +998,13 @@ void TfrMain::RemoveTrayIcon() {
 }
 
 void TfrMain::WMTrayIcon(QSystemTrayIcon::ActivationReason reason) {
-    // Single clicks of an XEmbed icon and the right button (the menu opens by itself) do nothing
-    // here; a StatusNotifier host sends its primary click in place of the double click.
+    // Single clicks of an XEmbed icon and its right button (the menu opens by itself) do nothing
+    // here; a StatusNotifier host sends its primary click in place of the double click, and one
+    // that draws no menus asks for ours.
     if (TrayActivationShowsWindow(reason))
         pmnuShowWindowClick();
+    else if (TrayActivationOpensMenu(reason))
+        pmnuTrayIcon->popup(QCursor::pos());
 }
 
 void TfrMain::ShowWindow() {

@@ -73,6 +73,11 @@ bool TrayActivationShowsWindow(QSystemTrayIcon::ActivationReason reason) {
     return reason == QSystemTrayIcon::Trigger && TrayIsStatusNotifier();
 }
 
+bool TrayActivationOpensMenu(QSystemTrayIcon::ActivationReason reason) {
+    // An XEmbed icon opens its menu by itself.
+    return reason == QSystemTrayIcon::Context && TrayIsStatusNotifier() && CanPlaceWindows();
+}
+
 bool CapsLockFromKeyEvents() {
     if (!QCoreApplication::instance())
         return false;

@@ -21,6 +21,11 @@ void OverrideTrayIsStatusNotifier(int statusNotifier); // -1: ask the bus, 0: XE
 // StatusNotifier host, which reports no double click, the primary activation.
 bool TrayActivationShowsWindow(QSystemTrayIcon::ActivationReason reason);
 
+// Whether this activation asks the program to open the tray menu itself: a StatusNotifier host
+// that draws no menus of its own (swaybar) asks so for the right button. Only where the program
+// may place a window: a Wayland client cannot open a menu at the pointer outside its windows.
+bool TrayActivationOpensMenu(QSystemTrayIcon::ActivationReason reason);
+
 // Caps Lock as the last key event that reached one of the program's windows told it. Wayland
 // tells the keyboard's modifiers only to the window with the keyboard focus, with its keys:
 // until a key reaches the program, and while another program has the focus, this keeps the last

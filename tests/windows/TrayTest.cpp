@@ -178,24 +178,44 @@ private slots:
         QVERIFY(w->isVisible());
     }
 
-    void aStatusNotifierHostsPrimaryClickShowsTheWindow() {
-        // Such a host sends Activate for the primary click and never a double click.
-        OverrideTrayIsStatusNotifier(1);
+    void activationsOfAStatusNotifierItem_data() {
+        QTest::addColumn<bool>("statusNotifier");
+        QTest::addColumn<int>("reason");
+        QTest::addColumn<bool>("showsWindow");
+        QTest::addColumn<bool>("opensMenu");
+        // Such a host sends Activate for the primary click and never a double click; one that
+        // draws no menus asks the program to open its own.
+        QTest::newRow("primary click") << true << int(QSystemTrayIcon::Trigger) << true << false;
+        QTest::newRow("double click") << true << int(QSystemTrayIcon::DoubleClick) << true << false;
+        QTest::newRow("menu request") << true << int(QSystemTrayIcon::Context) << false << true;
+        QTest::newRow("middle click")
+            << true << int(QSystemTrayIcon::MiddleClick) << false << false;
+        // An XEmbed icon opens its menu by itself.
+        QTest::newRow("XEmbed right button")
+            << false << int(QSystemTrayIcon::Context) << false << false;
+    }
+    void activationsOfAStatusNotifierItem() {
+        QFETCH(bool, statusNotifier);
+        QFETCH(int, reason);
+        QFETCH(bool, showsWindow);
+        QFETCH(bool, opensMenu);
+        OverrideTrayIsStatusNotifier(statusNotifier ? 1 : 0);
         StartedMain app;
         app.WriteProfile();
         app.WriteNotes(1);
         TfrMain* w = app.Start();
         w->close();
-        for (auto reason :
-             {QSystemTrayIcon::Context, QSystemTrayIcon::MiddleClick, QSystemTrayIcon::Unknown}) {
-            emit w->TrayIcon()->activated(reason);
-            QVERIFY2(w->isHidden(), qPrintable(QString::number(reason)));
-        }
-        emit w->TrayIcon()->activated(QSystemTrayIcon::Trigger);
-        QVERIFY(w->isVisible());
-        w->close();
-        emit w->TrayIcon()->activated(QSystemTrayIcon::DoubleClick);
-        QVERIFY(w->isVisible());
+
+        emit w->TrayIcon()->activated(static_cast<QSystemTrayIcon::ActivationReason>(reason));
+        QCOMPARE(w->isVisible(), showsWindow);
+        if (opensMenu)
+            QTRY_VERIFY(w->pmnuTrayIcon->isVisible());
+        else
+            QVERIFY(!w->pmnuTrayIcon->isVisible());
+        // The menu opened for a hidden window offers what a hidden window allows.
+        if (opensMenu)
+            QVERIFY(!w->pmnuFindWindow->isEnabled());
+        w->pmnuTrayIcon->close();
     }
 
     void theMenuFollowsTheWindowWithoutBeingOpened() {

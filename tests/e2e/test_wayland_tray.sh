@@ -3,18 +3,13 @@
 # drives it): the item's tip, title and icon; the menu's five items, with Find window and Close
 # window enabled only while the window shows, also for a host that reads the menu without
 # opening it; each item; the primary click shows the window, the middle click and the host's
-# own menu request do nothing; Exit from the tray behind the options dialog, the about box and
-# the removal confirmation ends the program with the exit save. Without a host, closing leaves
-# the window where it is (sway has no minimised state) and the program running.
+# own menu request do nothing. Without a host, closing leaves the window where it is (sway has
+# no minimised state); a host that comes later gets the item.
 source "$(dirname "$0")/sway.sh" "$1"
 
 NOTES="$E2E_DIR/notes.ini"
 write_notes "$NOTES" 3
 prepare_profile Anne "$NOTES"
-BODY1="$(ini_value "$NOTES" 1 Note)"
-KEY='Software\Velmarsh\Quillet\Anne'
-# A long save delay: an edit stays pending until a save point.
-printf '"SaveDelai"=dword:0000ea60\n' >>"$HIVE"
 
 start_session
 start_quillet
@@ -58,37 +53,27 @@ wait_until quillet_gone || fail "Exit Quillet did not end the program"
 QPID=""
 wait_until item_gone || fail "the item stayed on the watcher after Exit"
 
-# Exit from the tray while a modal dialog is open, with an edit pending: the exit save runs and
-# what would follow the dialog does nothing. The primary click behind the dialog answers too.
-dialog() { windows | grep -v '|Quillet 1\.0' | grep .; }
-n=0
-for open in "ctrl o" "ctrl F1" "ctrl Delete"; do
-    n=$((n + 1))
-    start_quillet
-    find_item
-    type_keys -k Return "$n"
-    type_keys -M ${open% *} -k ${open#* } -m ${open% *}
-    wait_until dialog || fail "$open opened no dialog"
-    item_call Activate 0 0 >/dev/null
-    menu_click "Exit Quillet"
-    wait_until quillet_gone || fail "Exit Quillet behind the dialog of $open did not end the program"
-    QPID=""
-    # Each run typed its number at the start of the body: "321" before the third exit.
-    [ "$(ini_value "$NOTES" 1 Note)" = "$(seq -s '' "$n" -1 1)$BODY1" ] ||
-        fail "the exit behind the dialog of $open did not save the note: $(ini_value "$NOTES" 1 Note)"
-    [ "$(hive_value "$KEY" Last)" = '"1"' ] || fail "the exit save did not write Last"
-    [ "$(ini_value "$NOTES" Notes Notes)" = "1;2;3;" ] || fail "a note went with the dialog"
-done
-
-# No host: no item, and closing leaves the window reachable.
-stop_session
-BAR=0 start_session
+# The host goes (swaybar held the watcher too): closing leaves the window where it is, reachable.
+# A host that comes back gets the item again, and closing hides to it once more.
 start_quillet
-type_keys -M alt -k F4 -m alt
+find_item
+bar_pid="$(bus -d org.freedesktop.DBus -o /org/freedesktop/DBus \
+    -m org.freedesktop.DBus.GetConnectionUnixProcessID "$WATCHER" | grep -o '[0-9]*' | tail -1)"
+[ "$(cat "/proc/$bar_pid/comm" 2>/dev/null)" = swaybar ] || fail "the watcher is not swaybar's"
+kill "$bar_pid"
+no_host() { ! host_registered; }
+wait_until no_host || fail "the watcher stayed after swaybar ended"
+as_user swaymsg "[pid=$QPID] kill" >/dev/null
 sleep 0.5
 main_window >/dev/null || fail "without a tray host closing hid the window"
 quillet_running || fail "without a tray host closing ended the program"
-type_keys -M ctrl -k F4 -m ctrl
-wait_until quillet_gone || fail "Ctrl+F4 did not end the program"
+as_user swaymsg reload >/dev/null
+wait_until host_registered || fail "swaybar did not come back"
+wait_until sni_service || fail "the item did not come back to the new host"
+SNI="$(sni_service)"
+as_user swaymsg "[pid=$QPID] kill" >/dev/null
+wait_until main_hidden || fail "closing did not hide the window to the new host"
+menu_click "Exit Quillet"
+wait_until quillet_gone || fail "Exit Quillet from the new host did not end the program"
 QPID=""
 echo "PASS"

@@ -3,7 +3,8 @@
 # title; keys typed before any click reach the subject and the body and are saved after the
 # delay; closing hides the window to the tray and the item's Activate brings it back; the exit
 # save writes the size the compositor gave and keeps the stored Left and Top, which no Wayland
-# program can know; the next start restores that size.
+# program can know; the next start restores that size. A second copy and SIGTERM behave as on
+# X11.
 source "$(dirname "$0")/sway.sh" "$1"
 
 NOTES="$E2E_DIR/notes.ini"
@@ -71,4 +72,23 @@ done
 
 start_quillet
 main_size_is "${W}x$H" || fail "the size $(main_field 7)x$(main_field 8) is not ${W}x$H"
+
+# As on X11: a second copy says so and leaves the first alone, and SIGTERM with an edit pending
+# (a shutdown) saves it.
+"${SESSION_USER[@]}" "$QUILLET" >"$E2E_DIR/second.log" 2>&1 &
+SECOND=$!
+second_box() { QPID=$SECOND windows | grep .; }
+wait_until second_box || fail "the second copy showed no message"
+[ "$(second_box | wc -l)" -eq 1 ] || fail "the second copy opened more than its message"
+type_keys -k Return
+wait_until bash -c "! kill -0 $SECOND" || fail "the second copy did not end after OK"
+wait "$SECOND" || fail "the second copy did not exit with 0"
+quillet_running || fail "the first copy ended"
+wait_until main_focused || fail "the first copy did not get the focus back"
+type_keys -k Return "shutdown "
+kill -TERM "$QPID"
+wait_until quillet_gone || fail "SIGTERM did not end the program"
+QPID=""
+[ "$(ini_value "$NOTES" 1 Note)" = "shutdown typed $BODY1" ] ||
+    fail "the pending edit was lost at SIGTERM: $(ini_value "$NOTES" 1 Note)"
 echo "PASS"

@@ -35,6 +35,8 @@ fail() {
 # Starts the private bus and sway with a bar that holds the tray (BAR=0: no bar, hence no
 # StatusNotifier host), with XWayland when XWAYLAND=1. Exports what the clients need.
 start_session() {
+    as_user test -x "$QUILLET" ||
+        fail "the session's user $(as_user id -un) cannot run $QUILLET (is a folder above it private?)"
     hand_over
     local bus_config="$E2E_DIR/bus.conf" config="$E2E_DIR/sway.conf"
     # No service folders: nothing is started on the bus behind the test's back.

@@ -11,6 +11,7 @@
 #include "platform/Xdg.h"
 
 #include <QBitmap>
+#include <QDir>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -398,15 +399,18 @@ void PlatformTest::lockFolderRefusesUnsafe() {
     EnvGuard runtime("XDG_RUNTIME_DIR"), tmp("TMPDIR");
     qunsetenv("XDG_RUNTIME_DIR");
     const QByteArray leaf = "quillet-" + QByteArray::number(geteuid());
+    // Each case points TMPDIR at its own folder, which is gone once the case ends: the next one
+    // makes its folder under the temporary folder the test started with.
+    const QString folderTemplate = QDir::tempPath() + "/PlatformTest-XXXXXX";
 
     {
-        QTemporaryDir dir, target;
+        QTemporaryDir dir(folderTemplate), target(folderTemplate);
         qputenv("TMPDIR", QFile::encodeName(dir.path()));
         QVERIFY(QFile::link(target.path(), dir.filePath(QString::fromLatin1(leaf))));
         QCOMPARE(xdg::LockFolder(), QString());
     }
     {
-        QTemporaryDir dir;
+        QTemporaryDir dir(folderTemplate);
         qputenv("TMPDIR", QFile::encodeName(dir.path()));
         const QByteArray path = QFile::encodeName(dir.path()) + '/' + leaf;
         QCOMPARE(mkdir(path.constData(), 0700), 0);
@@ -414,7 +418,7 @@ void PlatformTest::lockFolderRefusesUnsafe() {
         QCOMPARE(xdg::LockFolder(), QString());
     }
     {
-        QTemporaryDir dir;
+        QTemporaryDir dir(folderTemplate);
         qputenv("TMPDIR", QFile::encodeName(dir.path()));
         QFile file(dir.path() + QLatin1Char('/') + QString::fromLatin1(leaf));
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -422,7 +426,7 @@ void PlatformTest::lockFolderRefusesUnsafe() {
         QCOMPARE(xdg::LockFolder(), QString());
     }
     if (geteuid() == 0) {
-        QTemporaryDir dir;
+        QTemporaryDir dir(folderTemplate);
         qputenv("TMPDIR", QFile::encodeName(dir.path()));
         const QByteArray path = QFile::encodeName(dir.path()) + '/' + leaf;
         QCOMPARE(mkdir(path.constData(), 0700), 0);

@@ -58,6 +58,14 @@ store::IniFile NotesFile(const QString& path) {
     return store::IniFile(path.toStdString());
 }
 
+// Where a window starts plus its size, in the stored integers' own 32-bit arithmetic: a start
+// that a hand-edited hive put near the end of the range (kept as it is where the compositor
+// places the window) gives an edge that the next start refuses with the whole group.
+std::int32_t Edge(std::int32_t start, int size) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(start) +
+                                     static_cast<std::uint32_t>(size));
+}
+
 const char* const kBuiltInImages[6] = {":/images/first.bmp", ":/images/previous.bmp",
                                        ":/images/next.bmp",  ":/images/last.bmp",
                                        ":/images/new.bmp",   ":/images/remove.bmp"};
@@ -496,9 +504,9 @@ void TfrMain::SaveAndExit() {
         const QPoint frame = FramePosition();
         reg.WriteString(layout::kLast, std::to_string(FCurrentNote));
         reg.WriteInteger(layout::kTop, frame.y());
-        reg.WriteInteger(layout::kBottom, frame.y() + height());
+        reg.WriteInteger(layout::kBottom, Edge(frame.y(), height()));
         reg.WriteInteger(layout::kLeft, frame.x());
-        reg.WriteInteger(layout::kRight, frame.x() + width());
+        reg.WriteInteger(layout::kRight, Edge(frame.x(), width()));
         reg.WriteInteger(layout::kListWidth, FListWidth);
         reg.WriteBool(layout::kShowList, mnuShowList->isChecked());
         reg.WriteBool(layout::kWordWrap, mnuWordWrap->isChecked());

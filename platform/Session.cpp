@@ -12,6 +12,7 @@
 namespace {
 
 int statusNotifierOverride = -1;
+int canPlaceOverride = -1;
 
 // The modifier that xkb calls Lock (Caps Lock) in the mask that Qt's Wayland plugin hands on as
 // a key event's native modifiers: the pressed, latched and locked modifiers together.
@@ -36,7 +37,13 @@ bool NativeWayland() {
 }
 
 bool CanPlaceWindows() {
+    if (canPlaceOverride >= 0)
+        return canPlaceOverride != 0;
     return !NativeWayland();
+}
+
+void OverrideCanPlaceWindows(int canPlace) {
+    canPlaceOverride = canPlace < 0 ? -1 : canPlace;
 }
 
 bool TrayIsStatusNotifier() {

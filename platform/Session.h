@@ -8,8 +8,9 @@
 bool NativeWayland();
 
 // Whether the program may place its own window and learn where it is. X11 lets it; a Wayland
-// compositor places every window itself and tells no client its position.
+// compositor places every window itself and tells no client its position. Tests override it.
 bool CanPlaceWindows();
+void OverrideCanPlaceWindows(int canPlace); // -1: ask the platform, 0: no, 1: yes
 
 // Whether the tray icon is a StatusNotifierItem on the session bus (KDE Plasma, GNOME's
 // AppIndicator extension, swaybar, XFCE's plugin) rather than an XEmbed icon. Decided once, at

@@ -69,6 +69,7 @@ private slots:
         OverrideTrayAvailable(1);
         OverrideTrayIsStatusNotifier(0);
     }
+    void cleanup() { OverrideCanPlaceWindows(-1); }
     void cleanupTestCase() {
         OverrideTrayAvailable(-1);
         OverrideTrayIsStatusNotifier(-1);
@@ -273,6 +274,22 @@ private slots:
         QCOMPARE(w->pos(), QPoint(10, 10));
         QCOMPARE(w->size(), QSize(640, 420));
         QCOMPARE(w->isHidden(), hidden);
+    }
+
+    void whereTheCompositorPlacesWindowsFindWindowBringsItForward() {
+        OverrideCanPlaceWindows(0);
+        StartedMain app;
+        app.WriteProfile();
+        app.WriteNotes(1);
+        TfrMain* w = app.Start();
+        w->move(300, 200);
+        w->showMinimized();
+        QVERIFY(w->isMinimized());
+
+        w->pmnuFindWindow->trigger();
+        QVERIFY(w->isVisible());
+        QVERIFY(!w->isMinimized());
+        QCOMPARE(w->pos(), QPoint(300, 200));
     }
 
     void exitWhileAModalDialogIsOpen_data() {

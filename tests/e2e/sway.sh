@@ -54,10 +54,12 @@ start_session() {
   </policy>
 </busconfig>
 EOF
-    local bus
-    bus="$(as_user dbus-daemon --config-file="$bus_config" --fork --print-address=1 \
-        --print-pid=1 | tr '\n' ' ')" || fail "the session bus did not start"
-    read -r DBUS_SESSION_BUS_ADDRESS BUS_PID <<<"$bus"
+    # Not forked off: it stays in the test's process group, which a timeout ends whole.
+    "${SESSION_USER[@]}" dbus-daemon --config-file="$bus_config" --nofork --print-address=3 \
+        3>"$E2E_DIR/bus-address" &
+    BUS_PID=$!
+    wait_until test -s "$E2E_DIR/bus-address" || fail "the session bus did not start"
+    DBUS_SESSION_BUS_ADDRESS="$(head -1 "$E2E_DIR/bus-address")"
     export DBUS_SESSION_BUS_ADDRESS
 
     {
@@ -99,7 +101,7 @@ stop_session() {
     QPID=""
     [ -n "$SWAY_PID" ] && kill "$SWAY_PID" 2>/dev/null && wait "$SWAY_PID" 2>/dev/null
     SWAY_PID=""
-    [ -n "$BUS_PID" ] && kill "$BUS_PID" 2>/dev/null
+    [ -n "$BUS_PID" ] && kill "$BUS_PID" 2>/dev/null && wait "$BUS_PID" 2>/dev/null
     BUS_PID=""
     unset SWAYSOCK WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
     return 0
@@ -111,6 +113,8 @@ session_cleanup() {
 SWAY_PID=""
 BUS_PID=""
 trap session_cleanup EXIT
+# A signal (a timeout, Ctrl+C) ends the test through its cleanup too.
+trap 'exit 143' TERM INT HUP
 
 bus() { as_user gdbus call --session "$@"; }
 host_registered() {

@@ -32,8 +32,8 @@ fail() {
     exit 1
 }
 
-# Starts the private bus and sway with a bar that holds the tray (BAR=0: no bar, hence no
-# StatusNotifier host), with XWayland when XWAYLAND=1. Exports what the clients need.
+# Starts the private bus and sway with a bar that holds the tray, with XWayland when XWAYLAND=1.
+# Exports what the clients need.
 start_session() {
     as_user test -x "$QUILLET" ||
         fail "the session's user $(as_user id -un) cannot run $QUILLET (is a folder above it private?)"
@@ -68,7 +68,7 @@ EOF
         # Floating, so that the program's own size counts; with or without a desktop file name.
         echo 'for_window [app_id="^(quillet|example\.velmarsh\.Quillet)$"] floating enable'
         echo 'for_window [class="^(quillet|Quillet)$"] floating enable'
-        [ "${BAR:-1}" = 1 ] && printf 'bar {\n    position top\n    tray_output *\n}\n'
+        printf 'bar {\n    position top\n    tray_output *\n}\n'
     } >"$config"
     hand_over
     # Started without the shell function, so that $! is sway itself.
@@ -81,9 +81,7 @@ EOF
     wait_until as_user swaymsg -t get_version || fail "sway does not answer"
     WAYLAND_DISPLAY="$(cd "$XDG_RUNTIME_DIR" && ls wayland-[0-9]* | grep -v lock | head -1)"
     export WAYLAND_DISPLAY
-    if [ "${BAR:-1}" = 1 ]; then
-        wait_until host_registered || fail "swaybar did not register as a StatusNotifier host"
-    fi
+    wait_until host_registered || fail "swaybar did not register as a StatusNotifier host"
     if [ "${XWAYLAND:-0}" = 1 ]; then
         # sway gives the programs it starts its X display.
         as_user swaymsg exec "echo \$DISPLAY >'$E2E_DIR/x-display'" >/dev/null

@@ -4,6 +4,7 @@
 
 #include "main/MainShared.h"
 #include "platform/Bitmap.h"
+#include "platform/Session.h"
 #include "platform/StringTable.h"
 #include "platform/TrayBehindModal.h"
 #include "store/Layout.h"
@@ -272,10 +273,16 @@ bool TfrMain::event(QEvent* e) {
         // Start-up runs once, from the running loop, after the window is visible.
         if (!FStartUpDone)
             QMetaObject::invokeMethod(this, &TfrMain::StartUp, Qt::QueuedConnection);
+        // A StatusNotifier host may read the exported tray menu without opening it first.
+        pmnuTrayIconPopup();
+        break;
+    case QEvent::Hide:
+        pmnuTrayIconPopup();
         break;
     case QEvent::Move:
     case QEvent::Resize:
-        if (isVisible())
+        // A Wayland compositor never tells the window's place: the stored one is kept.
+        if (isVisible() && CanPlaceWindows())
             FLastFramePos = pos();
         break;
     default:

@@ -8,6 +8,7 @@
 #include "platform/Fonts.h"
 #include "platform/Framing.h"
 #include "platform/MessageBox.h"
+#include "platform/Session.h"
 #include "platform/Xdg.h"
 #include "store/Layout.h"
 
@@ -155,6 +156,13 @@ void TfrMain::FitWindowToScreen(bool again) {
         return;
     // The size first: setting it asks again for a position of the client, not the frame.
     resize(fitted.width, fitted.height);
+    if (!CanPlaceWindows()) {
+        // The compositor places the window and never says where: the exit save keeps the
+        // stored place rather than write one it cannot know.
+        FLastFramePos = QPoint(FStoredGeometry.left, FStoredGeometry.top);
+        FAppliedGeometry = {FStoredGeometry.left, FStoredGeometry.top, width(), height()};
+        return;
+    }
     if (again)
         MoveFrameTo(this, QPoint(fitted.left, fitted.top));
     else
@@ -185,6 +193,6 @@ void TfrMain::MoveFrame(const QPoint& topLeft) {
 
 QPoint TfrMain::FramePosition() const {
     // Once hidden, pos() may give the client's place instead of the frame's: keep the last one
-    // seen while shown.
-    return isVisible() ? pos() : FLastFramePos;
+    // seen while shown. Under Wayland pos() is never the real place.
+    return isVisible() && CanPlaceWindows() ? pos() : FLastFramePos;
 }

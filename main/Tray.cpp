@@ -6,6 +6,7 @@
 #include "platform/Application.h"
 #include "platform/Desktop.h"
 #include "platform/Framing.h"
+#include "platform/Session.h"
 #include "platform/TrayBehindModal.h"
 
 #include <QCloseEvent>
@@ -44,9 +45,13 @@ void TfrMain::RemoveTrayIcon() {
 }
 
 void TfrMain::WMTrayIcon(QSystemTrayIcon::ActivationReason reason) {
-    // Single clicks and the right button (the menu opens by itself) do nothing here.
-    if (reason == QSystemTrayIcon::DoubleClick)
+    // Single clicks of an XEmbed icon and its right button (the menu opens by itself) do nothing
+    // here; a StatusNotifier host sends its primary click in place of the double click, and one
+    // that draws no menus asks for ours.
+    if (TrayActivationShowsWindow(reason))
         pmnuShowWindowClick();
+    else if (TrayActivationOpensMenu(reason))
+        pmnuTrayIcon->popup(QCursor::pos());
 }
 
 void TfrMain::ShowWindow() {
@@ -64,7 +69,11 @@ void TfrMain::pmnuShowWindowClick() {
 }
 
 void TfrMain::pmnuFindWindowClick() {
-    MoveFrameTo(this, QPoint(10, 10));
+    // Where the compositor alone places windows, bringing the window forward is what fetches it.
+    if (CanPlaceWindows())
+        MoveFrameTo(this, QPoint(10, 10));
+    else
+        ShowWindow();
 }
 
 void TfrMain::pmnuExitClick() {
@@ -96,7 +105,8 @@ void TfrMain::FormClose(QCloseEvent* e) {
     }
     e->ignore();
     if (FTrayIcon && TrayAvailable()) {
-        FLastFramePos = pos();
+        if (CanPlaceWindows())
+            FLastFramePos = pos();
         hide();
     } else {
         // Without a tray a hidden window could never be reached again.

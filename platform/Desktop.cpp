@@ -1,5 +1,7 @@
 #include "platform/Desktop.h"
 
+#include "platform/Session.h"
+
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QSystemTrayIcon>
@@ -14,11 +16,11 @@ int trayOverride = -1;
 bool CapsLockOn() {
     if (!qGuiApp)
         return false;
-    // No X display on the offscreen platform or under Wayland: Caps Lock then reads as off.
+    // Under Wayland only the key events tell it; on the offscreen platform it reads as off.
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     Display* display = x11 ? x11->display() : nullptr;
     if (!display)
-        return false;
+        return NativeWayland() && CapsLockFromKeyEvents();
     unsigned state = 0;
     if (XkbGetIndicatorState(display, XkbUseCoreKbd, &state) != Success)
         return false;
@@ -32,6 +34,8 @@ bool ShellOpen(const QUrl& url) {
 bool TrayAvailable() {
     if (trayOverride >= 0)
         return trayOverride != 0;
+    // Asked at the same moment as Qt chooses the kind of icon it will make.
+    TrayIsStatusNotifier();
     return QSystemTrayIcon::isSystemTrayAvailable();
 }
 

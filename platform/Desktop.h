@@ -1,7 +1,8 @@
 #pragma once
 #include <QUrl>
 
-// Caps Lock's state: the X keyboard extension's indicator on X11, off elsewhere.
+// Caps Lock's state: the X keyboard extension's indicator on X11, what the last key event told
+// under Wayland, off elsewhere.
 bool CapsLockOn();
 
 // The shell's "open" of a file or address; the result only says that a helper started.

@@ -128,12 +128,24 @@ std::optional<std::int32_t> ChooseStartNote(const Registry& reg, const NoteList&
     return list.FNoteIds[0];
 }
 
+namespace {
+
+// Where a window starts plus its size, in the stored integers' own 32-bit arithmetic: a start
+// that a hand-edited hive put near the end of the range (kept as it is where the compositor
+// places the window) gives an edge that the next start refuses with the whole group.
+std::int32_t Edge(int start, int size) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(start) +
+                                     static_cast<std::uint32_t>(size));
+}
+
+} // namespace
+
 void WriteExitValues(Registry& reg, const ExitValues& values) {
     reg.WriteString(layout::kLast, std::to_string(values.last));
     reg.WriteInteger(layout::kTop, values.top);
-    reg.WriteInteger(layout::kBottom, values.top + values.height);
+    reg.WriteInteger(layout::kBottom, Edge(values.top, values.height));
     reg.WriteInteger(layout::kLeft, values.left);
-    reg.WriteInteger(layout::kRight, values.left + values.width);
+    reg.WriteInteger(layout::kRight, Edge(values.left, values.width));
     reg.WriteInteger(layout::kListWidth, values.listWidth);
     reg.WriteBool(layout::kShowList, values.view.showList);
     reg.WriteBool(layout::kWordWrap, values.view.wordWrap);
@@ -143,7 +155,7 @@ void WriteExitValues(Registry& reg, const ExitValues& values) {
 }
 
 WindowRect RectToSave(const WindowRect& stored, const WindowRect& applied, const WindowRect& now) {
-    const auto near = [](int a, int b) { return std::abs(a - b) <= 1; };
+    const auto near = [](int a, int b) { return std::llabs(static_cast<long long>(a) - b) <= 1; };
     const bool kept = near(now.left, applied.left) && near(now.top, applied.top) &&
                       near(now.width, applied.width) && near(now.height, applied.height);
     return kept ? stored : now;

@@ -9,7 +9,9 @@ export XDG_CONFIG_HOME="$E2E_DIR/config"
 export XDG_RUNTIME_DIR="$E2E_DIR/run"
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
-unset WAYLAND_DISPLAY SESSION_MANAGER QT_QPA_PLATFORM
+# No session bus either: a StatusNotifier host on the desktop running the tests would take the
+# tray away from the XEmbed host here.
+unset WAYLAND_DISPLAY SESSION_MANAGER QT_QPA_PLATFORM DBUS_SESSION_BUS_ADDRESS
 export QT_FONT_DPI=96 LC_ALL=C.UTF-8
 HIVE="$XDG_CONFIG_HOME/Quillet/registry.reg"
 AUTOSTART="$XDG_CONFIG_HOME/autostart/Quillet.desktop"

@@ -4,6 +4,7 @@
 #include "StartedMain.h"
 
 #include "platform/Desktop.h"
+#include "platform/Session.h"
 #include "platform/StringTable.h"
 #include "store/IniFile.h"
 #include "store/NoteList.h"
@@ -21,6 +22,9 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
+
+#include <limits>
 
 namespace {
 
@@ -55,6 +59,7 @@ class MainTest : public QObject {
 
 private slots:
     void init() { OverrideTrayAvailable(0); }
+    void cleanup() { OverrideCanPlaceWindows(-1); }
 
     void startUpShowsTheProfileAndItsNotes() {
         StartedMain app;
@@ -182,6 +187,71 @@ private slots:
         QVERIFY(w->mnuWordWrap->isChecked());
         QCOMPARE(w->pnlTop->height(), 88);
         QCOMPARE(w->tmrSave->interval(), 5000);
+    }
+
+    void whereTheCompositorPlacesTheWindowOnlyItsSizeIsRestoredAndSaved() {
+        OverrideCanPlaceWindows(0);
+        OverrideTrayAvailable(1);
+        StartedMain app;
+        app.WriteProfile("Anne", [](store::Registry& reg) {
+            reg.WriteInteger(layout::kTop, 100);
+            reg.WriteInteger(layout::kBottom, 600);
+            reg.WriteInteger(layout::kLeft, 50);
+            // The offscreen screen is 800 wide: a window that fits it, frame included.
+            reg.WriteInteger(layout::kRight, 750);
+            reg.WriteInteger(layout::kListWidth, 277);
+        });
+        app.WriteNotes(1);
+        TfrMain* w = app.Start();
+        QCOMPARE(w->size(), QSize(700, 500));
+        QVERIFY(w->pos() != QPoint(50, 100));
+
+        // Whatever the window system reports as its place, shown or hidden, is not written.
+        w->move(300, 200);
+        w->close();
+        QVERIFY(w->isHidden());
+        w->pmnuShowWindow->trigger();
+        w->resize(640, 420);
+        app.Stop();
+        {
+            store::Registry reg = StartedMain::Reg();
+            reg.OpenKey(layout::ProfileKey("Anne"), false);
+            QCOMPARE(reg.ReadInteger(layout::kLeft), 50);
+            QCOMPARE(reg.ReadInteger(layout::kTop), 100);
+            QCOMPARE(reg.ReadInteger(layout::kRight), 690);
+            QCOMPARE(reg.ReadInteger(layout::kBottom), 520);
+        }
+        QCOMPARE(app.Start()->size(), QSize(640, 420));
+    }
+
+    void aKeptPlaceAtTheEndOfTheRangeIsSavedAndThenRefused() {
+        // A hand-edited hive, kept as it is where the compositor places the window: the place
+        // plus the window's size passes the last integer.
+        OverrideCanPlaceWindows(0);
+        const std::int32_t last = std::numeric_limits<std::int32_t>::max();
+        StartedMain app;
+        app.WriteProfile("Anne", [last](store::Registry& reg) {
+            reg.WriteInteger(layout::kTop, last - 10);
+            reg.WriteInteger(layout::kBottom, last);
+            reg.WriteInteger(layout::kLeft, last - 10);
+            reg.WriteInteger(layout::kRight, last);
+            reg.WriteInteger(layout::kListWidth, 277);
+        });
+        app.WriteNotes(1);
+        TfrMain* w = app.Start();
+        w->resize(640, 420);
+        app.Stop();
+        {
+            // The edges wrap as the stored 32-bit integers add, which the next read turns down.
+            store::Registry reg = StartedMain::Reg();
+            reg.OpenKey(layout::ProfileKey("Anne"), false);
+            QCOMPARE(reg.ReadInteger(layout::kLeft), last - 10);
+            QCOMPARE(reg.ReadInteger(layout::kRight),
+                     std::numeric_limits<std::int32_t>::min() + 629);
+            QCOMPARE(reg.ReadInteger(layout::kBottom),
+                     std::numeric_limits<std::int32_t>::min() + 409);
+        }
+        QCOMPARE(app.Start()->size(), QSize(697, 461));
     }
 
     void hiddenListIsSavedWithItsLastWidth() {
@@ -438,6 +508,39 @@ private slots:
         QTest::mouseDClick(w->strgrNotesList->viewport(), Qt::LeftButton, {}, row.center());
         QVERIFY(w->memoNote->hasFocus());
         QCOMPARE(w->FCurrentNote, 2);
+    }
+
+    void theKeyboardReachesTheEditsWithoutAClick() {
+        StartedMain app;
+        app.WriteProfile();
+        app.WriteNotes(2);
+        TfrMain* w = app.Start();
+        w->tmrSave->setInterval(60000);
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        // Keys go to the window, as a compositor or an X server delivers them: whatever has the
+        // focus gets them, and nothing is clicked first.
+        QWindow* window = w->windowHandle();
+        const auto type = [window](const char* text) {
+            for (const char* c = text; *c; ++c)
+                QTest::keyClick(window, *c);
+        };
+        QCOMPARE(QApplication::focusWidget(), w->edtSubject);
+        QTest::keyClick(window, Qt::Key_Return);
+        type("body ");
+        QTest::keyClick(window, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), w->edtSubject);
+        type("subject");
+        // Tab goes between the two edits only: the list is no tab stop.
+        QTest::keyClick(window, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), w->memoNote);
+        QTest::keyClick(window, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), w->edtSubject);
+
+        QVERIFY(w->SaveCurrentNote());
+        QCOMPARE(NoteField(app.NotesPath(), 1, "Subject"), QString("subject"));
+        QCOMPARE(NoteField(app.NotesPath(), 1, "Note"), QString("body Body 1"));
+        QCOMPARE(w->FCurrentNote, 1);
     }
 
     void enterInTheSubjectGoesToTheBody() {

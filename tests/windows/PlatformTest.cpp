@@ -5,14 +5,17 @@
 #include "platform/Desktop.h"
 #include "platform/Fonts.h"
 #include "platform/MessageBox.h"
+#include "platform/Session.h"
 #include "platform/StringTable.h"
 #include "platform/Text.h"
 #include "platform/Xdg.h"
 
 #include <QBitmap>
 #include <QBuffer>
+#include <QDir>
 #include <QHeaderView>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -97,6 +100,7 @@ private slots:
     void escapedExceptionShowsMessageAndGoesOn();
     void trayOverride();
     void capsLockOffWithoutX11();
+    void capsLockFromKeyEvents();
     void terminatedFlag();
 };
 
@@ -574,6 +578,32 @@ void PlatformTest::capsLockOffWithoutX11() {
     if (QGuiApplication::platformName() != QLatin1String("offscreen"))
         QSKIP("only meaningful without an X display");
     QVERIFY(!CapsLockOn());
+}
+
+void PlatformTest::capsLockFromKeyEvents() {
+    // Under Wayland the key events carry xkb's modifiers; Lock is Caps Lock, held or locked.
+    QLineEdit edit;
+    const auto send = [&edit](QEvent::Type type, quint32 nativeModifiers) {
+        QKeyEvent key(type, Qt::Key_A, Qt::NoModifier, 38, 0x61, nativeModifiers, "a");
+        QApplication::sendEvent(&edit, &key);
+        return CapsLockFromKeyEvents();
+    };
+    QVERIFY(!CapsLockFromKeyEvents());
+    QVERIFY(send(QEvent::KeyPress, 0x2));
+    QVERIFY(send(QEvent::KeyRelease, 0x2 | 0x1)); // Shift held as well
+    QVERIFY(!send(QEvent::KeyPress, 0x1));
+    // The Caps Lock key's own release already tells the new state.
+    QVERIFY(send(QEvent::KeyRelease, 0x2));
+    QVERIFY(!send(QEvent::KeyRelease, 0));
+    // Other events say nothing about it.
+    send(QEvent::KeyPress, 0x2);
+    QFocusEvent focus(QEvent::FocusOut);
+    QApplication::sendEvent(&edit, &focus);
+    QVERIFY(CapsLockFromKeyEvents());
+    // Off the Wayland platform the indicator never reads it from keys.
+    if (!NativeWayland())
+        QVERIFY(!CapsLockOn());
+    send(QEvent::KeyPress, 0);
 }
 
 void PlatformTest::terminatedFlag() {

@@ -4,6 +4,7 @@
 #include "StartedMain.h"
 
 #include "platform/Desktop.h"
+#include "platform/Session.h"
 #include "store/IniFile.h"
 
 #include <QAction>
@@ -64,8 +65,15 @@ class TrayTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { OverrideTrayAvailable(1); }
-    void cleanupTestCase() { OverrideTrayAvailable(-1); }
+    void init() {
+        OverrideTrayAvailable(1);
+        OverrideTrayIsStatusNotifier(0);
+    }
+    void cleanup() { OverrideCanPlaceWindows(-1); }
+    void cleanupTestCase() {
+        OverrideTrayAvailable(-1);
+        OverrideTrayIsStatusNotifier(-1);
+    }
 
     void theTrayIconAndItsMenu() {
         StartedMain app;
@@ -171,6 +179,60 @@ private slots:
         QVERIFY(w->isVisible());
     }
 
+    void activationsOfAStatusNotifierItem_data() {
+        QTest::addColumn<bool>("statusNotifier");
+        QTest::addColumn<int>("reason");
+        QTest::addColumn<bool>("showsWindow");
+        QTest::addColumn<bool>("opensMenu");
+        // Such a host sends Activate for the primary click and never a double click; one that
+        // draws no menus asks the program to open its own.
+        QTest::newRow("primary click") << true << int(QSystemTrayIcon::Trigger) << true << false;
+        QTest::newRow("double click") << true << int(QSystemTrayIcon::DoubleClick) << true << false;
+        QTest::newRow("menu request") << true << int(QSystemTrayIcon::Context) << false << true;
+        QTest::newRow("middle click")
+            << true << int(QSystemTrayIcon::MiddleClick) << false << false;
+        // An XEmbed icon opens its menu by itself.
+        QTest::newRow("XEmbed right button")
+            << false << int(QSystemTrayIcon::Context) << false << false;
+    }
+    void activationsOfAStatusNotifierItem() {
+        QFETCH(bool, statusNotifier);
+        QFETCH(int, reason);
+        QFETCH(bool, showsWindow);
+        QFETCH(bool, opensMenu);
+        OverrideTrayIsStatusNotifier(statusNotifier ? 1 : 0);
+        StartedMain app;
+        app.WriteProfile();
+        app.WriteNotes(1);
+        TfrMain* w = app.Start();
+        w->close();
+
+        emit w->TrayIcon()->activated(static_cast<QSystemTrayIcon::ActivationReason>(reason));
+        QCOMPARE(w->isVisible(), showsWindow);
+        if (opensMenu)
+            QTRY_VERIFY(w->pmnuTrayIcon->isVisible());
+        else
+            QVERIFY(!w->pmnuTrayIcon->isVisible());
+        // The menu opened for a hidden window offers what a hidden window allows.
+        if (opensMenu)
+            QVERIFY(!w->pmnuFindWindow->isEnabled());
+        w->pmnuTrayIcon->close();
+    }
+
+    void theMenuFollowsTheWindowWithoutBeingOpened() {
+        // A host may read the exported menu without asking for it to open.
+        StartedMain app;
+        app.WriteProfile();
+        app.WriteNotes(1);
+        TfrMain* w = app.Start();
+        w->close();
+        QVERIFY(!w->pmnuFindWindow->isEnabled());
+        QVERIFY(!w->pmnuCloseWindow->isEnabled());
+        w->pmnuShowWindow->trigger();
+        QVERIFY(w->pmnuFindWindow->isEnabled());
+        QVERIFY(w->pmnuCloseWindow->isEnabled());
+    }
+
     void showWindowRestoresAMinimisedWindow_data() {
         QTest::addColumn<bool>("maximised");
         QTest::newRow("normal") << false;
@@ -212,6 +274,22 @@ private slots:
         QCOMPARE(w->pos(), QPoint(10, 10));
         QCOMPARE(w->size(), QSize(640, 420));
         QCOMPARE(w->isHidden(), hidden);
+    }
+
+    void whereTheCompositorPlacesWindowsFindWindowBringsItForward() {
+        OverrideCanPlaceWindows(0);
+        StartedMain app;
+        app.WriteProfile();
+        app.WriteNotes(1);
+        TfrMain* w = app.Start();
+        w->move(300, 200);
+        w->showMinimized();
+        QVERIFY(w->isMinimized());
+
+        w->pmnuFindWindow->trigger();
+        QVERIFY(w->isVisible());
+        QVERIFY(!w->isMinimized());
+        QCOMPARE(w->pos(), QPoint(300, 200));
     }
 
     void exitWhileAModalDialogIsOpen_data() {

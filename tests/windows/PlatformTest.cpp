@@ -98,10 +98,7 @@ private slots:
     void lockFolderRefusesUnsafe();
 
     void escapedExceptionShowsMessageAndGoesOn();
-    void trayOverride();
-    void capsLockOffWithoutX11();
     void capsLockFromKeyEvents();
-    void terminatedFlag();
 };
 
 void PlatformTest::stringTableHasEveryEntry() {
@@ -565,21 +562,6 @@ void PlatformTest::escapedExceptionShowsMessageAndGoesOn() {
     QCOMPARE(worked, 1);
 }
 
-void PlatformTest::trayOverride() {
-    OverrideTrayAvailable(1);
-    QVERIFY(TrayAvailable());
-    OverrideTrayAvailable(0);
-    QVERIFY(!TrayAvailable());
-    OverrideTrayAvailable(-1);
-    QCOMPARE(TrayAvailable(), QSystemTrayIcon::isSystemTrayAvailable());
-}
-
-void PlatformTest::capsLockOffWithoutX11() {
-    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
-        QSKIP("only meaningful without an X display");
-    QVERIFY(!CapsLockOn());
-}
-
 void PlatformTest::capsLockFromKeyEvents() {
     // Under Wayland the key events carry xkb's modifiers; Lock is Caps Lock, held or locked.
     QLineEdit edit;
@@ -604,12 +586,6 @@ void PlatformTest::capsLockFromKeyEvents() {
     if (!NativeWayland())
         QVERIFY(!CapsLockOn());
     send(QEvent::KeyPress, 0);
-}
-
-void PlatformTest::terminatedFlag() {
-    QVERIFY(!QuilletApplication::Terminated());
-    QuilletApplication::Terminate();
-    QVERIFY(QuilletApplication::Terminated());
 }
 
 int main(int argc, char** argv) {

@@ -14,10 +14,12 @@
 #include "main/Main.h"
 #include "platform/Application.h"
 #include "platform/Xdg.h"
+#include "store/IniFile.h"
 #include "store/Layout.h"
 #include "store/Registry.h"
 
 #include <QFile>
+#include <QMessageBox>
 #include <QTest>
 
 #include <functional>
@@ -90,6 +92,30 @@ private:
     TestEnv env_;
     QString notesPath_;
 };
+
+// The value's bytes as the notes file holds them (Windows-1252).
+inline QByteArray NoteBytes(const QString& path, int id, const char* key) {
+    return QByteArray::fromStdString(
+        store::IniFile(path.toStdString()).ReadString(std::to_string(id), key, "<missing>"));
+}
+
+inline QString NoteField(const QString& path, int id, const char* key) {
+    return QString::fromStdString(
+        store::IniFile(path.toStdString()).ReadString(std::to_string(id), key, "<missing>"));
+}
+
+// Clicks OK on the next message box and keeps its text.
+inline void AnswerMessage(QString* text) {
+    AnswerNextModal([text](QWidget* w) {
+        if (auto* box = qobject_cast<QMessageBox*>(w)) {
+            if (text)
+                *text = box->text();
+            box->accept();
+        } else {
+            w->close();
+        }
+    });
+}
 
 // QtTest's main with the program's own application object, so that an exception escaping a
 // handler reaches its error box as in the program.

@@ -15,11 +15,6 @@
 
 namespace {
 
-QString NoteField(const QString& path, int id, const char* key) {
-    return QString::fromStdString(
-        store::IniFile(path.toStdString()).ReadString(std::to_string(id), key, "<missing>"));
-}
-
 // A started window with three notes and an edit of note 1 waiting to be saved.
 TfrMain* StartWithPendingEdit(StartedMain& app) {
     app.WriteProfile();

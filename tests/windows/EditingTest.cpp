@@ -1,0 +1,343 @@
+// Editing the note and saving it: the countdown, the fields' limits and characters, every byte
+// of what the user did not edit, and saves that fail.
+
+#include "StartedMain.h"
+
+#include "platform/Desktop.h"
+#include "platform/Session.h"
+#include "platform/StringTable.h"
+#include "store/IniFile.h"
+#include "store/NoteList.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QHeaderView>
+#include <QMessageBox>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QStatusTipEvent>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QWindow>
+
+#include <limits>
+
+class EditingTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { OverrideTrayAvailable(0); }
+    void cleanup() { OverrideCanPlaceWindows(-1); }
+
+    void typingSavesAfterTheDelayAndBeforeAMove() {
+        StartedMain app;
+        app.WriteProfile();
+        app.WriteNotes(2);
+        TfrMain* w = app.Start();
+        w->tmrSave->setInterval(300);
+        w->memoNote->setFocus();
+        w->memoNote->moveCursor(QTextCursor::End);
+        QTest::keyClicks(w->memoNote, "xy");
+        QVERIFY(w->tmrSave->isActive());
+        QCOMPARE(NoteField(app.NotesPath(), 1, "Note"), QString("Body 1"));
+        QTRY_COMPARE(NoteField(app.NotesPath(), 1, "Note"), QString("Body 1xy"));
+        QVERIFY(!w->tmrSave->isActive());
+
+        // The subject's list cell follows at the save, not before.
+        w->tmrSave->setInterval(60000);
+        w->edtSubject->setFocus();
+        QTest::keyClicks(w->edtSubject, "!");
+        QCOMPARE(w->strgrNotesList->item(0, 0)->text(), QString("Note 1"));
+        QTest::keyClick(w, Qt::Key_3, Qt::ControlModifier);
+        QCOMPARE(NoteField(app.NotesPath(), 1, "Subject"), QString("Note 1!"));
+        QCOMPARE(w->strgrNotesList->item(0, 0)->text(), QString("Note 1!"));
+        QCOMPARE(w->FCurrentNote, 2);
+        QCOMPARE(NoteField(app.NotesPath(), 1, "Date"), QString("01/02/25 10:00:00"));
+    }
+
+    void theKeyboardReachesTheEditsWithoutAClick() {
+        StartedMain app;
+        app.WriteProfile();
+        app.WriteNotes(2);
+        TfrMain* w = app.Start();
+        w->tmrSave->setInterval(60000);
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        // Keys go to the window, as a compositor or an X server delivers them: whatever has the
+        // focus gets them, and nothing is clicked first.
+        QWindow* window = w->windowHandle();
+        const auto type = [window](const char* text) {
+            for (const char* c = text; *c; ++c)
+                QTest::keyClick(window, *c);
+        };
+        QCOMPARE(QApplication::focusWidget(), w->edtSubject);
+        QTest::keyClick(window, Qt::Key_Return);
+        type("body ");
+        QTest::keyClick(window, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), w->edtSubject);
+        type("subject");
+        // Tab goes between the two edits only: the list is no tab stop.
+        QTest::keyClick(window, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), w->memoNote);
+        QTest::keyClick(window, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), w->edtSubject);
+
+        QVERIFY(w->SaveCurrentNote());
+        QCOMPARE(NoteField(app.NotesPath(), 1, "Subject"), QString("subject"));
+        QCOMPARE(NoteField(app.NotesPath(), 1, "Note"), QString("body Body 1"));
+        QCOMPARE(w->FCurrentNote, 1);
+    }
+
+    void enterInTheSubjectGoesToTheBody() {
+        StartedMain app;
+        app.WriteProfile();
+        app.WriteNotes(1);
+        TfrMain* w = app.Start();
+        w->activateWindow();
+        w->edtSubject->setFocus();
+        w->tmrSave->stop();
+        QTest::keyClick(w->edtSubject, Qt::Key_Return);
+        QVERIFY(w->memoNote->hasFocus());
+        QCOMPARE(w->edtSubject->text(), QString("Note 1"));
+        QVERIFY(!w->tmrSave->isActive());
+    }
+
+    void charsCountLineBreaksAsTwo() {
+        StartedMain app;
+        app.WriteProfile();
+        app.WriteNotes(1);
+        TfrMain* w = app.Start();
+        w->memoNote->setPlainText("ab\nc");
+        QCOMPARE(w->StatusBarPanel2->text(), QString("Chars: 5"));
+        w->memoNote->setPlainText("");
+        QCOMPARE(w->StatusBarPanel2->text(), QString("Chars: 0"));
+        w->edtSubject->setText("changed");
+        QCOMPARE(w->StatusBarPanel2->text(), QString("Chars: 0"));
+    }
+
+    void fieldsKeepTheirLimitsAndTheNotesFileCharacters() {
+        StartedMain app;
+        app.WriteProfile();
+        app.WriteNotes(1);
+        TfrMain* w = app.Start();
+        w->tmrSave->setInterval(60000);
+
+        w->edtSubject->setFocus();
+        w->edtSubject->selectAll();
+        QTest::keyClicks(w->edtSubject, QString(60, 'a'));
+        QCOMPARE(w->edtSubject->text().size(), 50);
+
+        w->edtSubject->clear();
+        QApplication::clipboard()->setText(QString::fromUtf8("A\xE2\x82\xAC\xE4\xB8\xAD\nB"));
+        w->edtSubject->paste();
+        QCOMPARE(w->edtSubject->text(), QString::fromUtf8("A\xE2\x82\xAC"
+                                                          "B"));
+
+        // 1000 characters with a line break counting two.
+        w->memoNote->setFocus();
+        w->memoNote->selectAll();
+        QApplication::clipboard()->setText(QString(999, 'x'));
+        w->memoNote->paste();
+        QTest::keyClick(w->memoNote, Qt::Key_Return);
+        QCOMPARE(w->memoNote->toPlainText(), QString(999, 'x')); // the break would need two
+        QTest::keyClicks(w->memoNote, "yz");
+        QCOMPARE(w->memoNote->toPlainText(), QString(999, 'x') + "y");
+        QCOMPARE(w->StatusBarPanel2->text(), QString("Chars: 1000"));
+        w->memoNote->selectAll();
+        QApplication::clipboard()->setText("ab\n" + QString(1200, 'c'));
+        w->memoNote->paste();
+        QCOMPARE(w->memoNote->toPlainText(), "ab\n" + QString(996, 'c'));
+
+        w->memoNote->selectAll();
+        QApplication::clipboard()->setText(QString::fromUtf8("x\xE4\xB8\xADy"));
+        w->memoNote->paste();
+        QCOMPARE(w->memoNote->toPlainText(), QString("xy"));
+        QVERIFY(!w->StatusBarPanel0->text().isEmpty());
+        QVERIFY(w->SaveCurrentNote());
+        QCOMPARE(NoteField(app.NotesPath(), 1, "Note"), QString("xy"));
+    }
+
+    void showingANoteNeverWritesIt_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("no-break space") << QByteArray("a\xA0"
+                                                      "b");
+        QTest::newRow("lone CR") << QByteArray("a\rb");
+        QTest::newRow("CR CR LF ends the line") << QByteArray("a\r");
+        QTest::newRow("tab") << QByteArray("a\tb");
+        QTest::newRow("control byte") << QByteArray("a\x01"
+                                                    "b");
+        QTest::newRow("undefined bytes") << QByteArray("\x81\x8D\x8F\x90\x9D");
+        QTest::newRow("line breaks") << QByteArray("one\xB6\xB6two\xB6\xB6");
+        QTest::newRow("1000 characters") << QByteArray(1000, 'x');
+    }
+
+    void showingANoteNeverWritesIt() {
+        QFETCH(QByteArray, body);
+        StartedMain app;
+        app.WriteProfile();
+        // A lone LF in the file ends the value and leaves a line of junk, kept as it is.
+        const QByteArray file = "[Notes]\r\nNotes=1;2;\r\n[1]\r\nSubject=S\xA0"
+                                "1\r\nDate=d\r\n"
+                                "Note=" +
+                                body + "\r\n[2]\r\nSubject=Two\r\nNote=x\nrest\r\n";
+        app.WriteNotesBytes(file);
+        TfrMain* w = app.Start();
+        w->tmrSave->setInterval(10);
+        QVERIFY(!w->tmrSave->isActive());
+        QTest::qWait(50);
+        QTest::keyClick(w, Qt::Key_3, Qt::ControlModifier);
+        QCOMPARE(w->FCurrentNote, 2);
+        QTest::keyClick(w, Qt::Key_1, Qt::ControlModifier);
+        QCOMPARE(w->FCurrentNote, 1);
+        QTest::qWait(50);
+        QTest::keyClick(w, Qt::Key_F4, Qt::ControlModifier);
+        app.Stop();
+        QCOMPARE(app.NotesBytes(), file);
+    }
+
+    void anEditKeepsTheBytesOfWhatItDidNotTouch() {
+        StartedMain app;
+        app.WriteProfile();
+        app.WriteNotesBytes("[Notes]\r\nNotes=1;\r\n[1]\r\nSubject=S\r\nDate=d\r\n"
+                            "Note=a\rb\xA0"
+                            "c\r\n");
+        TfrMain* w = app.Start();
+        w->edtSubject->setFocus();
+        w->edtSubject->end(false);
+        QTest::keyClicks(w->edtSubject, "!");
+        QVERIFY(w->SaveCurrentNote());
+        QCOMPARE(app.NotesBytes(), QByteArray("[Notes]\r\nNotes=1;\r\n[1]\r\nSubject=S!\r\n"
+                                              "Date=d\r\nNote=a\rb\xA0"
+                                              "c\r\n"));
+        // A no-break space typed into the body is stored as one.
+        w->memoNote->setFocus();
+        w->memoNote->moveCursor(QTextCursor::End);
+        QTest::keyClicks(w->memoNote, QString(QChar(0xA0)) + "d");
+        QVERIFY(w->SaveCurrentNote());
+        QCOMPARE(NoteBytes(app.NotesPath(), 1, "Note"), QByteArray("a\xB6\xB6"
+                                                                   "b\xA0"
+                                                                   "c\xA0"
+                                                                   "d"));
+        QCOMPARE(NoteField(app.NotesPath(), 1, "Subject"), QString("S!"));
+    }
+
+    void aVanishedNotesFileIsMadeAnew() {
+        StartedMain app;
+        app.WriteProfile();
+        app.WriteNotes(3);
+        TfrMain* w = app.Start();
+        QTest::keyClick(w, Qt::Key_3, Qt::ControlModifier);
+        QVERIFY(QFile::remove(app.NotesPath()));
+        w->memoNote->setFocus();
+        w->memoNote->moveCursor(QTextCursor::End);
+        QTest::keyClicks(w->memoNote, " kept");
+        QString shown;
+        AnswerMessage(&shown);
+        QVERIFY(w->SaveCurrentNote());
+        QVERIFY(shown.contains("was missing"));
+        QVERIFY(shown.contains(app.NotesPath()));
+        // Every listed note is there again with its subject and date; the note being edited
+        // has its text.
+        QCOMPARE(NoteField(app.NotesPath(), 0, "x"), QString("<missing>"));
+        QCOMPARE(
+            QString::fromStdString(
+                store::IniFile(app.NotesPath().toStdString()).ReadString("Notes", "Notes", "")),
+            QString("1;2;3;"));
+        for (int id = 1; id <= 3; ++id) {
+            QCOMPARE(NoteField(app.NotesPath(), id, "Subject"), QString("Note %1").arg(id));
+            QCOMPARE(NoteField(app.NotesPath(), id, "Date"), QString("01/02/25 10:00:00"));
+        }
+        QCOMPARE(NoteField(app.NotesPath(), 2, "Note"), QString("Body 2 kept"));
+        QCOMPARE(NoteField(app.NotesPath(), 1, "Note"), QString());
+        app.Stop();
+        // The next start finds the notes listed.
+        w = app.Start();
+        QCOMPARE(w->strgrNotesList->rowCount(), 3);
+    }
+
+    void aFailedSaveLosesNothing() {
+        StartedMain app;
+        app.WriteProfile();
+        app.WriteNotes(2);
+        TfrMain* w = app.Start();
+        w->tmrSave->setInterval(60000);
+        w->memoNote->setFocus();
+        w->memoNote->moveCursor(QTextCursor::End);
+        QTest::keyClicks(w->memoNote, "kept");
+
+        // The notes file's folder cannot take the new file: a directory stands in its place.
+        const QString path = app.NotesPath();
+        QVERIFY(QFile::rename(path, path + ".away"));
+        QVERIFY(QDir().mkdir(path));
+        QString shown;
+        AnswerMessage(&shown);
+        QTest::keyClick(w, Qt::Key_3, Qt::ControlModifier);
+        QTRY_VERIFY(shown.contains(path));
+        QCOMPARE(w->FCurrentNote, 1); // the move did not happen
+        QVERIFY(w->memoNote->toPlainText().endsWith("kept"));
+        QVERIFY(w->tmrSave->isActive());
+
+        QVERIFY(QDir().rmdir(path));
+        QVERIFY(QFile::rename(path + ".away", path));
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QTest::keyClick(w, Qt::Key_3, Qt::ControlModifier);
+        QCOMPARE(w->FCurrentNote, 2);
+        QCOMPARE(NoteField(path, 1, "Note"), QString("Body 1kept"));
+    }
+
+    // Bodies that another program may have written, each shown, left, shown again and exited
+    // from: the notes file keeps every byte, since showing a note is no edit.
+
+    void aFailingSaveTellsOnceAndLetsTheUserGo() {
+        StartedMain app;
+        app.WriteProfile();
+        app.WriteNotes(2);
+        TfrMain* w = app.Start();
+        w->tmrSave->setInterval(1);
+        // Neither the file nor its folder can be made again.
+        const QString path = app.NotesPath();
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QDir().mkdir(path));
+        int boxes = 0;
+        QTimer closer;
+        closer.setInterval(5);
+        connect(&closer, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                ++boxes;
+                box->accept();
+            }
+        });
+        closer.start();
+        w->memoNote->setFocus();
+        QTest::keyClicks(w->memoNote, "abc");
+        QTest::qWait(400);
+        QCOMPARE(boxes, 1);
+        QVERIFY(w->tmrSave->isActive());
+        QCOMPARE(w->StatusBarPanel0->text(), QString("This note is not saved yet"));
+        // More typing tells nothing new; a move the user asks for is answered.
+        QTest::keyClicks(w->memoNote, "d");
+        QTest::qWait(100);
+        QCOMPARE(boxes, 1);
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QTest::keyClick(w, Qt::Key_3, Qt::ControlModifier);
+        QTRY_COMPARE(boxes, 2);
+        QCOMPARE(w->FCurrentNote, 1);
+        // Exit gets through, once told that the changes are lost.
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QTest::keyClick(w, Qt::Key_F4, Qt::ControlModifier);
+        QTRY_VERIFY(QuilletApplication::Terminated());
+        QCOMPARE(boxes, 3);
+        closer.stop();
+        QVERIFY(QDir().rmdir(path));
+    }
+};
+
+QUILLET_TEST_MAIN(EditingTest)
+#include "EditingTest.moc"

@@ -1,0 +1,152 @@
+// The notes list and the moves between notes.
+
+#include "StartedMain.h"
+
+#include "platform/Desktop.h"
+#include "platform/Session.h"
+#include "platform/StringTable.h"
+#include "store/IniFile.h"
+#include "store/NoteList.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QHeaderView>
+#include <QMessageBox>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QStatusTipEvent>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QWindow>
+
+#include <limits>
+
+class NotesListTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { OverrideTrayAvailable(0); }
+    void cleanup() { OverrideCanPlaceWindows(-1); }
+
+    void movesWrapAround() {
+        StartedMain app;
+        app.WriteProfile();
+        app.WriteNotes(3);
+        TfrMain* w = app.Start();
+        QTest::mouseClick(w->sbtnPrevious, Qt::LeftButton);
+        QCOMPARE(w->FCurrentNote, 3);
+        QCOMPARE(w->strgrNotesList->currentRow(), 2);
+        QTest::mouseClick(w->sbtnNext, Qt::LeftButton);
+        QCOMPARE(w->FCurrentNote, 1);
+        QTest::keyClick(w, Qt::Key_4, Qt::ControlModifier);
+        QCOMPARE(w->FCurrentNote, 3);
+        QTest::keyClick(w, Qt::Key_3, Qt::ControlModifier);
+        QCOMPARE(w->FCurrentNote, 1);
+        QTest::keyClick(w, Qt::Key_2, Qt::ControlModifier);
+        QCOMPARE(w->FCurrentNote, 3);
+        QTest::keyClick(w, Qt::Key_1, Qt::ControlModifier);
+        QCOMPARE(w->FCurrentNote, 1);
+        QCOMPARE(w->memoNote->toPlainText(), QString("Body 1"));
+        QTest::mouseClick(w->sbtnLast, Qt::LeftButton);
+        QCOMPARE(w->edtSubject->text(), QString("Note 3"));
+        QTest::mouseClick(w->sbtnFirst, Qt::LeftButton);
+        QCOMPARE(w->edtSubject->text(), QString("Note 1"));
+    }
+
+    void aSingleNoteIsReloadedByEveryMove() {
+        StartedMain app;
+        app.WriteProfile();
+        app.WriteNotes(1);
+        TfrMain* w = app.Start();
+        QCOMPARE(w->ListStatusBar->text(), QString("1 notes"));
+        QVERIFY(w->SaveCurrentNote());
+        // Someone else changes the note: the next move shows the file as it is now.
+        store::IniFile(app.NotesPath().toStdString()).WriteString("1", "Note", "Changed");
+        QTest::mouseClick(w->sbtnNext, Qt::LeftButton);
+        QCOMPARE(w->memoNote->toPlainText(), QString("Changed"));
+    }
+
+    void aClickOnTheCurrentRowSavesAndReloads() {
+        StartedMain app;
+        app.WriteProfile();
+        app.WriteNotes(3);
+        TfrMain* w = app.Start();
+        w->tmrSave->setInterval(60000);
+        const QRect row3 = w->strgrNotesList->visualRect(w->strgrNotesList->model()->index(2, 0));
+        QTest::mouseClick(w->strgrNotesList->viewport(), Qt::LeftButton, {}, row3.center());
+        QCOMPARE(w->FCurrentNote, 3);
+
+        w->memoNote->setFocus();
+        QTest::keyClicks(w->memoNote, "Z");
+        QTest::mouseClick(w->strgrNotesList->viewport(), Qt::LeftButton, {}, row3.center());
+        QVERIFY(!w->tmrSave->isActive());
+        QCOMPARE(NoteField(app.NotesPath(), 3, "Note"), w->memoNote->toPlainText());
+        QVERIFY(w->memoNote->toPlainText().contains('Z'));
+    }
+
+    void onlyTheLeftButtonSelectsARow() {
+        StartedMain app;
+        app.WriteProfile();
+        app.WriteNotes(3);
+        TfrMain* w = app.Start();
+        const QRect row3 = w->strgrNotesList->visualRect(w->strgrNotesList->model()->index(2, 0));
+        QTest::mouseClick(w->strgrNotesList->viewport(), Qt::RightButton, {}, row3.center());
+        QTest::mouseClick(w->strgrNotesList->viewport(), Qt::MiddleButton, {}, row3.center());
+        QCOMPARE(w->FCurrentNote, 1);
+        QCOMPARE(w->strgrNotesList->currentRow(), 0);
+    }
+
+    void aLongerSubjectFromTheFileIsKeptWhole() {
+        StartedMain app;
+        app.WriteProfile();
+        app.WriteNotesBytes("[Notes]\r\nNotes=1;\r\n[1]\r\nSubject=" + QByteArray(60, 's') +
+                            "\r\nNote=x\r\n");
+        TfrMain* w = app.Start();
+        QCOMPARE(w->edtSubject->text(), QString(60, 's'));
+        QVERIFY(w->SaveCurrentNote());
+        QCOMPARE(NoteField(app.NotesPath(), 1, "Subject"), QString(60, 's'));
+    }
+
+    void listKeysAndDoubleClickMoveTheFocus() {
+        StartedMain app;
+        app.WriteProfile();
+        app.WriteNotes(2);
+        TfrMain* w = app.Start();
+        w->show();
+        w->activateWindow();
+        w->strgrNotesList->setFocus();
+        QTest::keyClick(w->strgrNotesList, Qt::Key_Down);
+        QCOMPARE(w->FCurrentNote, 2);
+        QTest::keyClick(w->strgrNotesList, Qt::Key_Return);
+        QVERIFY(w->memoNote->hasFocus());
+        QCOMPARE(w->FCurrentNote, 2);
+
+        w->strgrNotesList->setFocus();
+        const QRect row = w->strgrNotesList->visualRect(w->strgrNotesList->model()->index(1, 0));
+        QTest::mouseDClick(w->strgrNotesList->viewport(), Qt::LeftButton, {}, row.center());
+        QVERIFY(w->memoNote->hasFocus());
+        QCOMPARE(w->FCurrentNote, 2);
+    }
+
+    void anEmptyListShowsAnEmptyReadOnlyEditor() {
+        StartedMain app;
+        app.WriteProfile();
+        app.WriteNotesBytes("[Notes]\r\nNotes=\r\n");
+        TfrMain* w = app.Start();
+        QVERIFY(!QuilletApplication::Terminated());
+        QCOMPARE(w->strgrNotesList->rowCount(), 0);
+        QCOMPARE(w->ListStatusBar->text(), QString("0 notes"));
+        QVERIFY(w->memoNote->isReadOnly() && w->edtSubject->isReadOnly());
+        QTest::mouseClick(w->sbtnNext, Qt::LeftButton);
+        QTest::keyClick(w, Qt::Key_1, Qt::ControlModifier);
+        QVERIFY(!w->tmrSave->isActive());
+        QCOMPARE(app.NotesBytes(), QByteArray("[Notes]\r\nNotes=\r\n"));
+    }
+};
+
+QUILLET_TEST_MAIN(NotesListTest)
+#include "NotesListTest.moc"

@@ -1,0 +1,437 @@
+// The start-up sequence and the exit save as the main window plays them: what start-up
+// shows and restores, its fatal paths, and what the exit save writes back.
+
+#include "StartedMain.h"
+
+#include "platform/Desktop.h"
+#include "platform/Session.h"
+#include "platform/StringTable.h"
+#include "store/IniFile.h"
+#include "store/NoteList.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QHeaderView>
+#include <QMessageBox>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QStatusTipEvent>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QWindow>
+
+#include <limits>
+
+class StartUpExitTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { OverrideTrayAvailable(0); }
+    void cleanup() { OverrideCanPlaceWindows(-1); }
+
+    void startUpShowsTheProfileAndItsNotes() {
+        StartedMain app;
+        app.WriteProfile("Anne");
+        app.WriteNotes(3);
+        TfrMain* w = app.Start();
+
+        QCOMPARE(w->windowTitle(), QString("Quillet 1.0 - Anne"));
+        QCOMPARE(w->strgrNotesList->rowCount(), 3);
+        QCOMPARE(w->strgrNotesList->horizontalHeaderItem(0)->text(), QString("Subject"));
+        QCOMPARE(w->strgrNotesList->horizontalHeaderItem(1)->text(), QString("Date"));
+        QCOMPARE(w->strgrNotesList->item(2, 0)->text(), QString("Note 3"));
+        QCOMPARE(w->strgrNotesList->item(2, 1)->text(), QString("01/02/25 10:00:00"));
+        QCOMPARE(w->ListStatusBar->text(), QString("3 notes"));
+        QCOMPARE(w->FCurrentNote, 1);
+        QCOMPARE(w->edtSubject->text(), QString("Note 1"));
+        QCOMPARE(w->memoNote->toPlainText(), QString("Body 1"));
+        QCOMPARE(w->lblDate->text(), QString("01/02/25 10:00:00"));
+        QCOMPARE(w->strgrNotesList->currentRow(), 0);
+        // Showing a note is no edit: nothing is pending.
+        QVERIFY(!w->tmrSave->isActive());
+        QCOMPARE(w->FExePath, QCoreApplication::applicationFilePath());
+        QVERIFY(w->FExeDir.endsWith('/'));
+
+        // No placeholder caption is left: every menu item carries its table text.
+        for (QAction* action : w->findChildren<QAction*>()) {
+            if (action->isSeparator() || action->objectName().isEmpty())
+                continue;
+            QVERIFY2(action->text() != action->objectName(), qPrintable(action->objectName()));
+        }
+        QCOMPARE(w->mnuWordWrap->text(), QString("&Word-wrap note"));
+        QCOMPARE(w->mnuWordWrap->statusTip(), QString("&Word-wrap notes"));
+        QCOMPARE(w->mnuMenu->title(), QString("&Menu"));
+    }
+
+    void firstRunCreatesTheKeysAndWindowDefaults() {
+        StartedMain app;
+        app.WriteNotes(1);
+        {
+            // Only the profile exists: start-up creates the maker and settings keys itself.
+            store::Registry reg = StartedMain::Reg();
+            reg.OpenKey(layout::ProfileKey("Anne"), true);
+            reg.WriteString(layout::kPath2Ini, app.NotesPath().toStdString());
+            reg.CloseKey();
+            reg.OpenKey(layout::kSettingsKey, false);
+            reg.WriteString(layout::kSingleUser, "Anne");
+        }
+        {
+            store::Registry reg = StartedMain::Reg();
+            QVERIFY(reg.OpenKey(layout::kSettingsKey, false));
+            QVERIFY(reg.DeleteValue(layout::kLoadAtStartup) || true);
+        }
+        TfrMain* w = app.Start();
+        store::Registry reg = StartedMain::Reg();
+        QVERIFY(reg.KeyExists(layout::kMakerKey));
+        QVERIFY(reg.OpenKey(layout::kSettingsKey, false));
+        QCOMPARE(reg.ReadBool(layout::kLoadAtStartup), true);
+        reg.CloseKey();
+        // LoadAtStartup was unreadable: written back, the autostart entry left alone this time.
+        QVERIFY(!QFile::exists(QString::fromStdString(xdg::Hive().autostartFile.string())));
+
+        QCOMPARE(w->width(), 697);
+        QCOMPARE(w->height(), 461);
+        QCOMPARE(w->Splitter->sizes().value(0), 277);
+        QCOMPARE(w->FListWidth, 277);
+        QCOMPARE(w->tmrSave->interval(), 5000);
+        QVERIFY(!w->FDontPromptRemoval);
+        for (QAction* a : {w->mnuShowList, w->mnuWordWrap, w->mnuShowStatusBar, w->mnuShowNavBar,
+                           w->mnuShowSubject})
+            QVERIFY(a->isChecked());
+        QCOMPARE(w->pnlTop->height(), 88);
+        QCOMPARE(w->strgrNotesList->verticalHeader()->defaultSectionSize(), 15);
+
+        // The next start finds LoadAtStartup and writes the autostart entry.
+        app.Stop();
+        app.Start();
+        QVERIFY(QFile::exists(QString::fromStdString(xdg::Hive().autostartFile.string())));
+        reg.OpenKey(layout::kRunKey, false);
+        QCOMPARE(QString::fromStdString(reg.ReadString(layout::kRunValue)),
+                 "\"" + QCoreApplication::applicationFilePath() + "\"");
+    }
+
+    void storedGeometryAndViewAreRestored() {
+        StartedMain app;
+        app.WriteProfile("Anne", [](store::Registry& reg) {
+            reg.WriteInteger(layout::kTop, 100);
+            reg.WriteInteger(layout::kBottom, 600);
+            reg.WriteInteger(layout::kLeft, 50);
+            // The offscreen screen is 800 wide: a window that fits it, frame included.
+            reg.WriteInteger(layout::kRight, 750);
+            reg.WriteInteger(layout::kListWidth, 0);
+            reg.WriteBool(layout::kShowList, true);
+            reg.WriteBool(layout::kWordWrap, false);
+            reg.WriteBool(layout::kShowStatusBar, false);
+            reg.WriteBool(layout::kShowNavBar, false);
+            reg.WriteBool(layout::kShowSubject, true);
+            reg.WriteInteger(layout::kSaveDelai, 1234);
+            reg.WriteBool(layout::kDontPromptRemoval, true);
+        });
+        app.WriteNotes(2);
+        TfrMain* w = app.Start();
+        QCOMPARE(w->height(), 500);
+        QCOMPARE(w->width(), 700);
+        QCOMPARE(w->FListWidth, 277);
+        QCOMPARE(w->Splitter->sizes().value(0), 277);
+        QVERIFY(!w->mnuWordWrap->isChecked());
+        QCOMPARE(w->memoNote->lineWrapMode(), QPlainTextEdit::NoWrap);
+        QCOMPARE(w->memoNote->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        QVERIFY(w->StatusBar->isHidden());
+        QVERIFY(w->pnlBtns->isHidden());
+        QCOMPARE(w->pnlTop->height(), 39);
+        QCOMPARE(w->tmrSave->interval(), 1234);
+        QVERIFY(w->FDontPromptRemoval);
+
+        // One unreadable view value: all five fall back to shown.
+        app.Stop();
+        {
+            store::Registry reg = StartedMain::Reg();
+            reg.OpenKey(layout::ProfileKey("Anne"), false);
+            reg.WriteString(layout::kShowNavBar, "yes");
+            reg.WriteString(layout::kSaveDelai, "100");
+        }
+        w = app.Start();
+        QVERIFY(!w->pnlBtns->isHidden() && !w->StatusBar->isHidden());
+        QVERIFY(w->mnuWordWrap->isChecked());
+        QCOMPARE(w->pnlTop->height(), 88);
+        QCOMPARE(w->tmrSave->interval(), 5000);
+    }
+
+    void whereTheCompositorPlacesTheWindowOnlyItsSizeIsRestoredAndSaved() {
+        OverrideCanPlaceWindows(0);
+        OverrideTrayAvailable(1);
+        StartedMain app;
+        app.WriteProfile("Anne", [](store::Registry& reg) {
+            reg.WriteInteger(layout::kTop, 100);
+            reg.WriteInteger(layout::kBottom, 600);
+            reg.WriteInteger(layout::kLeft, 50);
+            // The offscreen screen is 800 wide: a window that fits it, frame included.
+            reg.WriteInteger(layout::kRight, 750);
+            reg.WriteInteger(layout::kListWidth, 277);
+        });
+        app.WriteNotes(1);
+        TfrMain* w = app.Start();
+        QCOMPARE(w->size(), QSize(700, 500));
+        QVERIFY(w->pos() != QPoint(50, 100));
+
+        // Whatever the window system reports as its place, shown or hidden, is not written.
+        w->move(300, 200);
+        w->close();
+        QVERIFY(w->isHidden());
+        w->pmnuShowWindow->trigger();
+        w->resize(640, 420);
+        app.Stop();
+        {
+            store::Registry reg = StartedMain::Reg();
+            reg.OpenKey(layout::ProfileKey("Anne"), false);
+            QCOMPARE(reg.ReadInteger(layout::kLeft), 50);
+            QCOMPARE(reg.ReadInteger(layout::kTop), 100);
+            QCOMPARE(reg.ReadInteger(layout::kRight), 690);
+            QCOMPARE(reg.ReadInteger(layout::kBottom), 520);
+        }
+        QCOMPARE(app.Start()->size(), QSize(640, 420));
+    }
+
+    void aKeptPlaceAtTheEndOfTheRangeIsSavedAndThenRefused() {
+        // A hand-edited hive, kept as it is where the compositor places the window: the place
+        // plus the window's size passes the last integer.
+        OverrideCanPlaceWindows(0);
+        const std::int32_t last = std::numeric_limits<std::int32_t>::max();
+        StartedMain app;
+        app.WriteProfile("Anne", [last](store::Registry& reg) {
+            reg.WriteInteger(layout::kTop, last - 10);
+            reg.WriteInteger(layout::kBottom, last);
+            reg.WriteInteger(layout::kLeft, last - 10);
+            reg.WriteInteger(layout::kRight, last);
+            reg.WriteInteger(layout::kListWidth, 277);
+        });
+        app.WriteNotes(1);
+        TfrMain* w = app.Start();
+        w->resize(640, 420);
+        app.Stop();
+        {
+            // The edges wrap as the stored 32-bit integers add, which the next read turns down.
+            store::Registry reg = StartedMain::Reg();
+            reg.OpenKey(layout::ProfileKey("Anne"), false);
+            QCOMPARE(reg.ReadInteger(layout::kLeft), last - 10);
+            QCOMPARE(reg.ReadInteger(layout::kRight),
+                     std::numeric_limits<std::int32_t>::min() + 629);
+            QCOMPARE(reg.ReadInteger(layout::kBottom),
+                     std::numeric_limits<std::int32_t>::min() + 409);
+        }
+        QCOMPARE(app.Start()->size(), QSize(697, 461));
+    }
+
+    void theWindowFitsASmallerScreenAndKeepsTheStoredValues() {
+        StartedMain app;
+        app.WriteProfile("Anne", [](store::Registry& reg) {
+            reg.WriteInteger(layout::kTop, 20);
+            reg.WriteInteger(layout::kBottom, 20 + 3000);
+            reg.WriteInteger(layout::kLeft, 30);
+            reg.WriteInteger(layout::kRight, 30 + 2500);
+            reg.WriteInteger(layout::kListWidth, 277);
+        });
+        app.WriteNotes(1);
+        TfrMain* w = app.Start();
+        const QRect area = w->screen()->availableGeometry();
+        QTRY_VERIFY(w->frameGeometry().size() != w->size());
+        QTRY_VERIFY(area.contains(w->frameGeometry()));
+        app.Stop();
+        store::Registry reg = StartedMain::Reg();
+        reg.OpenKey(layout::ProfileKey("Anne"), false);
+        QCOMPARE(reg.ReadInteger(layout::kRight) - reg.ReadInteger(layout::kLeft), 2500);
+        QCOMPARE(reg.ReadInteger(layout::kBottom) - reg.ReadInteger(layout::kTop), 3000);
+        QCOMPARE(reg.ReadInteger(layout::kLeft), 30);
+        QCOMPARE(reg.ReadInteger(layout::kTop), 20);
+
+        // Once the user resizes the window, its own size is what the exit saves.
+        w = app.Start();
+        QTRY_VERIFY(area.contains(w->frameGeometry()));
+        w->resize(400, 300);
+        app.Stop();
+        reg.OpenKey(layout::ProfileKey("Anne"), false);
+        QCOMPARE(reg.ReadInteger(layout::kRight) - reg.ReadInteger(layout::kLeft), 400);
+        QCOMPARE(reg.ReadInteger(layout::kBottom) - reg.ReadInteger(layout::kTop), 300);
+    }
+
+    void hiddenListIsSavedWithItsLastWidth() {
+        StartedMain app;
+        app.WriteProfile("Anne", [](store::Registry& reg) {
+            reg.WriteInteger(layout::kTop, 10);
+            reg.WriteInteger(layout::kBottom, 471);
+            reg.WriteInteger(layout::kLeft, 10);
+            reg.WriteInteger(layout::kRight, 707);
+            reg.WriteInteger(layout::kListWidth, 200);
+            reg.WriteBool(layout::kShowList, false);
+            reg.WriteBool(layout::kWordWrap, true);
+            reg.WriteBool(layout::kShowStatusBar, true);
+            reg.WriteBool(layout::kShowNavBar, true);
+            reg.WriteBool(layout::kShowSubject, true);
+        });
+        app.WriteNotes(2);
+        TfrMain* w = app.Start();
+        QCOMPARE(w->Splitter->sizes().value(0), 0);
+        QVERIFY(!w->mnuShowList->isChecked());
+        QCOMPARE(w->FListWidth, 200);
+
+        QTest::keyClick(w, Qt::Key_L, Qt::ControlModifier);
+        QCOMPARE(w->Splitter->sizes().value(0), 200);
+        QTest::keyClick(w, Qt::Key_L, Qt::ControlModifier);
+        QCOMPARE(w->Splitter->sizes().value(0), 0);
+
+        app.Stop();
+        store::Registry reg = StartedMain::Reg();
+        reg.OpenKey(layout::ProfileKey("Anne"), false);
+        QCOMPARE(reg.ReadBool(layout::kShowList), false);
+        QCOMPARE(reg.ReadInteger(layout::kListWidth), 200);
+        QCOMPARE(reg.ReadInteger(layout::kBottom) - reg.ReadInteger(layout::kTop), 461);
+        QCOMPARE(reg.ReadString(layout::kLast), std::string("1"));
+    }
+
+    void fatalStartPathsEndTheProgram_data() {
+        QTest::addColumn<int>("path2IniKind"); // 0 empty, 1 no profile key, 2 not a string
+        QTest::addColumn<QString>("message");
+        QTest::newRow("empty Path2Ini") << 0 << "Internal error, closing!";
+        QTest::newRow("profile key gone") << 1 << "Internal error, closing!";
+        QTest::newRow("Path2Ini of another kind") << 2 << "Unknow error: Closing";
+        QTest::newRow("list item not a number") << 3 << "Unknow error: Closing";
+    }
+
+    void fatalStartPathsEndTheProgram() {
+        QFETCH(int, path2IniKind);
+        QFETCH(QString, message);
+        StartedMain app;
+        app.WriteProfile("Anne");
+        app.WriteNotesBytes("[Notes]\r\nNotes=1;x;\r\n");
+        {
+            store::Registry reg = StartedMain::Reg();
+            if (path2IniKind == 1) {
+                reg.DeleteKey(layout::ProfileKey("Anne"));
+            } else if (path2IniKind != 3) {
+                reg.OpenKey(layout::ProfileKey("Anne"), false);
+                if (path2IniKind == 0)
+                    reg.WriteString(layout::kPath2Ini, "");
+                else
+                    reg.WriteInteger(layout::kPath2Ini, 5);
+            }
+        }
+        const QByteArray hiveBefore = [] {
+            QFile f(QString::fromStdString(xdg::Hive().hiveFile.string()));
+            f.open(QIODevice::ReadOnly);
+            return f.readAll();
+        }();
+        QString shown;
+        AnswerMessage(&shown);
+        TfrMain* w = app.Start();
+        QTRY_COMPARE(shown, message);
+        QVERIFY(QuilletApplication::Terminated());
+        QCOMPARE(w->strgrNotesList->rowCount(), path2IniKind == 3 ? 0 : 0);
+        app.Stop();
+        // Start-up read none of the window's values: the exit save writes none over them, and
+        // with no profile key it creates none and writes nowhere else.
+        QFile f(QString::fromStdString(xdg::Hive().hiveFile.string()));
+        f.open(QIODevice::ReadOnly);
+        QCOMPARE(f.readAll(), hiveBefore);
+    }
+
+    void aBrokenSettingsFileIsNamedAndKept() {
+        StartedMain app;
+        app.WriteProfile();
+        app.WriteNotes(1);
+        QFile hive(QString::fromStdString(xdg::Hive().hiveFile.string()));
+        QVERIFY(hive.open(QIODevice::Append));
+        hive.write("\"Broken\"=dword:12\n");
+        hive.close();
+        QVERIFY(hive.open(QIODevice::ReadOnly));
+        const QByteArray before = hive.readAll();
+        hive.close();
+
+        QString shown;
+        AnswerMessage(&shown);
+        app.Start();
+        QTRY_VERIFY(shown.contains(hive.fileName()));
+        QVERIFY(QuilletApplication::Terminated());
+        app.Stop();
+        QVERIFY(hive.open(QIODevice::ReadOnly));
+        QCOMPARE(hive.readAll(), before);
+    }
+
+    void lastNoteChoosesTheStartNote_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("listed") << 0 << 3;
+        QTest::newRow("not listed") << 1 << 1;
+        QTest::newRow("not a number") << 2 << 1;
+        QTest::newRow("a DWORD") << 3 << 1;
+        QTest::newRow("absent") << 4 << 1;
+    }
+
+    void lastNoteChoosesTheStartNote() {
+        QFETCH(int, kind);
+        QFETCH(int, expected);
+        StartedMain app;
+        app.WriteProfile("Anne", [kind](store::Registry& reg) {
+            if (kind == 0)
+                reg.WriteString(layout::kLast, "3");
+            else if (kind == 1)
+                reg.WriteString(layout::kLast, "77");
+            else if (kind == 2)
+                reg.WriteString(layout::kLast, "three");
+            else if (kind == 3)
+                reg.WriteInteger(layout::kLast, 3);
+        });
+        app.WriteNotes(3);
+        TfrMain* w = app.Start();
+        QCOMPARE(w->FCurrentNote, expected);
+        QCOMPARE(w->strgrNotesList->currentRow(), expected - 1);
+    }
+
+    void aListLongerThanTheCapacityIsToldOnce() {
+        StartedMain app;
+        app.WriteProfile();
+        app.WriteNotes(253);
+        int boxes = 0;
+        QString shown;
+        AnswerNextModal([&](QWidget* w) {
+            ++boxes;
+            shown = qobject_cast<QMessageBox*>(w) ? qobject_cast<QMessageBox*>(w)->text() : "";
+            w->close();
+        });
+        TfrMain* w = app.Start();
+        QTRY_COMPARE(boxes, 1);
+        QVERIFY(shown.contains("3"));
+        QCOMPARE(w->strgrNotesList->rowCount(), 250);
+        QTest::qWait(200);
+        QCOMPARE(boxes, 1);
+    }
+
+    void theExitSaveWritesTwiceTheSameValues() {
+        StartedMain app;
+        app.WriteProfile();
+        app.WriteNotes(3);
+        TfrMain* w = app.Start();
+        QTest::mouseClick(w->sbtnLast, Qt::LeftButton);
+        w->tmrSave->setInterval(60000);
+        w->memoNote->setFocus();
+        w->memoNote->moveCursor(QTextCursor::End);
+        QTest::keyClicks(w->memoNote, "!");
+        QTest::keyClick(w, Qt::Key_F4, Qt::ControlModifier);
+        QVERIFY(QuilletApplication::Terminated());
+        QCOMPARE(NoteField(app.NotesPath(), 3, "Note"), QString("Body 3!"));
+        QFile hive(QString::fromStdString(xdg::Hive().hiveFile.string()));
+        QVERIFY(hive.open(QIODevice::ReadOnly));
+        const QByteArray first = hive.readAll();
+        hive.close();
+        QVERIFY(first.contains("\"Last\"=\"3\""));
+        app.Stop();
+        QVERIFY(hive.open(QIODevice::ReadOnly));
+        QCOMPARE(hive.readAll(), first);
+    }
+};
+
+QUILLET_TEST_MAIN(StartUpExitTest)
+#include "StartUpExitTest.moc"

@@ -2,6 +2,7 @@
 
 #include "store/DateText.h"
 #include "store/FileIo.h"
+#include "store/Lines.h"
 
 #include <cstdint>
 #include <cstring>
@@ -39,31 +40,6 @@ bool SameName(std::string_view a, std::string_view b) {
         }
     }
     return true;
-}
-
-// One line of a text held whole: its text is [begin, end), its line break [end, next).
-struct Line {
-    std::size_t begin, end, next;
-};
-
-// Calls `visit(line)` for each line of `text` until it returns false.
-template <typename Visit> void ForEachLine(std::string_view text, Visit visit) {
-    std::size_t begin = 0;
-    while (begin < text.size()) {
-        const void* found = std::memchr(text.data() + begin, '\n', text.size() - begin);
-        std::size_t end =
-            found != nullptr
-                ? static_cast<std::size_t>(static_cast<const char*>(found) - text.data())
-                : text.size();
-        const std::size_t next = found != nullptr ? end + 1 : end;
-        if (found != nullptr && end > begin && text[end - 1] == '\r') {
-            --end;
-        }
-        if (!visit(Line{begin, end, next})) {
-            return;
-        }
-        begin = next;
-    }
 }
 
 enum class LineKind { Section, Key, Other };
@@ -189,6 +165,21 @@ Location Locate(std::string_view text, std::string_view section,
     return where;
 }
 
+// What must follow `line` before another line can: nothing after a whole line break; the LF of
+// a CR LF cut short, which keeps that CR a line break (never a byte of the value before it); the
+// file's line break after a last line without any.
+std::string_view CompletingBreak(std::string_view text, const Line& line, std::string_view eol) {
+    if (EndsWithLf(text, line)) {
+        return {};
+    }
+    return line.next > line.end ? std::string_view("\n") : eol;
+}
+
+std::size_t LastLineBegin(std::string_view text) {
+    const std::size_t lf = text.substr(0, text.size() - 1).rfind('\n');
+    return lf == std::string_view::npos ? 0 : lf + 1;
+}
+
 // Sets one key in `text`, keeping every other byte.
 void Apply(std::string& text, std::string_view section, std::string_view key,
            std::string_view value) {
@@ -201,15 +192,12 @@ void Apply(std::string& text, std::string_view section, std::string_view key,
     std::string line = std::string(Trim(key)) + "=" + std::string(value);
     if (where.sectionFound) {
         const Line& after = *where.lastOfSection;
-        if (after.next == after.end) { // the file's last line, without a line break
-            text.insert(after.next, std::string(eol) + line + std::string(eol));
-        } else {
-            text.insert(after.next, line + std::string(eol));
-        }
+        text.insert(after.next,
+                    std::string(CompletingBreak(text, after, eol)) + line + std::string(eol));
         return;
     }
-    if (!text.empty() && text.back() != '\n') {
-        text += eol;
+    if (!text.empty()) {
+        text += CompletingBreak(text, LineAt(text, LastLineBegin(text)), eol);
     }
     text += '[';
     text += Trim(section);

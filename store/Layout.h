@@ -64,9 +64,8 @@ struct FontValueNames {
 };
 inline FontValueNames FontValues(std::string_view prefix) {
     const std::string p(prefix);
-    return {p + "Face",      p + "Color",          p + "Size",
-            p + "StyleBold", p + "StyleItalic",    p + "StyleUnderlined",
-            p + "StyleStrikeout"};
+    return {p + "Face",        p + "Color",           p + "Size",          p + "StyleBold",
+            p + "StyleItalic", p + "StyleUnderlined", p + "StyleStrikeout"};
 }
 inline constexpr std::string_view kNoteFont = "NoteFont";
 inline constexpr std::string_view kSubjectFont = "SubjectFont";

@@ -1,0 +1,72 @@
+#pragma once
+// The hive held in memory: its keys in file order, each with its values in file order. A key is
+// found from its path, and a value from its name, by hash on the folded names, so that reading
+// or building a hive costs time in proportion to its size whatever its shape.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace store {
+
+enum class ValueKind { String, Dword, Binary, Other };
+
+struct HiveValue {
+    std::string name;                   // as created
+    ValueKind kind = ValueKind::String; //
+    unsigned otherType = 0;             // the registry type number of a hex(N) value
+    std::string data;                   // text of a string, bytes of a binary or other value
+    std::uint32_t dword = 0;
+};
+
+class Hive {
+public:
+    // No key; also the parent of the keys right under HKEY_CURRENT_USER.
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    // Deeper keys are refused, as the Windows registry refuses them.
+    static constexpr std::size_t kMaxDepth = 512;
+
+    // The key at `parts` (names below HKEY_CURRENT_USER; none for the root itself, which the
+    // hive holds only when it was named), or kNone.
+    std::size_t Find(const std::vector<std::string_view>& parts) const;
+    // The key at `parts`, created when missing, its missing parents first, at the end of the
+    // order. The caller keeps `parts` within kMaxDepth.
+    std::size_t Ensure(const std::vector<std::string_view>& parts);
+    // Deletes `key` with all its sub-keys.
+    void DeleteKey(std::size_t key);
+
+    std::size_t KeyCount() const { return keys_.size(); }
+    // Keys come after their parents in the order; the root and the keys right under it have
+    // kNone.
+    std::size_t ParentOf(std::size_t key) const { return keys_[key].parent; }
+    const std::string& NameOf(std::size_t key) const { return keys_[key].name; }
+    const std::vector<HiveValue>& ValuesOf(std::size_t key) const { return keys_[key].values; }
+
+    // The value `name` of `key`; nullptr when absent.
+    const HiveValue* FindValue(std::size_t key, std::string_view name) const;
+    // Sets a value of `key`: a value of the same name is replaced in its place, and keeps its
+    // own name's case when `keepName`; a new one goes last.
+    void SetValue(std::size_t key, HiveValue value, bool keepName);
+    // False when there was no such value.
+    bool DeleteValue(std::size_t key, std::string_view name);
+
+private:
+    struct Key {
+        std::size_t parent;
+        std::string name;
+        std::vector<HiveValue> values;
+        std::unordered_map<std::string, std::size_t> valueIndex; // folded name -> index
+    };
+
+    std::size_t Child(std::size_t parent, std::string_view name) const;
+    void Reindex();
+
+    std::vector<Key> keys_;
+    // ChildSlot(parent, folded name) -> key.
+    std::unordered_map<std::string, std::size_t> children_;
+};
+
+} // namespace store

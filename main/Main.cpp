@@ -16,6 +16,7 @@
 #include "platform/Xdg.h"
 #include "store/Cp1252.h"
 #include "store/DateText.h"
+#include "store/FileIo.h"
 #include "store/IniFile.h"
 #include "store/Layout.h"
 #include "store/Registry.h"
@@ -413,6 +414,7 @@ bool TfrMain::LoadProfile() {
             EndProgram();
             return false;
         }
+        store::RemoveLeftoverTemporaries(NotesFile(FNotesFile).Path());
 
         FLoadReport = store::LoadNoteIds(NotesFile(FNotesFile), FNotes);
         FillNotesList();

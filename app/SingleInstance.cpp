@@ -59,7 +59,6 @@ SingleInstance::SingleInstance(const xdg::LockPlace& place) {
         return;
     }
     ::close(fd);
-    fd_ = fd;
 }
 
 SingleInstance::~SingleInstance() {

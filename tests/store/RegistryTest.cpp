@@ -4,6 +4,7 @@
 #include "store/Layout.h"
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -211,6 +212,41 @@ TEST_F(RegistryTest, NothingIsCachedBetweenCalls) {
     EXPECT_EQ(reg.ReadString(layout::kUsers), "Bob;");
 }
 
+TEST_F(RegistryTest, AChangeByAnotherProcessIsSeenWhateverItsSize) {
+    Registry reg(Where());
+    ASSERT_TRUE(reg.OpenKey(layout::kSettingsKey, true));
+    reg.WriteString(layout::kUsers, "Anne;");
+    EXPECT_EQ(reg.ReadString(layout::kUsers), "Anne;");
+    // Replaced by a rename, as every writer does, with the same size and modification time.
+    std::string text = ReadBytes(Hive());
+    text.replace(text.find("Anne;"), 5, "Bobo;");
+    struct stat st {};
+    ASSERT_EQ(stat(Hive().c_str(), &st), 0);
+    WriteBytes(dir_ / "replacement", text);
+    const timespec times[2] = {st.st_atim, st.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, (dir_ / "replacement").c_str(), times, 0), 0);
+    std::filesystem::rename(dir_ / "replacement", Hive());
+    EXPECT_EQ(reg.ReadString(layout::kUsers), "Bobo;");
+    // A copy of the object shares what it read, and sees its writes.
+    Registry copy = reg;
+    copy.WriteString(layout::kLastUser, "Bob");
+    EXPECT_EQ(reg.ReadString(layout::kLastUser), "Bob");
+    EXPECT_EQ(Registry(Where()).OpenKey(layout::kSettingsKey, false), true);
+}
+
+TEST_F(RegistryTest, KeysNestDownTo512Levels) {
+    std::string path;
+    for (int level = 0; level < 512; ++level) {
+        path += "\\k";
+    }
+    Registry reg(Where());
+    EXPECT_TRUE(reg.OpenKey(path, true));
+    reg.WriteInteger("v", 1);
+    EXPECT_EQ(Registry(Where()).KeyExists(path), true);
+    EXPECT_THROW(reg.OpenKey(path + "\\k", true), StoreError);
+    EXPECT_FALSE(reg.OpenKey(path + "\\k", false));
+}
+
 TEST_F(RegistryTest, ReadsAHandEditedExportWithCrLfCommentsAndWrappedHex) {
     UseFixture("hive_crlf_wrapped_export.reg");
     Registry reg = OpenAt(layout::kSettingsKey);
@@ -233,7 +269,7 @@ TEST_F(RegistryTest, AHiveThatCannotBeParsedIsReportedWithItsLineAndNeverOverwri
         {"hive_bad_escape.reg", 4},       {"hive_unclosed_text.reg", 4},
         {"hive_short_dword.reg", 4},      {"hive_no_header.reg", 1},
         {"hive_value_before_key.reg", 3}, {"hive_other_root.reg", 3},
-        {"hive_unclosed_key.reg", 3},
+        {"hive_unclosed_key.reg", 3},     {"hive_too_deep.reg", 3},
     };
     for (const auto& [fixture, line] : cases) {
         std::filesystem::remove(Hive());

@@ -17,8 +17,9 @@ install_missing() {
 BUILD_PACKAGES=(build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools libx11-dev
                 libgl-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
                 qt6-qpa-plugins fonts-dejavu-core)
+# clang and libclang-rt-14-dev (libFuzzer's runtime) build the fuzz targets over the store.
 TEST_PACKAGES=(xvfb xauth openbox trayer xdotool x11-utils x11-xserver-utils python3 libglib2.0-bin
-               locales)
+               locales clang libclang-rt-14-dev)
 
 configure_and_build() {
     local preset="${1:-dev}"

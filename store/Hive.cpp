@@ -2,28 +2,65 @@
 
 #include "store/Utf8.h"
 
+#include <functional>
+#include <utility>
+
 namespace store {
 namespace {
 
-// The look-up name of a child: its parent's number, then its folded name.
-std::string ChildSlot(std::size_t parent, std::string_view foldedName) {
-    std::string slot(sizeof parent, '\0');
-    for (std::size_t i = 0; i < sizeof parent; ++i) {
-        slot[i] = static_cast<char>((parent >> (8 * i)) & 0xFF);
-    }
-    slot += foldedName;
-    return slot;
+std::uint64_t HashOf(std::size_t owner, std::string_view folded) {
+    const std::uint64_t h = std::hash<std::string_view>{}(folded);
+    return h ^ ((static_cast<std::uint64_t>(owner) + 1) * 0x9E3779B97F4A7C15ULL);
 }
 
 // The root key, when a file names it, is the child of no key with the empty name: no other key
 // has an empty name.
-constexpr std::string_view kRootName;
+const std::string kRootName;
 
 } // namespace
 
-std::size_t Hive::Child(std::size_t parent, std::string_view name) const {
-    const auto found = children_.find(ChildSlot(parent, FoldName(name)));
-    return found == children_.end() ? kNone : found->second;
+void Hive::Table::Insert(std::uint64_t hash, std::uint64_t entry) {
+    if (2 * (used_ + 1) > slots_.size()) {
+        Reserve(2 * (used_ + 1));
+    }
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = hash & mask;
+    while (slots_[i].entry != kEmpty) {
+        i = (i + 1) & mask;
+    }
+    slots_[i] = Slot{hash, entry};
+    ++used_;
+}
+
+void Hive::Table::Reserve(std::size_t entries) {
+    std::size_t size = 16;
+    while (size < 2 * entries) {
+        size *= 2;
+    }
+    if (size > slots_.size()) {
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(size, Slot{0, kEmpty});
+        used_ = 0;
+        for (const Slot& slot : old) {
+            if (slot.entry != kEmpty) {
+                Insert(slot.hash, slot.entry);
+            }
+        }
+    }
+}
+
+std::size_t Hive::Child(std::size_t parent, const std::string& folded) const {
+    const std::uint64_t found = children_.Find(HashOf(parent, folded), [&](std::uint64_t key) {
+        return keys_[key].parent == parent && keys_[key].folded == folded;
+    });
+    return found == Table::kEmpty ? kNone : static_cast<std::size_t>(found);
+}
+
+std::size_t Hive::AddKey(std::size_t parent, std::string_view name, std::string folded) {
+    const std::uint64_t hash = HashOf(parent, folded);
+    keys_.push_back(Key{parent, std::string(name), std::move(folded), {}, {}});
+    children_.Insert(hash, keys_.size() - 1);
+    return keys_.size() - 1;
 }
 
 std::size_t Hive::Find(const std::vector<std::string_view>& parts) const {
@@ -32,7 +69,7 @@ std::size_t Hive::Find(const std::vector<std::string_view>& parts) const {
     }
     std::size_t key = kNone;
     for (const std::string_view part : parts) {
-        key = Child(key, part);
+        key = Child(key, FoldName(part));
         if (key == kNone) {
             return kNone;
         }
@@ -42,36 +79,26 @@ std::size_t Hive::Find(const std::vector<std::string_view>& parts) const {
 
 std::size_t Hive::Ensure(const std::vector<std::string_view>& parts) {
     if (parts.empty()) {
-        if (const std::size_t root = Child(kNone, kRootName); root != kNone) {
-            return root;
-        }
-        keys_.push_back(Key{kNone, std::string(kRootName), {}, {}});
-        children_.emplace(ChildSlot(kNone, kRootName), keys_.size() - 1);
-        return keys_.size() - 1;
+        const std::size_t root = Child(kNone, kRootName);
+        return root != kNone ? root : AddKey(kNone, kRootName, kRootName);
     }
     std::size_t key = kNone;
     for (const std::string_view part : parts) {
-        std::string slot = ChildSlot(key, FoldName(part));
-        if (const auto found = children_.find(slot); found != children_.end()) {
-            key = found->second;
-            continue;
-        }
-        keys_.push_back(Key{key, std::string(part), {}, {}});
-        key = keys_.size() - 1;
-        children_.emplace(std::move(slot), key);
+        std::string folded = FoldName(part);
+        const std::size_t child = Child(key, folded);
+        key = child != kNone ? child : AddKey(key, part, std::move(folded));
     }
     return key;
 }
 
 void Hive::DeleteKey(std::size_t key) {
     // Parents come first, so one pass in order finds every sub-key.
-    std::vector<char> gone(keys_.size(), 0);
-    std::vector<Key> kept;
     std::vector<std::size_t> renumbered(keys_.size(), kNone);
+    std::vector<Key> kept;
     for (std::size_t k = 0; k < keys_.size(); ++k) {
         const std::size_t parent = keys_[k].parent;
-        gone[k] = static_cast<char>(k == key || (parent != kNone && gone[parent] != 0));
-        if (gone[k] == 0) {
+        const bool gone = k == key || (parent != kNone && renumbered[parent] == kNone);
+        if (!gone) {
             renumbered[k] = kept.size();
             kept.push_back(std::move(keys_[k]));
             if (parent != kNone) {
@@ -84,43 +111,58 @@ void Hive::DeleteKey(std::size_t key) {
 }
 
 void Hive::Reindex() {
-    children_.clear();
+    children_.Clear();
+    values_.Clear();
     for (std::size_t k = 0; k < keys_.size(); ++k) {
-        children_.emplace(ChildSlot(keys_[k].parent, FoldName(keys_[k].name)), k);
+        children_.Insert(HashOf(keys_[k].parent, keys_[k].folded), k);
+        for (std::size_t v = 0; v < keys_[k].values.size(); ++v) {
+            IndexValue(k, v);
+        }
     }
 }
 
+std::size_t Hive::ValueIndex(std::size_t key, const std::string& folded) const {
+    const std::uint64_t found = values_.Find(HashOf(key, folded), [&](std::uint64_t entry) {
+        return (entry >> 32) == key && keys_[key].foldedValues[entry & 0xFFFFFFFF] == folded;
+    });
+    return found == Table::kEmpty ? kNone : static_cast<std::size_t>(found & 0xFFFFFFFF);
+}
+
+void Hive::IndexValue(std::size_t key, std::size_t value) {
+    values_.Insert(HashOf(key, keys_[key].foldedValues[value]),
+                   (static_cast<std::uint64_t>(key) << 32) | value);
+}
+
 const HiveValue* Hive::FindValue(std::size_t key, std::string_view name) const {
-    const Key& k = keys_[key];
-    const auto found = k.valueIndex.find(FoldName(name));
-    return found == k.valueIndex.end() ? nullptr : &k.values[found->second];
+    const std::size_t value = ValueIndex(key, FoldName(name));
+    return value == kNone ? nullptr : &keys_[key].values[value];
 }
 
 void Hive::SetValue(std::size_t key, HiveValue value, bool keepName) {
     Key& k = keys_[key];
-    const auto [slot, added] = k.valueIndex.try_emplace(FoldName(value.name), k.values.size());
-    if (added) {
+    std::string folded = FoldName(value.name);
+    const std::size_t existing = ValueIndex(key, folded);
+    if (existing == kNone) {
         k.values.push_back(std::move(value));
+        k.foldedValues.push_back(std::move(folded));
+        IndexValue(key, k.values.size() - 1);
         return;
     }
-    HiveValue& existing = k.values[slot->second];
     if (keepName) {
-        value.name = std::move(existing.name);
+        value.name = std::move(k.values[existing].name);
     }
-    existing = std::move(value);
+    k.values[existing] = std::move(value);
 }
 
 bool Hive::DeleteValue(std::size_t key, std::string_view name) {
     Key& k = keys_[key];
-    const auto found = k.valueIndex.find(FoldName(name));
-    if (found == k.valueIndex.end()) {
+    const std::size_t value = ValueIndex(key, FoldName(name));
+    if (value == kNone) {
         return false;
     }
-    k.values.erase(k.values.begin() + static_cast<std::ptrdiff_t>(found->second));
-    k.valueIndex.clear();
-    for (std::size_t v = 0; v < k.values.size(); ++v) {
-        k.valueIndex.emplace(FoldName(k.values[v].name), v);
-    }
+    k.values.erase(k.values.begin() + static_cast<std::ptrdiff_t>(value));
+    k.foldedValues.erase(k.foldedValues.begin() + static_cast<std::ptrdiff_t>(value));
+    Reindex();
     return true;
 }
 

@@ -1,13 +1,12 @@
 #pragma once
 // The hive held in memory: its keys in file order, each with its values in file order. A key is
-// found from its path, and a value from its name, by hash on the folded names, so that reading
-// or building a hive costs time in proportion to its size whatever its shape.
+// found from its path, and a value from its name, through hash tables on the folded names, so
+// that reading or building a hive costs time in proportion to its size whatever its shape.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace store {
@@ -57,16 +56,53 @@ private:
     struct Key {
         std::size_t parent;
         std::string name;
+        std::string folded;
         std::vector<HiveValue> values;
-        std::unordered_map<std::string, std::size_t> valueIndex; // folded name -> index
+        std::vector<std::string> foldedValues;
     };
 
-    std::size_t Child(std::size_t parent, std::string_view name) const;
+    // Open addressing over numbered entries, each kept with its hash so that growing never
+    // hashes a name again. The caller tells by `same` which entry a hash stands for.
+    class Table {
+    public:
+        template <typename Same> std::uint64_t Find(std::uint64_t hash, Same same) const {
+            if (slots_.empty()) {
+                return kEmpty;
+            }
+            const std::size_t mask = slots_.size() - 1;
+            for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+                if (slots_[i].entry == kEmpty) {
+                    return kEmpty;
+                }
+                if (slots_[i].hash == hash && same(slots_[i].entry)) {
+                    return slots_[i].entry;
+                }
+            }
+        }
+        void Insert(std::uint64_t hash, std::uint64_t entry);
+        void Clear() { slots_.clear(), used_ = 0; }
+        void Reserve(std::size_t entries);
+
+        static constexpr std::uint64_t kEmpty = static_cast<std::uint64_t>(-1);
+
+    private:
+        struct Slot {
+            std::uint64_t hash;
+            std::uint64_t entry;
+        };
+        std::vector<Slot> slots_;
+        std::size_t used_ = 0;
+    };
+
+    std::size_t Child(std::size_t parent, const std::string& folded) const;
+    std::size_t AddKey(std::size_t parent, std::string_view name, std::string folded);
+    std::size_t ValueIndex(std::size_t key, const std::string& folded) const;
+    void IndexValue(std::size_t key, std::size_t value);
     void Reindex();
 
     std::vector<Key> keys_;
-    // ChildSlot(parent, folded name) -> key.
-    std::unordered_map<std::string, std::size_t> children_;
+    Table children_; // entry: key number
+    Table values_;   // entry: key number << 32 | value number
 };
 
 } // namespace store

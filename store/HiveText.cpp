@@ -2,7 +2,6 @@
 
 #include "store/Lines.h"
 #include "store/StoreError.h"
-#include "store/Utf8.h"
 
 #include <algorithm>
 #include <array>
@@ -34,6 +33,20 @@ int HexDigit(char c) {
     return -1;
 }
 
+// The root's name in any case. It is ASCII, and no other letter folds to an ASCII one.
+bool IsRoot(std::string_view name) {
+    if (name.size() != kRoot.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        if ((c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) != kRoot[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool AllHex(std::string_view digits) {
     return std::all_of(digits.begin(), digits.end(), [](char c) { return HexDigit(c) >= 0; });
 }
@@ -59,7 +72,8 @@ public:
                 }
                 headerSeen = true;
             } else if (trimmed.front() == '[') {
-                current = hive.Ensure(ParseHeader(trimmed));
+                ParseHeader(trimmed, parts_);
+                current = hive.Ensure(parts_);
             } else if (trimmed.front() != ';') {
                 if (trimmed.front() != '"' && trimmed.front() != '@') {
                     Fail("the line is neither a key nor a value");
@@ -79,18 +93,18 @@ private:
                          std::to_string(lines_.Number()) + ": " + why);
     }
 
-    std::vector<std::string_view> ParseHeader(std::string_view line) const {
+    void ParseHeader(std::string_view line, std::vector<std::string_view>& parts) const {
         if (line.back() != ']') {
             Fail("the key line does not end with \"]\"");
         }
         const std::string_view path = line.substr(1, line.size() - 2);
-        if (FoldName(path.substr(0, kRoot.size())) != FoldName(kRoot) ||
+        if (!IsRoot(path.substr(0, kRoot.size())) ||
             (path.size() > kRoot.size() && path[kRoot.size()] != '\\')) {
             Fail("the key is not under HKEY_CURRENT_USER");
         }
-        std::vector<std::string_view> parts;
+        parts.clear();
         if (path.size() == kRoot.size()) {
-            return parts;
+            return;
         }
         std::size_t begin = kRoot.size() + 1;
         for (;;) {
@@ -104,7 +118,7 @@ private:
                      " levels");
             }
             if (end == path.size()) {
-                return parts;
+                return;
             }
             begin = end + 1;
         }
@@ -114,21 +128,21 @@ private:
     std::string ParseQuoted(std::string_view line, std::size_t& pos) const {
         std::string out;
         ++pos;
-        while (pos < line.size()) {
-            const char c = line[pos++];
-            if (c == '"') {
+        for (;;) {
+            const std::size_t stop = line.find_first_of("\"\\", pos);
+            if (stop == std::string_view::npos) {
+                Fail("a text has no closing quote");
+            }
+            out.append(line.substr(pos, stop - pos));
+            pos = stop + 1;
+            if (line[stop] == '"') {
                 return out;
             }
-            if (c == '\\') {
-                if (pos == line.size() || (line[pos] != '\\' && line[pos] != '"')) {
-                    Fail("a text holds a backslash that escapes nothing");
-                }
-                out += line[pos++];
-            } else {
-                out += c;
+            if (pos == line.size() || (line[pos] != '\\' && line[pos] != '"')) {
+                Fail("a text holds a backslash that escapes nothing");
             }
+            out += line[pos++];
         }
-        Fail("a text has no closing quote");
     }
 
     // Comma-separated bytes of two hex digits each. A line ending in "\" goes on on the next
@@ -221,6 +235,7 @@ private:
 
     LineSplitter lines_;
     const std::filesystem::path& file_;
+    std::vector<std::string_view> parts_;
 };
 
 void AppendQuoted(std::string& out, std::string_view text) {

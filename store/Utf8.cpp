@@ -86,9 +86,18 @@ char32_t FoldCodePoint(char32_t cp) {
 } // namespace
 
 std::string FoldName(std::string_view name) {
-    std::string out;
-    out.reserve(name.size());
+    std::string out(name);
+    // Most names are ASCII: lower-cased in place.
     std::size_t i = 0;
+    for (; i < out.size() && static_cast<unsigned char>(out[i]) < 0x80; ++i) {
+        if (out[i] >= 'A' && out[i] <= 'Z') {
+            out[i] = static_cast<char>(out[i] - 'A' + 'a');
+        }
+    }
+    if (i == out.size()) {
+        return out;
+    }
+    out.resize(i);
     while (i < name.size()) {
         if (const auto cp = DecodeUtf8(name, i)) {
             AppendUtf8(out, FoldCodePoint(*cp));

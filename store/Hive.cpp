@@ -2,6 +2,7 @@
 
 #include "store/Utf8.h"
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 
@@ -61,6 +62,22 @@ std::size_t Hive::AddKey(std::size_t parent, std::string_view name, std::string 
     keys_.push_back(Key{parent, std::string(name), std::move(folded), {}, {}});
     children_.Insert(hash, keys_.size() - 1);
     return keys_.size() - 1;
+}
+
+std::string_view Hive::PathProblem(const std::vector<std::string_view>& parts) {
+    if (parts.size() > kMaxDepth) {
+        return "the key is nested deeper than 512 levels";
+    }
+    for (const std::string_view part : parts) {
+        // Characters, not bytes: UTF-8 continuation bytes do not count.
+        const auto characters = std::count_if(part.begin(), part.end(), [](char c) {
+            return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        });
+        if (static_cast<std::size_t>(characters) > kMaxNameLength) {
+            return "a key's name is longer than 255 characters";
+        }
+    }
+    return {};
 }
 
 std::size_t Hive::Find(const std::vector<std::string_view>& parts) const {

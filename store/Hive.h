@@ -25,14 +25,20 @@ class Hive {
 public:
     // No key; also the parent of the keys right under HKEY_CURRENT_USER.
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-    // Deeper keys are refused, as the Windows registry refuses them.
+    // Deeper keys, and longer key names, are refused, as the Windows registry refuses them: a
+    // key brings its missing parents with it, each written with its whole path, so without
+    // these bounds a small file could be written back many times its size.
     static constexpr std::size_t kMaxDepth = 512;
+    static constexpr std::size_t kMaxNameLength = 255; // characters
+
+    // Why a key path of `parts` cannot be held; empty when it can.
+    static std::string_view PathProblem(const std::vector<std::string_view>& parts);
 
     // The key at `parts` (names below HKEY_CURRENT_USER; none for the root itself, which the
     // hive holds only when it was named), or kNone.
     std::size_t Find(const std::vector<std::string_view>& parts) const;
     // The key at `parts`, created when missing, its missing parents first, at the end of the
-    // order. The caller keeps `parts` within kMaxDepth.
+    // order. The caller keeps `parts` within the bounds (PathProblem).
     std::size_t Ensure(const std::vector<std::string_view>& parts);
     // Deletes `key` with all its sub-keys.
     void DeleteKey(std::size_t key);

@@ -113,11 +113,10 @@ private:
                 Fail("the key's path has an empty name in it");
             }
             parts.push_back(path.substr(begin, end - begin));
-            if (parts.size() > Hive::kMaxDepth) {
-                Fail("the key is nested deeper than " + std::to_string(Hive::kMaxDepth) +
-                     " levels");
-            }
             if (end == path.size()) {
+                if (const std::string_view why = Hive::PathProblem(parts); !why.empty()) {
+                    Fail(std::string(why));
+                }
                 return;
             }
             begin = end + 1;

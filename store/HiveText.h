@@ -10,7 +10,7 @@
 namespace store {
 
 // Reads the text form strictly: whatever it cannot read (a line of no known form, a value of an
-// unknown kind, a key nested deeper than Hive::kMaxDepth) raises StoreError "The settings file
+// unknown kind, a key beyond the bounds of Hive::PathProblem) raises StoreError "The settings file
 // "<file>" cannot be read: line N: <why>", so that a damaged file is reported and never written
 // over. Parents that the text does not name are created before the key. A later line for the
 // same value replaces the earlier one, as an import does. Costs time in proportion to the text.

@@ -145,11 +145,12 @@ void Registry::Save(Loaded& loaded) {
 bool Registry::OpenKey(std::string_view path, bool canCreate) {
     currentKey_.reset();
     const Parts parts = SplitPath(path);
-    if (HasLineBreak(path) || parts.size() > Hive::kMaxDepth) {
+    const std::string_view tooLarge = Hive::PathProblem(parts);
+    if (HasLineBreak(path) || !tooLarge.empty()) {
         if (canCreate) {
             throw StoreError(
                 "Cannot create the key \"" + std::string(path) + "\": " +
-                (HasLineBreak(path) ? "its name holds a line break" : "it is nested too deep"));
+                (HasLineBreak(path) ? "its name holds a line break" : std::string(tooLarge)));
         }
         return false;
     }

@@ -234,17 +234,27 @@ TEST_F(RegistryTest, AChangeByAnotherProcessIsSeenWhateverItsSize) {
     EXPECT_EQ(Registry(Where()).OpenKey(layout::kSettingsKey, false), true);
 }
 
-TEST_F(RegistryTest, KeysNestDownTo512Levels) {
-    std::string path;
+// As in the Windows registry: 512 levels and names of 255 characters at most, whatever their
+// bytes in UTF-8.
+TEST_F(RegistryTest, KeysNestDownTo512LevelsWithNamesOf255Characters) {
+    std::string deep;
     for (int level = 0; level < 512; ++level) {
-        path += "\\k";
+        deep += "\\k";
+    }
+    std::string longName = "\\Software\\";
+    for (int c = 0; c < 255; ++c) {
+        longName += "\u00e9";
     }
     Registry reg(Where());
-    EXPECT_TRUE(reg.OpenKey(path, true));
-    reg.WriteInteger("v", 1);
-    EXPECT_EQ(Registry(Where()).KeyExists(path), true);
-    EXPECT_THROW(reg.OpenKey(path + "\\k", true), StoreError);
-    EXPECT_FALSE(reg.OpenKey(path + "\\k", false));
+    for (const std::string& path : {deep, longName}) {
+        EXPECT_TRUE(reg.OpenKey(path, true));
+        reg.WriteInteger("v", 1);
+        EXPECT_EQ(Registry(Where()).KeyExists(path), true);
+    }
+    for (const std::string& path : {deep + "\\k", longName + "e"}) {
+        EXPECT_THROW(reg.OpenKey(path, true), StoreError);
+        EXPECT_FALSE(reg.OpenKey(path, false));
+    }
 }
 
 TEST_F(RegistryTest, ReadsAHandEditedExportWithCrLfCommentsAndWrappedHex) {
@@ -270,6 +280,7 @@ TEST_F(RegistryTest, AHiveThatCannotBeParsedIsReportedWithItsLineAndNeverOverwri
         {"hive_short_dword.reg", 4},      {"hive_no_header.reg", 1},
         {"hive_value_before_key.reg", 3}, {"hive_other_root.reg", 3},
         {"hive_unclosed_key.reg", 3},     {"hive_too_deep.reg", 3},
+        {"hive_long_key_name.reg", 5},
     };
     for (const auto& [fixture, line] : cases) {
         std::filesystem::remove(Hive());

@@ -318,10 +318,12 @@ TEST_F(RegistryTest, AnUnreadableHiveRaises) {
     if (geteuid() == 0) {
         GTEST_SKIP() << "root reads every file";
     }
-    Registry reg(Where());
-    ASSERT_TRUE(reg.OpenKey(layout::kSettingsKey, true));
+    ASSERT_TRUE(Registry(Where()).OpenKey(layout::kSettingsKey, true));
     ASSERT_EQ(chmod(Hive().c_str(), 0), 0);
-    EXPECT_THROW(reg.ReadString(layout::kUsers), StoreError);
+    // The next action's object reads the file again.
+    Registry reg(Where());
+    EXPECT_THROW(reg.OpenKey(layout::kSettingsKey, false), StoreError);
+    EXPECT_THROW(reg.KeyExists(layout::kSettingsKey), StoreError);
 }
 
 TEST_F(RegistryTest, ALineBreakCannotBeWritten) {

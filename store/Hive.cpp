@@ -69,6 +69,9 @@ std::string_view Hive::PathProblem(const std::vector<std::string_view>& parts) {
         return "the key is nested deeper than 512 levels";
     }
     for (const std::string_view part : parts) {
+        if (part.size() <= kMaxNameLength) {
+            continue; // no more characters than bytes
+        }
         // Characters, not bytes: UTF-8 continuation bytes do not count.
         const auto characters = std::count_if(part.begin(), part.end(), [](char c) {
             return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
@@ -101,11 +104,15 @@ std::size_t Hive::Ensure(const std::vector<std::string_view>& parts) {
     }
     std::size_t key = kNone;
     for (const std::string_view part : parts) {
-        std::string folded = FoldName(part);
-        const std::size_t child = Child(key, folded);
-        key = child != kNone ? child : AddKey(key, part, std::move(folded));
+        key = EnsureChild(key, part);
     }
     return key;
+}
+
+std::size_t Hive::EnsureChild(std::size_t parent, std::string_view name) {
+    std::string folded = FoldName(name);
+    const std::size_t child = Child(parent, folded);
+    return child != kNone ? child : AddKey(parent, name, std::move(folded));
 }
 
 void Hive::DeleteKey(std::size_t key) {

@@ -40,6 +40,8 @@ public:
     // The key at `parts`, created when missing, its missing parents first, at the end of the
     // order. The caller keeps `parts` within the bounds (PathProblem).
     std::size_t Ensure(const std::vector<std::string_view>& parts);
+    // The child `name` of `parent` (kNone: right under HKEY_CURRENT_USER), created when missing.
+    std::size_t EnsureChild(std::size_t parent, std::string_view name);
     // Deletes `key` with all its sub-keys.
     void DeleteKey(std::size_t key);
 

@@ -73,7 +73,7 @@ public:
                 headerSeen = true;
             } else if (trimmed.front() == '[') {
                 ParseHeader(trimmed, parts_);
-                current = hive.Ensure(parts_);
+                current = EnsureKey(hive);
             } else if (trimmed.front() != ';') {
                 if (trimmed.front() != '"' && trimmed.front() != '@') {
                     Fail("the line is neither a key nor a value");
@@ -121,6 +121,26 @@ private:
             }
             begin = end + 1;
         }
+    }
+
+    // The key of the header just parsed. An export names keys one after the other, so most of
+    // a path is the previous one's: those parents are taken as found then, not looked up again.
+    std::size_t EnsureKey(Hive& hive) {
+        if (parts_.empty()) {
+            chain_.clear();
+            previous_.clear();
+            return hive.Ensure(parts_);
+        }
+        std::size_t same = 0;
+        while (same < parts_.size() && same < previous_.size() && parts_[same] == previous_[same]) {
+            ++same;
+        }
+        chain_.resize(same);
+        for (std::size_t i = same; i < parts_.size(); ++i) {
+            chain_.push_back(hive.EnsureChild(i == 0 ? Hive::kNone : chain_[i - 1], parts_[i]));
+        }
+        previous_ = parts_;
+        return chain_.back();
     }
 
     // A quoted text at `pos`, with \\ and \" escaped; `pos` ends after the closing quote.
@@ -235,6 +255,8 @@ private:
     LineSplitter lines_;
     const std::filesystem::path& file_;
     std::vector<std::string_view> parts_;
+    std::vector<std::string_view> previous_; // the previous header's parts, in the text
+    std::vector<std::size_t> chain_;         // and their keys
 };
 
 void AppendQuoted(std::string& out, std::string_view text) {

@@ -202,7 +202,7 @@ TEST_F(RegistryTest, DeletingAMissingValueIsNoError) {
     EXPECT_FALSE(reg.ValueExists(layout::kSingleUser));
 }
 
-TEST_F(RegistryTest, NothingIsCachedBetweenCalls) {
+TEST_F(RegistryTest, AnEditOfTheFileBetweenTwoCallsIsSeen) {
     Registry reg(Where());
     ASSERT_TRUE(reg.OpenKey(layout::kSettingsKey, true));
     reg.WriteString(layout::kUsers, "Anne;");

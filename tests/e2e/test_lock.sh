@@ -11,8 +11,13 @@ write_notes "$NOTES" 2
 prepare_profile Anne "$NOTES"
 start_desktop
 
-windows_of() { xdotool search --all --onlyvisible --pid "$1" --name '.' 2>/dev/null; }
-main_windows_of() { xdotool search --all --onlyvisible --pid "$1" --name '^Quillet 1\.0' 2>/dev/null; }
+# The visible windows of a process, failing when it has none; a window that closes during the
+# search makes xdotool fail (BadWindow), which is taken as no window.
+windows_of() { { xdotool search --all --onlyvisible --pid "$1" --name '.' 2>/dev/null || true; } | grep .; }
+main_windows_of() {
+    { xdotool search --all --onlyvisible --pid "$1" --name '^Quillet 1\.0' 2>/dev/null || true; } |
+        grep .
+}
 gone() { ! kill -0 "$1" 2>/dev/null; }
 
 # The hive's bytes and what the settings and runtime folders hold.
@@ -31,7 +36,7 @@ expect_refusal() {
     E2E_TIMEOUT=30 wait_until windows_of "$pid" || fail "$what: no message"
     sleep 0.5
     [ -z "$(main_windows_of "$pid")" ] || fail "$what: the program ran"
-    box="$(windows_of "$pid" | head -1)"
+    box="$(windows_of "$pid" | head -1)" || fail "$what: the message went away"
     focus_window "$box"
     xdotool key Return
     wait_until gone "$pid" || fail "$what: the program did not end after OK"
@@ -81,6 +86,8 @@ for pid in "${PIDS[@]}"; do
 done
 [ -n "$RUNNING" ] || fail "no copy runs"
 for pid in "${PIDS[@]}"; do [ "$pid" = "$RUNNING" ] || kill "$pid"; done
+# Their windows must be gone before the next searches, or those may trip on a closing one.
+for pid in "${PIDS[@]}"; do [ "$pid" = "$RUNNING" ] || wait_until gone "$pid" || fail "$pid stays"; done
 
 [ ! -e "$CONFIG_DIR/.registry.reg.Ab3xY9" ] || fail "the hive's leftover is still there"
 [ ! -e "$E2E_DIR/.notes.ini.q0W2e4" ] || fail "the notes file's leftover is still there"

@@ -3,27 +3,62 @@
 #include <QDir>
 
 #include <cerrno>
-#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-SingleInstance::SingleInstance(const QString& folder) {
-    if (folder.isEmpty()) {
-        std::fprintf(stderr, "Quillet: no safe folder for the single-instance lock\n");
+namespace {
+
+QString Cannot(const QString& why) {
+    return QStringLiteral("Quillet cannot start: its single-instance lock cannot be taken, and "
+                          "two copies at once would lose each other's notes.\n\n%1")
+        .arg(why);
+}
+
+QString ErrnoText(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+} // namespace
+
+SingleInstance::SingleInstance(const xdg::LockPlace& place) {
+    if (place.folder.isEmpty()) {
+        problem_ = Cannot(place.problem);
         return;
     }
-    const QByteArray path = QFile::encodeName(QDir(folder).filePath("Quillet.lock"));
-    fd_ = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd_ < 0) {
-        std::fprintf(stderr, "Quillet: cannot open the lock %s\n", path.constData());
+    const QString name = QDir(place.folder).filePath(QStringLiteral("Quillet.lock"));
+    const QByteArray path = QFile::encodeName(name);
+    // O_NOFOLLOW: a link in the lock's place could point anywhere, even at a file that another
+    // copy never opens.
+    const int fd =
+        ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
+    if (fd < 0) {
+        const int error = errno;
+        problem_ = Cannot(QStringLiteral("The lock file \"%1\" cannot be opened: %2.")
+                              .arg(name, error == ELOOP ? QStringLiteral("it is a symbolic link")
+                                                        : ErrnoText(error)));
         return;
     }
-    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-        heldElsewhere_ = (errno == EWOULDBLOCK);
-        ::close(fd_);
-        fd_ = -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        problem_ = Cannot(QStringLiteral("The lock file \"%1\" cannot be looked at: %2.")
+                              .arg(name, ErrnoText(error)));
+    } else if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+        problem_ = Cannot(QStringLiteral("The lock file \"%1\" is not a file of yours.").arg(name));
+    } else if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        heldElsewhere_ = error == EWOULDBLOCK;
+        if (!heldElsewhere_)
+            problem_ = Cannot(QStringLiteral("The lock file \"%1\" cannot be locked: %2.")
+                                  .arg(name, ErrnoText(error)));
+    } else {
+        fd_ = fd;
+        return;
     }
+    ::close(fd);
 }
 
 SingleInstance::~SingleInstance() {

@@ -5,6 +5,7 @@
 #include "platform/Application.h"
 #include "platform/MessageBox.h"
 #include "platform/Xdg.h"
+#include "store/FileIo.h"
 
 #include <QSessionManager>
 #include <QSocketNotifier>
@@ -70,6 +71,11 @@ int main(int argc, char* argv[]) {
         ShowMessage("Program already running!");
         return 0;
     }
+    if (!lock.Held()) {
+        ShowMessage(lock.Problem());
+        return 1;
+    }
+    store::RemoveLeftoverTemporaries(xdg::Hive().hiveFile);
 
     try {
         QApplication::setQuitOnLastWindowClosed(false);

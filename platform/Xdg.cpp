@@ -2,8 +2,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringList>
 
 #include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,24 +41,59 @@ store::Registry HiveRegistry() {
     return store::Registry(Hive());
 }
 
-QString LockFolder() {
-    const QString runtime = AbsoluteFromEnv("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty())
-        return runtime;
+namespace {
 
-    // A shared temporary folder: anyone could have made the name first, as a link or a
-    // folder of their own, to steer or hold our lock.
-    const uid_t uid = geteuid();
-    const QString folder = QDir::tempPath() + QStringLiteral("/quillet-") + QString::number(uid);
-    const QByteArray native = QFile::encodeName(folder);
-    if (mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
-        return {};
+// Why `folder` cannot hold the lock; empty when it can. `exactMode` asks for 0700 as the XDG
+// rules ask of the runtime folder; otherwise no one but its owner may write it.
+QString FolderProblem(const QString& folder, bool exactMode) {
     struct stat st {};
-    if (lstat(native.constData(), &st) != 0)
-        return {};
-    if (!S_ISDIR(st.st_mode) || st.st_uid != uid || (st.st_mode & 0777) != 0700)
-        return {};
-    return folder;
+    if (lstat(QFile::encodeName(folder).constData(), &st) != 0)
+        return QString::fromLocal8Bit(strerror(errno));
+    if (S_ISLNK(st.st_mode))
+        return QStringLiteral("it is a symbolic link");
+    if (!S_ISDIR(st.st_mode))
+        return QStringLiteral("it is not a folder");
+    if (st.st_uid != geteuid())
+        return QStringLiteral("it belongs to another user");
+    const mode_t mode = st.st_mode & 07777;
+    if (exactMode ? mode != 0700 : (mode & 0022) != 0)
+        return QStringLiteral("its mode is %1, not 0700").arg(mode, 4, 8, QLatin1Char('0'));
+    return {};
+}
+
+// Creates the missing folders down to `folder`, each with mode 0700 as the XDG rules ask.
+void CreatePrivateFolders(const QString& folder) {
+    const QByteArray native = QFile::encodeName(folder);
+    for (qsizetype slash = native.indexOf('/', 1); slash >= 0;
+         slash = native.indexOf('/', slash + 1))
+        mkdir(native.left(slash).constData(), 0700);
+    mkdir(native.constData(), 0700);
+}
+
+QString Unusable(const QString& folder, const QString& why) {
+    return QStringLiteral("The folder \"%1\" cannot hold the lock: %2.").arg(folder, why);
+}
+
+} // namespace
+
+LockPlace LockFolder() {
+    QStringList problems;
+    const QString runtime = AbsoluteFromEnv("XDG_RUNTIME_DIR");
+    if (runtime.isEmpty()) {
+        problems << QStringLiteral("XDG_RUNTIME_DIR is not set.");
+    } else if (const QString why = FolderProblem(runtime, true); why.isEmpty()) {
+        return {runtime, {}};
+    } else {
+        problems << Unusable(runtime, why);
+    }
+
+    const QString settings = ConfigHome() + QStringLiteral("/Quillet");
+    CreatePrivateFolders(settings);
+    if (const QString why = FolderProblem(settings, false); why.isEmpty())
+        return {settings, {}};
+    else
+        problems << Unusable(settings, why);
+    return {{}, problems.join(QLatin1Char('\n'))};
 }
 
 } // namespace xdg

@@ -16,9 +16,15 @@ store::HiveLocation Hive();
 // The registry object of one user action, on the hive above: made here alone, so that tests
 // point every use at their own folder.
 store::Registry HiveRegistry();
-// The folder of the single-instance lock: $XDG_RUNTIME_DIR, else a folder of the user's own
-// under the temporary folder (created 0700, owner and mode checked, no link followed). Empty
-// when no safe folder can be had.
-QString LockFolder();
+// Where the single-instance lock goes: a folder that no one else can write, so that no one can
+// put a link or a file of their own in the lock's place. $XDG_RUNTIME_DIR when it is a folder of
+// this user with mode 0700; else the settings folder $XDG_CONFIG_HOME/Quillet (created with mode
+// 0700 when missing), when it is a folder of this user that no one else may write. No link is
+// followed. When neither will do, `folder` is empty and `problem` tells, naming each folder, why.
+struct LockPlace {
+    QString folder;
+    QString problem;
+};
+LockPlace LockFolder();
 
 } // namespace xdg

@@ -1,133 +1,51 @@
 #include "store/FileIo.h"
 
+#include "store/FileIoParts.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <vector>
 
 namespace store {
-namespace {
 
-std::string Quoted(const std::filesystem::path& path) {
-    return "\"" + path.string() + "\"";
-}
+using namespace fileio;
+
+namespace {
 
 [[noreturn]] void RaiseRead(const std::filesystem::path& path, const std::string& why) {
     throw StoreError("Cannot read the file " + Quoted(path) + ": " + why);
 }
 
-[[noreturn]] void RaiseWrite(const std::filesystem::path& path, const std::string& why) {
-    throw StoreError("Cannot write the file " + Quoted(path) + ": " + why);
-}
-
-std::string ErrnoText(int error) {
-    return std::strerror(error);
-}
-
-std::string KindProblem(mode_t mode) {
-    return S_ISDIR(mode) ? "it is a folder" : "it is not a regular file";
-}
-
-// Closes on every path out, so that an exception never leaks a descriptor.
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    int Get() const { return fd_; }
-    // Closes now and reports the outcome: on some file systems close is where a write fails.
-    int Close() {
-        const int result = ::close(fd_);
-        fd_ = -1;
-        return result;
-    }
-
-private:
-    int fd_;
-};
-
-void CreateFolders(const std::filesystem::path& folder) {
-    if (folder.empty()) {
-        return;
-    }
-    struct stat st {};
-    if (::stat(folder.c_str(), &st) == 0) {
-        if (!S_ISDIR(st.st_mode)) {
-            throw StoreError("Cannot create the folder " + Quoted(folder) +
-                             ": a file of that name is in the way");
-        }
-        return;
-    }
-    if (folder.has_parent_path() && folder.parent_path() != folder) {
-        CreateFolders(folder.parent_path());
-    }
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-        throw StoreError("Cannot create the folder " + Quoted(folder) + ": " + ErrnoText(errno));
-    }
-}
-
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
-void SyncFolder(const std::filesystem::path& folder, const std::filesystem::path& file) {
-    const Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.Get() < 0 || ::fsync(dir.Get()) != 0) {
-        RaiseWrite(file, "its folder could not be flushed: " + ErrnoText(errno));
-    }
-}
-
-std::filesystem::path FolderOf(const std::filesystem::path& file) {
-    return file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
-}
-
-} // namespace
-
-namespace {
-
 // Opens `path` for reading; -1 when it does not exist. Anything but a regular file raises.
-int OpenForReading(const std::filesystem::path& path, off_t& size) {
+int OpenForReading(const std::filesystem::path& path, off_t& size, FileStamp* stamp) {
     // O_NONBLOCK keeps a pipe put in the file's place from hanging the open.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    const int fd = Sys().open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0);
     if (fd < 0) {
         if (errno == ENOENT) {
             return -1;
         }
         RaiseRead(path, ErrnoText(errno));
     }
+    Fd owned(fd);
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const std::string why = S_ISREG(st.st_mode) ? ErrnoText(errno) : KindProblem(st.st_mode);
-        ::close(fd);
-        RaiseRead(path, why);
+    if (Sys().fstat(fd, &st) != 0) {
+        RaiseRead(path, ErrnoText(errno));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        RaiseRead(path, KindProblem(st.st_mode));
     }
     size = st.st_size;
-    return fd;
+    if (stamp != nullptr) {
+        *stamp = StampFrom(st);
+    }
+    return owned.Release();
 }
 
 // Reads what is left of `fd` into [data, data + room); 0 at the end of the file.
 std::size_t ReadSome(int fd, char* data, std::size_t room, const std::filesystem::path& path) {
     for (;;) {
-        const ssize_t got = ::read(fd, data, room);
+        const ssize_t got = Sys().read(fd, data, room);
         if (got >= 0) {
             return static_cast<std::size_t>(got);
         }
@@ -146,9 +64,17 @@ std::size_t ReadSome(int fd, char* data, std::size_t room, const std::filesystem
 constexpr std::size_t kPage = 4096;
 constexpr std::size_t kFirstRead = std::size_t{16} * 1024;
 
-std::optional<std::string> ReadWholeFile(const std::filesystem::path& path) {
+std::optional<FileStamp> StampOf(const std::filesystem::path& path) {
+    struct stat st {};
+    if (Sys().stat(path.c_str(), &st) != 0) {
+        return std::nullopt;
+    }
+    return StampFrom(st);
+}
+
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& path, FileStamp* stamp) {
     off_t size = 0;
-    const Fd fd(OpenForReading(path, size));
+    const Fd fd(OpenForReading(path, size, stamp));
     if (fd.Get() < 0) {
         return std::nullopt;
     }
@@ -184,7 +110,7 @@ char* PageAligned(char* address) {
 
 LineReader::LineReader(const std::filesystem::path& path) : path_(path) {
     off_t size = 0;
-    fd_ = OpenForReading(path_, size);
+    fd_ = OpenForReading(path_, size, nullptr);
     // A piece small enough to stay in the cache while its lines are looked at, and for the
     // allocator to hand out again without mapping fresh pages; a longer line makes it grow. Its
     // start is page-aligned, so that `filled_`, kept equal to the file offset modulo the page
@@ -196,7 +122,7 @@ LineReader::LineReader(const std::filesystem::path& path) : path_(path) {
 
 LineReader::~LineReader() {
     if (fd_ >= 0) {
-        ::close(fd_);
+        Sys().close(fd_);
     }
 }
 
@@ -234,99 +160,15 @@ bool LineReader::NextAfterRefill(std::string_view& line) {
     if (!Refill()) {
         atEnd_ = true;
         if (filled_ > begin_) {
-            line = std::string_view(data_ + begin_, filled_ - begin_);
+            // A CR that ends the file is a CR LF cut short: the line's break, not its text.
+            const std::size_t end = data_[filled_ - 1] == '\r' ? filled_ - 1 : filled_;
+            line = std::string_view(data_ + begin_, end - begin_);
             begin_ = filled_;
             return true;
         }
         return false;
     }
     return Next(line);
-}
-
-std::filesystem::path ResolveLinks(const std::filesystem::path& path) {
-    std::filesystem::path current = path;
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat st {};
-        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
-            return current;
-        }
-        std::vector<char> buffer(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
-        const ssize_t length = ::readlink(current.c_str(), buffer.data(), buffer.size());
-        if (length < 0) {
-            throw StoreError("Cannot follow the link " + Quoted(current) + ": " + ErrnoText(errno));
-        }
-        const std::filesystem::path target(
-            std::string(buffer.data(), static_cast<std::size_t>(length)));
-        current = target.is_absolute() ? target : (FolderOf(current) / target).lexically_normal();
-    }
-    throw StoreError("Cannot follow the link " + Quoted(path) + ": too many levels of links");
-}
-
-void WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes,
-                         const WriteOptions& options) {
-    const std::filesystem::path target = ResolveLinks(path);
-    const std::filesystem::path folder = FolderOf(target);
-    if (options.createFolders) {
-        CreateFolders(folder);
-    }
-
-    mode_t mode = options.mode;
-    std::optional<std::pair<uid_t, gid_t>> owner;
-    struct stat st {};
-    if (::stat(target.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode)) {
-            RaiseWrite(path, KindProblem(st.st_mode));
-        }
-        if (options.keepMode) {
-            mode = st.st_mode & 07777;
-            owner.emplace(st.st_uid, st.st_gid);
-        }
-    } else if (errno != ENOENT) {
-        RaiseWrite(path, ErrnoText(errno));
-    }
-
-    std::string name = ".";
-    name += target.filename().string();
-    name += ".XXXXXX";
-    std::string pattern = (folder / name).string();
-    Fd fd(::mkostemp(pattern.data(), O_CLOEXEC));
-    if (fd.Get() < 0) {
-        RaiseWrite(path, ErrnoText(errno));
-    }
-    const std::filesystem::path temporary(pattern);
-    try {
-        if (!WriteAll(fd.Get(), bytes) || ::fchmod(fd.Get(), mode) != 0) {
-            RaiseWrite(path, ErrnoText(errno));
-        }
-        if (owner && (owner->first != ::geteuid() || owner->second != ::getegid())) {
-            // Only root may hand the file back to its owner; anyone else keeps the file as theirs.
-            [[maybe_unused]] const int ignored = ::fchown(fd.Get(), owner->first, owner->second);
-        }
-        if (::fsync(fd.Get()) != 0) {
-            RaiseWrite(path, "it could not be flushed: " + ErrnoText(errno));
-        }
-        if (fd.Close() != 0) {
-            RaiseWrite(path, ErrnoText(errno));
-        }
-        if (::rename(temporary.c_str(), target.c_str()) != 0) {
-            RaiseWrite(path, ErrnoText(errno));
-        }
-    } catch (...) {
-        ::unlink(temporary.c_str());
-        throw;
-    }
-    SyncFolder(folder, path);
-}
-
-bool RemoveFileDurably(const std::filesystem::path& path) {
-    if (::unlink(path.c_str()) != 0) {
-        if (errno == ENOENT) {
-            return false;
-        }
-        throw StoreError("Cannot remove the file " + Quoted(path) + ": " + ErrnoText(errno));
-    }
-    SyncFolder(FolderOf(path), path);
-    return true;
 }
 
 } // namespace store

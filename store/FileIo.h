@@ -1,10 +1,12 @@
 #pragma once
 // Whole-file and line-by-line reads and atomic whole-file writes, shared by the hive, the
-// autostart entry and the INI layer. Every failure raises StoreError naming the file.
+// autostart entry and the INI layer. Every failure raises StoreError naming the file. Every
+// system call goes through the table of store/SysCalls.h.
 
 #include "store/StoreError.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -20,13 +22,30 @@ inline bool HasLineBreak(std::string_view text) {
     return text.find_first_of("\r\n") != std::string_view::npos;
 }
 
+// What tells one version of a file from another. Every write of the store replaces the file by
+// a rename, so a new version has at least a new inode; a change made in place by anyone else
+// shows in the size or the modification time.
+struct FileStamp {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t modified = 0; // ns
+    bool operator==(const FileStamp&) const = default;
+};
+
+// The stamp of `path` as it is now (links followed); nullopt when it does not exist or cannot
+// be looked at (a read then tells why).
+std::optional<FileStamp> StampOf(const std::filesystem::path& path);
+
 // The bytes of `path`; nullopt when it does not exist (a dangling symbolic link included).
 // Anything but a regular file (a directory, a pipe, a device) or a file that cannot be read
-// raises. Never blocks on a pipe.
-std::optional<std::string> ReadWholeFile(const std::filesystem::path& path);
+// raises. Never blocks on a pipe. With `stamp`, it receives the stamp of the file that was read.
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& path,
+                                         FileStamp* stamp = nullptr);
 
 // The lines of a file one after the other, read in pieces rather than whole. Each line comes
-// without its LF or CR LF and lives until the next call of Next.
+// without its line break (store/Lines.h: LF, CR LF, or a CR that ends the file) and lives until
+// the next call of Next.
 class LineReader {
 public:
     // A missing file gives no lines; anything but a readable regular file raises as
@@ -79,7 +98,8 @@ template <typename Visit> void ForEachLineOfFile(const std::filesystem::path& pa
 }
 
 // Follows symbolic links from `path` to the file they end at (which need not exist), so that a
-// write replaces the target rather than the link. A loop of links raises.
+// write replaces the target rather than the link. A loop of links, or a link that cannot be
+// looked at or read, raises.
 std::filesystem::path ResolveLinks(const std::filesystem::path& path);
 
 struct WriteOptions {
@@ -91,13 +111,30 @@ struct WriteOptions {
     bool createFolders = false;
 };
 
-// Replaces `path` (after ResolveLinks) with `bytes` atomically: a temporary file in the same
-// folder is written, flushed with fsync, renamed over the old file, then the folder is flushed.
-// Either the old or the new file is left, whatever happens; a failed flush is a failed write.
-void WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes,
-                         const WriteOptions& options);
+// Replaces `path` (after ResolveLinks) with `bytes` atomically: a temporary file named
+// "." + the file's name + "." + six letters or digits, in the same folder, is written, flushed
+// with fsync, renamed over the old file, then the folder is flushed. Either the old or the new
+// file is left, whatever happens, and no temporary file stays behind unless the process dies.
+// An existing file that its user may not write (no write bit at all, as root too, or one that
+// access refuses) is left alone and raises "Cannot write the file ...: it is read-only". A
+// failed flush of the folder after the rename raises "The file ... was written but could not
+// be flushed to disk"; any other failure raises "Cannot write the file ...". Returns the stamp
+// of the new file.
+FileStamp WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                              const WriteOptions& options);
 
 // Removes `path` and flushes its folder. False when it did not exist.
 bool RemoveFileDurably(const std::filesystem::path& path);
+
+// Removes, from the folder of `file` (after ResolveLinks), the temporary files that a write of
+// `file` left when its process died: only regular files of this user whose name is exactly what
+// WriteFileAtomically makes for `file`; no link is followed. Only call it while holding the
+// single-instance lock, so that no write of this user is under way. Best effort: a leftover
+// that cannot be removed stays, since it never stands in for the file. Returns how many went.
+int RemoveLeftoverTemporaries(const std::filesystem::path& file) noexcept;
+
+// Whether `name` is one that WriteFileAtomically gives a temporary file of a file named
+// `fileName`.
+bool IsTemporaryNameOf(std::string_view name, std::string_view fileName);
 
 } // namespace store

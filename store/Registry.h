@@ -1,17 +1,25 @@
 #pragma once
 // The registry stand-in: a typed hive of keys and values under HKEY_CURRENT_USER, kept whole in
-// one text file in the form of a registry export. Every call reads the file afresh; every change
-// writes it whole, atomically. The Run key's value "Quillet" lives in the XDG autostart entry.
+// one text file in the form of a registry export. An object keeps the hive it read for its own
+// lifetime, and checks before each call, by one stat of the file, that the file is still the one
+// it read (every write replaces the file, so any change shows); it reads the file again when
+// not. Make one object per user action, so that nothing is kept between actions. Every change
+// writes the file whole, atomically. The Run key's value "Quillet" lives in the XDG autostart
+// entry (store/Autostart.h).
 
+#include "store/Autostart.h"
 #include "store/StoreError.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace store {
+
+struct HiveValue;
 
 struct HiveLocation {
     std::filesystem::path hiveFile;      // $XDG_CONFIG_HOME/Quillet/registry.reg
@@ -20,13 +28,18 @@ struct HiveLocation {
 
 class Registry {
 public:
+    // A hive past this size is refused rather than read into memory: a settings file never
+    // comes near it.
+    static constexpr std::int64_t kMaxHiveBytes = std::int64_t{64} << 20;
+
     explicit Registry(HiveLocation where);
 
     // Opens the key at `path`, absolute from HKEY_CURRENT_USER ("\Software\Velmarsh"), and makes
     // it the current key. With `canCreate`, a missing key and its missing parents are created
     // (a failed write raises StoreError). Without it, a missing key gives false and leaves no
     // key open: reads then behave as for absent values and writes raise.
-    // A hive file that cannot be parsed raises StoreError naming the file and the line.
+    // A hive file that cannot be parsed, or larger than kMaxHiveBytes, raises StoreError naming
+    // the file (and the line).
     bool OpenKey(std::string_view path, bool canCreate);
     void CloseKey();
     bool HasCurrentKey() const;
@@ -60,14 +73,17 @@ public:
     bool DeleteKey(std::string_view path);
 
 private:
+    struct Loaded;
+
+    Loaded& Current() const;
+    void Save(Loaded& loaded);
+    void Put(HiveValue value);
+    void PutNonText(HiveValue value);
+
     HiveLocation where_;
     std::optional<std::string> currentKey_;
+    // Shared by copies: it always matches the file version its stamp names.
+    mutable std::shared_ptr<Loaded> loaded_;
 };
-
-// The two levels of escaping of a desktop entry's Exec line, for the Run value's text (the
-// executable's path in double quotes). ExecLineFromRunValue gives the text after "Exec=";
-// RunValueFromExecLine reverses it exactly (nullopt for an Exec line it did not write).
-std::string ExecLineFromRunValue(std::string_view runValue);
-std::optional<std::string> RunValueFromExecLine(std::string_view execLine);
 
 } // namespace store

@@ -1,5 +1,6 @@
 #include "store/StartUp.h"
 
+#include "store/FileIo.h"
 #include "store/HiveKey.h"
 #include "store/IniFile.h"
 #include "store/Layout.h"
@@ -142,6 +143,9 @@ bool LoadProfile(MainView& view, Registry& reg, const std::string& profile, std:
             return false;
         }
         view.SetNotesFile(notesFile);
+        // A save killed part-way leaves its temporary copy; the lock says no save of ours is
+        // under way now.
+        RemoveLeftoverTemporaries(notesFile);
         report = LoadNoteIds(IniFile(notesFile), view.Notes());
         view.FillNotesList();
         RestoreWindow(view, *key);

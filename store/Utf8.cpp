@@ -61,4 +61,51 @@ std::optional<char32_t> DecodeUtf8(std::string_view utf8, std::size_t& pos) {
     return cp;
 }
 
+namespace {
+
+char32_t FoldCodePoint(char32_t cp) {
+    if ((cp >= 'A' && cp <= 'Z') || (cp >= 0xC0 && cp <= 0xDE && cp != 0xD7) ||
+        (cp >= 0x391 && cp <= 0x3AB && cp != 0x3A2) || (cp >= 0x410 && cp <= 0x42F)) {
+        return cp + 0x20;
+    }
+    if (cp >= 0x400 && cp <= 0x40F) {
+        return cp + 0x50;
+    }
+    if (cp == 0x178) {
+        return 0xFF;
+    }
+    const bool evenUpper =
+        (cp >= 0x100 && cp <= 0x137 && cp != 0x130) || (cp >= 0x14A && cp <= 0x177);
+    const bool oddUpper = (cp >= 0x139 && cp <= 0x148) || (cp >= 0x179 && cp <= 0x17E);
+    if ((evenUpper && cp % 2 == 0) || (oddUpper && cp % 2 == 1)) {
+        return cp + 1;
+    }
+    return cp;
+}
+
+} // namespace
+
+std::string FoldName(std::string_view name) {
+    std::string out(name);
+    // Most names are ASCII: lower-cased in place.
+    std::size_t i = 0;
+    for (; i < out.size() && static_cast<unsigned char>(out[i]) < 0x80; ++i) {
+        if (out[i] >= 'A' && out[i] <= 'Z') {
+            out[i] = static_cast<char>(out[i] - 'A' + 'a');
+        }
+    }
+    if (i == out.size()) {
+        return out;
+    }
+    out.resize(i);
+    while (i < name.size()) {
+        if (const auto cp = DecodeUtf8(name, i)) {
+            AppendUtf8(out, FoldCodePoint(*cp));
+        } else {
+            out += name[i++];
+        }
+    }
+    return out;
+}
+
 } // namespace store

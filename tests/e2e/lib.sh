@@ -128,7 +128,11 @@ frame_of() {
 }
 
 # The main window's X id (its caption starts with "Quillet 1.0").
-main_window() { xdotool search --all --onlyvisible --pid "$QPID" --name '^Quillet 1\.0' | head -1 | grep .; }
+# A window that closes during the search makes xdotool fail (BadWindow): that is no window.
+main_window() {
+    { xdotool search --all --onlyvisible --pid "$QPID" --name '^Quillet 1\.0' 2>/dev/null || true; } |
+        head -1 | grep .
+}
 
 # Gives window W the keyboard focus, so that keys typed through XTEST reach it.
 focus_window() {

@@ -283,3 +283,39 @@ TEST_F(IniFileTest, WriteDateTimeStoresTheDateText) {
     file.WriteDateTime("731", "Date", 983628309);
     EXPECT_EQ(file.ReadString("731", "Date", ""), "03/03/01 14:05:09");
 }
+
+// A CR LF file cut between the two (or an LF file ending in a bare CR): that CR is the line's
+// break. An untouched value keeps its bytes whatever another write does, and the value read
+// back can be written again.
+TEST_F(IniFileTest, ACrLfCutAtTheEndOfTheFileLeavesTheLastValueWhole) {
+    for (const char* fixture : {"notes_cut_crlf.ini", "notes_lf_cut_crlf.ini"}) {
+        const std::string original = ReadBytes(TestData(fixture));
+        const std::string eol = original.find("\r\n") != std::string::npos ? "\r\n" : "\n";
+        const auto path = Make(original);
+        IniFile file(path);
+        ASSERT_EQ(file.ReadString("1", "Note", "?"), "milk\xb6\xb6"
+                                                     "bread")
+            << fixture;
+
+        file.WriteString("1", "Date", "01/02/25 10:00:00");
+        EXPECT_EQ(ReadBytes(path), original + "\n" + "Date=01/02/25 10:00:00" + eol) << fixture;
+        EXPECT_EQ(file.ReadString("1", "Note", "?"), "milk\xb6\xb6"
+                                                     "bread")
+            << fixture;
+
+        Make(original);
+        file.WriteString("2", "Subject", "x");
+        EXPECT_EQ(file.ReadString("1", "Note", "?"), "milk\xb6\xb6"
+                                                     "bread")
+            << fixture;
+        EXPECT_EQ(file.ReadString("2", "Subject", "?"), "x") << fixture;
+
+        Make(original);
+        const std::string note = file.ReadString("1", "Note", "");
+        EXPECT_NO_THROW(file.WriteStrings("1", {{"Subject", "Errands"}, {"Note", note}}));
+        EXPECT_EQ(ReadBytes(path), original) << fixture;
+        file.WriteString("1", "Note", "eggs");
+        EXPECT_EQ(file.ReadString("1", "Note", "?"), "eggs") << fixture;
+        EXPECT_EQ(file.ReadString("1", "Subject", "?"), "Errands") << fixture;
+    }
+}

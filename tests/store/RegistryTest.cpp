@@ -4,6 +4,7 @@
 #include "store/Layout.h"
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -201,7 +202,7 @@ TEST_F(RegistryTest, DeletingAMissingValueIsNoError) {
     EXPECT_FALSE(reg.ValueExists(layout::kSingleUser));
 }
 
-TEST_F(RegistryTest, NothingIsCachedBetweenCalls) {
+TEST_F(RegistryTest, AnEditOfTheFileBetweenTwoCallsIsSeen) {
     Registry reg(Where());
     ASSERT_TRUE(reg.OpenKey(layout::kSettingsKey, true));
     reg.WriteString(layout::kUsers, "Anne;");
@@ -209,6 +210,51 @@ TEST_F(RegistryTest, NothingIsCachedBetweenCalls) {
     text.replace(text.find("Anne;"), 5, "Bob;");
     WriteBytes(Hive(), text);
     EXPECT_EQ(reg.ReadString(layout::kUsers), "Bob;");
+}
+
+TEST_F(RegistryTest, AChangeByAnotherProcessIsSeenWhateverItsSize) {
+    Registry reg(Where());
+    ASSERT_TRUE(reg.OpenKey(layout::kSettingsKey, true));
+    reg.WriteString(layout::kUsers, "Anne;");
+    EXPECT_EQ(reg.ReadString(layout::kUsers), "Anne;");
+    // Replaced by a rename, as every writer does, with the same size and modification time.
+    std::string text = ReadBytes(Hive());
+    text.replace(text.find("Anne;"), 5, "Bobo;");
+    struct stat st {};
+    ASSERT_EQ(stat(Hive().c_str(), &st), 0);
+    WriteBytes(dir_ / "replacement", text);
+    const timespec times[2] = {st.st_atim, st.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, (dir_ / "replacement").c_str(), times, 0), 0);
+    std::filesystem::rename(dir_ / "replacement", Hive());
+    EXPECT_EQ(reg.ReadString(layout::kUsers), "Bobo;");
+    // A copy of the object shares what it read, and sees its writes.
+    Registry copy = reg;
+    copy.WriteString(layout::kLastUser, "Bob");
+    EXPECT_EQ(reg.ReadString(layout::kLastUser), "Bob");
+    EXPECT_EQ(Registry(Where()).OpenKey(layout::kSettingsKey, false), true);
+}
+
+// As in the Windows registry: 512 levels and names of 255 characters at most, whatever their
+// bytes in UTF-8.
+TEST_F(RegistryTest, KeysNestDownTo512LevelsWithNamesOf255Characters) {
+    std::string deep;
+    for (int level = 0; level < 512; ++level) {
+        deep += "\\k";
+    }
+    std::string longName = "\\Software\\";
+    for (int c = 0; c < 255; ++c) {
+        longName += "\u00e9";
+    }
+    Registry reg(Where());
+    for (const std::string& path : {deep, longName}) {
+        EXPECT_TRUE(reg.OpenKey(path, true));
+        reg.WriteInteger("v", 1);
+        EXPECT_EQ(Registry(Where()).KeyExists(path), true);
+    }
+    for (const std::string& path : {deep + "\\k", longName + "e"}) {
+        EXPECT_THROW(reg.OpenKey(path, true), StoreError);
+        EXPECT_FALSE(reg.OpenKey(path, false));
+    }
 }
 
 TEST_F(RegistryTest, ReadsAHandEditedExportWithCrLfCommentsAndWrappedHex) {
@@ -233,7 +279,8 @@ TEST_F(RegistryTest, AHiveThatCannotBeParsedIsReportedWithItsLineAndNeverOverwri
         {"hive_bad_escape.reg", 4},       {"hive_unclosed_text.reg", 4},
         {"hive_short_dword.reg", 4},      {"hive_no_header.reg", 1},
         {"hive_value_before_key.reg", 3}, {"hive_other_root.reg", 3},
-        {"hive_unclosed_key.reg", 3},
+        {"hive_unclosed_key.reg", 3},     {"hive_too_deep.reg", 3},
+        {"hive_long_key_name.reg", 5},
     };
     for (const auto& [fixture, line] : cases) {
         std::filesystem::remove(Hive());
@@ -271,10 +318,12 @@ TEST_F(RegistryTest, AnUnreadableHiveRaises) {
     if (geteuid() == 0) {
         GTEST_SKIP() << "root reads every file";
     }
-    Registry reg(Where());
-    ASSERT_TRUE(reg.OpenKey(layout::kSettingsKey, true));
+    ASSERT_TRUE(Registry(Where()).OpenKey(layout::kSettingsKey, true));
     ASSERT_EQ(chmod(Hive().c_str(), 0), 0);
-    EXPECT_THROW(reg.ReadString(layout::kUsers), StoreError);
+    // The next action's object reads the file again.
+    Registry reg(Where());
+    EXPECT_THROW(reg.OpenKey(layout::kSettingsKey, false), StoreError);
+    EXPECT_THROW(reg.KeyExists(layout::kSettingsKey), StoreError);
 }
 
 TEST_F(RegistryTest, ALineBreakCannotBeWritten) {
@@ -288,6 +337,14 @@ TEST_F(RegistryTest, ALineBreakCannotBeWritten) {
     EXPECT_THROW(reg.OpenKey(layout::ProfileKey("Two\nLines"), true), StoreError);
     EXPECT_FALSE(reg.OpenKey(layout::ProfileKey("Two\nLines"), false));
     EXPECT_EQ(ReadBytes(Hive()), before);
+}
+
+TEST_F(RegistryTest, AKeyWrittenElsewhereWithACrInItsNameOpens) {
+    UseFixture("hive_cr_in_key_name.reg");
+    Registry reg(Where());
+    ASSERT_TRUE(reg.OpenKey(layout::ProfileKey("An\rne"), false));
+    EXPECT_EQ(reg.ReadString(layout::kPath2Ini), "/home/anne/notes.ini");
+    EXPECT_THROW(reg.OpenKey(layout::ProfileKey("Bo\rb"), true), StoreError);
 }
 
 TEST_F(RegistryTest, TheRunValueIsTheAutostartEntry) {

@@ -27,6 +27,7 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include <functional>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -94,7 +95,7 @@ private slots:
 
     void configHomeFollowsEnvironment();
     void lockFolderPrefersRuntimeDir();
-    void lockFolderCreatedPrivate();
+    void lockFolderFallsBackToThePrivateSettingsFolder();
     void lockFolderRefusesUnsafe();
 
     void escapedExceptionShowsMessageAndGoesOn();
@@ -471,66 +472,67 @@ void PlatformTest::configHomeFollowsEnvironment() {
 
 void PlatformTest::lockFolderPrefersRuntimeDir() {
     TestEnv env;
-    QCOMPARE(xdg::LockFolder(), env.RuntimeDir());
+    QCOMPARE(xdg::LockFolder().folder, env.RuntimeDir());
 }
 
-void PlatformTest::lockFolderCreatedPrivate() {
-    EnvGuard runtime("XDG_RUNTIME_DIR"), tmp("TMPDIR");
+void PlatformTest::lockFolderFallsBackToThePrivateSettingsFolder() {
+    EnvGuard runtime("XDG_RUNTIME_DIR"), config("XDG_CONFIG_HOME");
     QTemporaryDir dir;
-    qunsetenv("XDG_RUNTIME_DIR");
-    qputenv("TMPDIR", QFile::encodeName(dir.path()));
-    const QString expected = dir.path() + QStringLiteral("/quillet-") + QString::number(geteuid());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
+    const QString settings = dir.filePath(QStringLiteral("config/Quillet"));
+    const QString open = dir.filePath(QStringLiteral("open"));
+    QVERIFY(QDir().mkpath(open));
+    QVERIFY(QFile::link(open, dir.filePath(QStringLiteral("link"))));
 
-    QCOMPARE(xdg::LockFolder(), expected);
-    QVERIFY(QFileInfo(expected).isDir());
-    QCOMPARE(ModeOf(expected), mode_t(0700));
-    // The second call finds its own folder and takes it.
-    QCOMPARE(xdg::LockFolder(), expected);
+    // Unset, relative, open to others, a link, not a folder: none is a runtime folder to trust.
+    const QString runtimes[] = {QString(), QStringLiteral("relative"), open,
+                                dir.filePath(QStringLiteral("link")),
+                                dir.filePath(QStringLiteral("missing"))};
+    for (const QString& value : runtimes) {
+        if (value.isNull())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(value));
+        const xdg::LockPlace place = xdg::LockFolder();
+        QCOMPARE(place.folder, settings);
+        QCOMPARE(ModeOf(settings), mode_t(0700));
+        QCOMPARE(ModeOf(dir.filePath(QStringLiteral("config"))), mode_t(0700));
+    }
 }
 
 void PlatformTest::lockFolderRefusesUnsafe() {
-    EnvGuard runtime("XDG_RUNTIME_DIR"), tmp("TMPDIR");
+    EnvGuard runtime("XDG_RUNTIME_DIR"), config("XDG_CONFIG_HOME");
     qunsetenv("XDG_RUNTIME_DIR");
-    const QByteArray leaf = "quillet-" + QByteArray::number(geteuid());
-    // Each case's folders are made in the real temporary folder: TMPDIR names the case before,
-    // already gone, and a folder made from it would land in "/".
-    const QString base = QDir::tempPath() + QStringLiteral("/PlatformTest-XXXXXX");
-
-    {
-        QTemporaryDir dir(base), target(base);
-        QVERIFY(dir.isValid() && target.isValid());
-        qputenv("TMPDIR", QFile::encodeName(dir.path()));
-        QVERIFY(QFile::link(target.path(), dir.filePath(QString::fromLatin1(leaf))));
-        QCOMPARE(xdg::LockFolder(), QString());
-    }
-    {
-        QTemporaryDir dir(base);
-        QVERIFY(dir.isValid());
-        qputenv("TMPDIR", QFile::encodeName(dir.path()));
-        const QByteArray path = QFile::encodeName(dir.path()) + '/' + leaf;
-        QCOMPARE(mkdir(path.constData(), 0700), 0);
-        QCOMPARE(chmod(path.constData(), 0777), 0);
-        QCOMPARE(xdg::LockFolder(), QString());
-    }
-    {
-        QTemporaryDir dir(base);
-        QVERIFY(dir.isValid());
-        qputenv("TMPDIR", QFile::encodeName(dir.path()));
-        QFile file(dir.path() + QLatin1Char('/') + QString::fromLatin1(leaf));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.close();
-        QCOMPARE(xdg::LockFolder(), QString());
-    }
-    if (geteuid() == 0) {
-        QTemporaryDir dir(base);
-        QVERIFY(dir.isValid());
-        qputenv("TMPDIR", QFile::encodeName(dir.path()));
-        const QByteArray path = QFile::encodeName(dir.path()) + '/' + leaf;
-        QCOMPARE(mkdir(path.constData(), 0700), 0);
-        QCOMPARE(chown(path.constData(), 65534, 65534), 0);
-        QCOMPARE(xdg::LockFolder(), QString());
-    } else {
-        qInfo("not root: a folder of another owner cannot be made here");
+    // Each makes the settings folder into something that others could steer or hold.
+    const std::function<bool(const QByteArray&, const QTemporaryDir&)> unsafe[] = {
+        [](const QByteArray& path, const QTemporaryDir& other) {
+            return symlink(QFile::encodeName(other.path()).constData(), path.constData()) == 0;
+        },
+        [](const QByteArray& path, const QTemporaryDir&) {
+            return mkdir(path.constData(), 0700) == 0 && chmod(path.constData(), 0777) == 0;
+        },
+        [](const QByteArray& path, const QTemporaryDir&) {
+            QFile file(QFile::decodeName(path));
+            return file.open(QIODevice::WriteOnly);
+        },
+        [](const QByteArray& path, const QTemporaryDir&) {
+            return mkdir(path.constData(), 0700) == 0 && chown(path.constData(), 65534, 65534) == 0;
+        },
+    };
+    for (const auto& make : unsafe) {
+        QTemporaryDir dir, other;
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path()));
+        const QString settings = dir.filePath(QStringLiteral("Quillet"));
+        if (geteuid() != 0 && &make == &unsafe[3]) {
+            qInfo("not root: a folder of another owner cannot be made here");
+            continue;
+        }
+        QVERIFY(make(QFile::encodeName(settings), other));
+        const xdg::LockPlace place = xdg::LockFolder();
+        QCOMPARE(place.folder, QString());
+        QVERIFY2(place.problem.contains(settings), qPrintable(place.problem));
+        QVERIFY2(place.problem.contains(QStringLiteral("XDG_RUNTIME_DIR")),
+                 qPrintable(place.problem));
     }
 }
 

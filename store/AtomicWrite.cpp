@@ -1,0 +1,255 @@
+#include "store/FileIo.h"
+
+#include "store/FileIoParts.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <optional>
+#include <unistd.h>
+#include <vector>
+
+namespace store {
+
+using namespace fileio;
+
+namespace {
+
+[[noreturn]] void RaiseWrite(const std::filesystem::path& path, const std::string& why) {
+    throw StoreError("Cannot write the file " + Quoted(path) + ": " + why);
+}
+
+void CreateFolders(const std::filesystem::path& folder) {
+    if (folder.empty()) {
+        return;
+    }
+    struct stat st {};
+    if (Sys().stat(folder.c_str(), &st) == 0) {
+        if (!S_ISDIR(st.st_mode)) {
+            throw StoreError("Cannot create the folder " + Quoted(folder) +
+                             ": a file of that name is in the way");
+        }
+        return;
+    }
+    if (folder.has_parent_path() && folder.parent_path() != folder) {
+        CreateFolders(folder.parent_path());
+    }
+    if (Sys().mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        throw StoreError("Cannot create the folder " + Quoted(folder) + ": " + ErrnoText(errno));
+    }
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = Sys().write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+// 0 when the folder reached the disk, else the error.
+int SyncFolder(const std::filesystem::path& folder) {
+    const Fd dir(Sys().open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+    if (dir.Get() < 0 || Sys().fsync(dir.Get()) != 0) {
+        return errno;
+    }
+    return 0;
+}
+
+struct Existing {
+    mode_t mode;
+    uid_t uid;
+    gid_t gid;
+};
+
+// The file that a write would replace; nullopt when there is none. A file of another kind, or
+// one that its user may not write, raises: the rename would go around the file's own rights.
+std::optional<Existing> LookAtTarget(const std::filesystem::path& path,
+                                     const std::filesystem::path& target) {
+    struct stat st {};
+    if (Sys().stat(target.c_str(), &st) != 0) {
+        if (errno == ENOENT) {
+            return std::nullopt;
+        }
+        RaiseWrite(path, ErrnoText(errno));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        RaiseWrite(path, KindProblem(st.st_mode));
+    }
+    // Root passes every access check, so the owner's mark of a file without any write bit is
+    // looked at first: it holds for root as well.
+    if ((st.st_mode & 0222) == 0) {
+        RaiseWrite(path, "it is read-only");
+    }
+    if (Sys().access(target.c_str(), W_OK) != 0) {
+        RaiseWrite(path, errno == EACCES || errno == EPERM ? "it is read-only" : ErrnoText(errno));
+    }
+    return Existing{st.st_mode & 07777, st.st_uid, st.st_gid};
+}
+
+// Fills and flushes the temporary file; returns the stamp it will have once renamed.
+FileStamp FillTemporary(Fd& fd, std::string_view bytes, mode_t mode,
+                        const std::optional<Existing>& owner, const std::filesystem::path& path) {
+    if (!WriteAll(fd.Get(), bytes) || Sys().fchmod(fd.Get(), mode) != 0) {
+        RaiseWrite(path, ErrnoText(errno));
+    }
+    if (owner && (owner->uid != ::geteuid() || owner->gid != ::getegid())) {
+        // Only root may hand the file back to its owner; anyone else keeps the file as theirs.
+        [[maybe_unused]] const int ignored = Sys().fchown(fd.Get(), owner->uid, owner->gid);
+    }
+    if (Sys().fsync(fd.Get()) != 0) {
+        RaiseWrite(path, "it could not be flushed: " + ErrnoText(errno));
+    }
+    struct stat st {};
+    if (Sys().fstat(fd.Get(), &st) != 0) {
+        RaiseWrite(path, ErrnoText(errno));
+    }
+    if (fd.Close() != 0) {
+        RaiseWrite(path, ErrnoText(errno));
+    }
+    return StampFrom(st);
+}
+
+constexpr std::string_view kTemporarySuffix = ".XXXXXX";
+
+} // namespace
+
+std::filesystem::path ResolveLinks(const std::filesystem::path& path) {
+    std::filesystem::path current = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (Sys().lstat(current.c_str(), &st) != 0) {
+            if (errno == ENOENT) {
+                return current;
+            }
+            throw StoreError("Cannot follow the link " + Quoted(current) + ": " + ErrnoText(errno));
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            return current;
+        }
+        std::vector<char> buffer(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
+        const ssize_t length = Sys().readlink(current.c_str(), buffer.data(), buffer.size());
+        if (length < 0) {
+            throw StoreError("Cannot follow the link " + Quoted(current) + ": " + ErrnoText(errno));
+        }
+        const std::filesystem::path target(
+            std::string(buffer.data(), static_cast<std::size_t>(length)));
+        current = target.is_absolute() ? target : (FolderOf(current) / target).lexically_normal();
+    }
+    throw StoreError("Cannot follow the link " + Quoted(path) + ": too many levels of links");
+}
+
+FileStamp WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                              const WriteOptions& options) {
+    const std::filesystem::path target = ResolveLinks(path);
+    const std::filesystem::path folder = FolderOf(target);
+    if (options.createFolders) {
+        CreateFolders(folder);
+    }
+    const std::optional<Existing> existing = LookAtTarget(path, target);
+    const mode_t mode = options.keepMode && existing ? existing->mode : options.mode;
+
+    std::string pattern = (folder / ("." + target.filename().string())).string();
+    pattern += kTemporarySuffix;
+    Fd fd(Sys().mkostemp(pattern.data(), O_CLOEXEC));
+    if (fd.Get() < 0) {
+        RaiseWrite(path, ErrnoText(errno));
+    }
+    FileStamp stamp;
+    try {
+        stamp = FillTemporary(fd, bytes, mode, options.keepMode ? existing : std::nullopt, path);
+        if (Sys().rename(pattern.c_str(), target.c_str()) != 0) {
+            RaiseWrite(path, ErrnoText(errno));
+        }
+    } catch (...) {
+        Sys().unlink(pattern.c_str());
+        throw;
+    }
+    if (const int error = SyncFolder(folder)) {
+        throw StoreError("The file " + Quoted(path) +
+                         " was written but could not be flushed to disk: " + ErrnoText(error));
+    }
+    return stamp;
+}
+
+bool RemoveFileDurably(const std::filesystem::path& path) {
+    if (Sys().unlink(path.c_str()) != 0) {
+        if (errno == ENOENT) {
+            return false;
+        }
+        throw StoreError("Cannot remove the file " + Quoted(path) + ": " + ErrnoText(errno));
+    }
+    if (const int error = SyncFolder(FolderOf(path))) {
+        throw StoreError(
+            "The file " + Quoted(path) +
+            " was removed but its folder could not be flushed to disk: " + ErrnoText(error));
+    }
+    return true;
+}
+
+bool IsTemporaryNameOf(std::string_view name, std::string_view fileName) {
+    const std::size_t letters = kTemporarySuffix.size() - 1;
+    if (fileName.empty() || name.size() != fileName.size() + 2 + letters || name[0] != '.' ||
+        name.substr(1, fileName.size()) != fileName || name[1 + fileName.size()] != '.') {
+        return false;
+    }
+    // mkstemp's own alphabet: ASCII letters and digits.
+    for (const char c : name.substr(name.size() - letters)) {
+        const bool letterOrDigit =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (!letterOrDigit) {
+            return false;
+        }
+    }
+    return true;
+}
+
+namespace {
+
+std::vector<std::string> TemporaryNamesIn(const std::filesystem::path& folder,
+                                          std::string_view fileName) {
+    std::vector<std::string> names;
+    DIR* dir = Sys().opendir(folder.c_str());
+    if (dir == nullptr) {
+        return names;
+    }
+    while (const dirent* entry = Sys().readdir(dir)) {
+        if (IsTemporaryNameOf(entry->d_name, fileName)) {
+            names.emplace_back(entry->d_name);
+        }
+    }
+    Sys().closedir(dir);
+    return names;
+}
+
+} // namespace
+
+int RemoveLeftoverTemporaries(const std::filesystem::path& file) noexcept {
+    try {
+        const std::filesystem::path target = ResolveLinks(file);
+        const std::filesystem::path folder = FolderOf(target);
+        int removed = 0;
+        for (const std::string& name : TemporaryNamesIn(folder, target.filename().string())) {
+            const std::filesystem::path leftover = folder / name;
+            struct stat st {};
+            // lstat: a link of that name is not ours to follow, nor to remove.
+            if (Sys().lstat(leftover.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+                st.st_uid == ::geteuid() && Sys().unlink(leftover.c_str()) == 0) {
+                ++removed;
+            }
+        }
+        if (removed > 0) {
+            SyncFolder(folder);
+        }
+        return removed;
+    } catch (...) {
+        return 0;
+    }
+}
+
+} // namespace store

@@ -1,0 +1,135 @@
+#!/usr/bin/env bash
+# The single-instance lock fails closed: fifty copies started at once leave exactly one running;
+# a copy started right after kill -9 of the running one runs; without a runtime folder the lock
+# goes into the private settings folder; a lock that could be steered (a link, a settings folder
+# others may write or another user owns) stops the start with a message and exit code 1, the
+# hive untouched. A start removes the leftovers of killed saves, and nothing else.
+source "$(dirname "$0")/lib.sh" "$1"
+
+NOTES="$E2E_DIR/notes.ini"
+write_notes "$NOTES" 2
+prepare_profile Anne "$NOTES"
+start_desktop
+
+# The visible windows of a process, failing when it has none; a window that closes during the
+# search makes xdotool fail (BadWindow), which is taken as no window.
+windows_of() { { xdotool search --all --onlyvisible --pid "$1" --name '.' 2>/dev/null || true; } | grep .; }
+main_windows_of() {
+    { xdotool search --all --onlyvisible --pid "$1" --name '^Quillet 1\.0' 2>/dev/null || true; } |
+        grep .
+}
+gone() { ! kill -0 "$1" 2>/dev/null; }
+
+# The hive's bytes and what the settings and runtime folders hold.
+snapshot() {
+    cat "$HIVE"
+    ls -la --time-style=full-iso "$(dirname "$HIVE")" "${XDG_RUNTIME_DIR:-$HIVE}" 2>&1 || true
+}
+
+# Starts a copy that must refuse to run: it shows one message and no main window, and ends with
+# 1 once the message is answered; the hive and the folders stay as they were.
+expect_refusal() {
+    local what="$1" before pid box
+    before="$(snapshot)"
+    "$QUILLET" >"$E2E_DIR/refused.log" 2>&1 &
+    pid=$!
+    E2E_TIMEOUT=30 wait_until windows_of "$pid" || fail "$what: no message"
+    sleep 0.5
+    [ -z "$(main_windows_of "$pid")" ] || fail "$what: the program ran"
+    box="$(windows_of "$pid" | head -1)" || fail "$what: the message went away"
+    focus_window "$box"
+    xdotool key Return
+    wait_until gone "$pid" || fail "$what: the program did not end after OK"
+    local rc=0
+    wait "$pid" || rc=$?
+    [ "$rc" -eq 1 ] || fail "$what: exit code $rc"
+    [ "$before" = "$(snapshot)" ] ||
+        fail "$what: a file was touched"
+}
+
+# Leftovers of killed saves beside the hive and the notes, and names that only look like them.
+CONFIG_DIR="$(dirname "$HIVE")"
+printf 'old' >"$CONFIG_DIR/.registry.reg.Ab3xY9"
+printf 'old' >"$E2E_DIR/.notes.ini.q0W2e4"
+for decoy in .registry.reg.Ab3xY .registry.reg.Ab3xY99 .registry.reg.Ab-xY9 registry.reg.Ab3xY9 \
+    .notes.ini.q0W2e4.bak .other.ini.q0W2e4; do
+    printf 'keep' >"$E2E_DIR/$decoy"
+    printf 'keep' >"$CONFIG_DIR/$decoy"
+done
+printf 'target' >"$E2E_DIR/link-target"
+ln -s "$E2E_DIR/link-target" "$CONFIG_DIR/.registry.reg.LnK123"
+
+# Fifty at once: one runs, every other one says so and waits for its OK.
+PIDS=()
+for _ in $(seq 50); do
+    "$QUILLET" >/dev/null 2>&1 &
+    PIDS+=($!)
+done
+E2E_PIDS+=("${PIDS[@]}")
+declare -A SHOWN=()
+all_answered() {
+    for pid in "${PIDS[@]}"; do
+        [ -n "${SHOWN[$pid]:-}" ] || { [ -n "$(windows_of "$pid")" ] && SHOWN[$pid]=1; } || true
+    done
+    [ "${#SHOWN[@]}" -eq 50 ]
+}
+SECONDS_BEFORE=$SECONDS
+E2E_TIMEOUT=120 wait_until all_answered || fail "not every copy showed a window"
+echo "fifty copies answered in $((SECONDS - SECONDS_BEFORE)) s"
+sleep 1
+RUNNING=""
+for pid in "${PIDS[@]}"; do
+    if [ -n "$(main_windows_of "$pid")" ]; then
+        [ -z "$RUNNING" ] || fail "two copies run: $RUNNING and $pid"
+        RUNNING="$pid"
+    fi
+done
+[ -n "$RUNNING" ] || fail "no copy runs"
+for pid in "${PIDS[@]}"; do [ "$pid" = "$RUNNING" ] || kill "$pid"; done
+# Their windows must be gone before the next searches, or those may trip on a closing one.
+for pid in "${PIDS[@]}"; do [ "$pid" = "$RUNNING" ] || wait_until gone "$pid" || fail "$pid stays"; done
+
+[ ! -e "$CONFIG_DIR/.registry.reg.Ab3xY9" ] || fail "the hive's leftover is still there"
+[ ! -e "$E2E_DIR/.notes.ini.q0W2e4" ] || fail "the notes file's leftover is still there"
+for decoy in .registry.reg.Ab3xY .registry.reg.Ab3xY99 .registry.reg.Ab-xY9 registry.reg.Ab3xY9 \
+    .notes.ini.q0W2e4.bak .other.ini.q0W2e4; do
+    [ "$(cat "$E2E_DIR/$decoy")$(cat "$CONFIG_DIR/$decoy")" = keepkeep ] || fail "$decoy was touched"
+done
+[ -L "$CONFIG_DIR/.registry.reg.LnK123" ] && [ "$(cat "$E2E_DIR/link-target")" = target ] ||
+    fail "a link that looks like a leftover was touched"
+
+# kill -9 of the running copy: the kernel drops the lock, and the next start runs.
+kill -9 "$RUNNING"
+wait_until gone "$RUNNING" || fail "kill -9 did not end the program"
+start_quillet
+quillet_running || fail "no start after kill -9"
+exit_with_keys
+
+# No runtime folder: the lock goes beside the hive, and still holds against a second copy.
+unset XDG_RUNTIME_DIR
+start_quillet
+[ -f "$CONFIG_DIR/Quillet.lock" ] || fail "no lock in the settings folder"
+"$QUILLET" >"$E2E_DIR/second.log" 2>&1 &
+SECOND=$!
+E2E_TIMEOUT=30 wait_until windows_of "$SECOND" || fail "the second copy showed nothing"
+[ -z "$(main_windows_of "$SECOND")" ] || fail "a second copy runs without a runtime folder"
+kill "$SECOND"
+exit_with_keys
+
+# A settings folder that others may write, or that another user owns, cannot hold the lock.
+chmod 0777 "$CONFIG_DIR"
+expect_refusal "a settings folder of mode 0777"
+chmod 0700 "$CONFIG_DIR"
+if [ "$(id -u)" -eq 0 ]; then
+    chown 65534:65534 "$CONFIG_DIR"
+    expect_refusal "a settings folder of another user"
+    chown 0:0 "$CONFIG_DIR"
+fi
+
+# A link in the lock file's place, in a runtime folder that is safe.
+export XDG_RUNTIME_DIR="$E2E_DIR/run"
+rm "$XDG_RUNTIME_DIR/Quillet.lock"
+ln -s "$E2E_DIR/lock-target" "$XDG_RUNTIME_DIR/Quillet.lock"
+expect_refusal "a lock file that is a link"
+[ ! -e "$E2E_DIR/lock-target" ] || fail "the lock followed a link"
+echo "PASS"

@@ -1,0 +1,37 @@
+// Windows-1252 both ways, and the autostart entry's escaping of the Exec line: every round trip
+// gives back what went in.
+#include "FuzzSupport.h"
+#include "store/Autostart.h"
+#include "store/Cp1252.h"
+#include "store/StoreError.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+
+    const std::string utf8 = store::Cp1252ToUtf8(bytes);
+    fuzz::Check(store::Utf8ToCp1252(utf8) == std::optional<std::string>(bytes),
+                "a Windows-1252 text does not come back");
+    if (const auto cp1252 = store::Utf8ToCp1252(bytes)) {
+        fuzz::Check(store::Cp1252ToUtf8(*cp1252) == bytes, "a UTF-8 text does not come back");
+    }
+
+    if (const auto runValue = store::RunValueFromExecLine(bytes)) {
+        try {
+            fuzz::Check(store::RunValueFromExecLine(store::ExecLineFromRunValue(*runValue)) ==
+                            runValue,
+                        "an Exec line read back does not come back");
+        } catch (const store::StoreError&) {
+            // Read back, a control character is kept; it is never written.
+        }
+    }
+    const std::string quoted = "\"" + std::string(bytes) + "\"";
+    try {
+        const std::string exec = store::ExecLineFromRunValue(quoted);
+        fuzz::Check(exec.find_first_of("\r\n") == std::string::npos, "an Exec line breaks");
+        fuzz::Check(store::RunValueFromExecLine(exec) == std::optional<std::string>(quoted),
+                    "a program's path does not come back from its Exec line");
+    } catch (const store::StoreError&) {
+        // A path holding a control character has no Exec line.
+    }
+    return 0;
+}

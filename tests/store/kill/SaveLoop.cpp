@@ -1,0 +1,116 @@
+// The saving side of the kill -9 rounds, over the store alone.
+//   save_loop init NOTES HIVE   writes a full notes file (250 notes) and the first save
+//   save_loop save NOTES HIVE   saves a note and a setting in a loop until killed
+//   save_loop check NOTES HIVE  starts as the program does (leftovers of killed saves removed),
+//                               then checks both files; prints what is wrong and exits 1
+#include "store/FileIo.h"
+#include "store/IniFile.h"
+#include "store/Layout.h"
+#include "store/Registry.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+// Both fields of one save carry its round, so that a mix of two saves shows.
+std::string Subject(long round) {
+    return "Subject " + std::to_string(round);
+}
+
+std::string Note(long round) {
+    return "Note " + std::to_string(round) + " " + std::string(900 + round % 97, 'x');
+}
+
+store::HiveLocation Hive(const char* hive) {
+    return {hive, std::filesystem::path(hive).parent_path() / "Quillet.desktop"};
+}
+
+// The other notes make the file large enough that a write done in place, rather than by a
+// rename, is cut short by the kill.
+const std::string kOtherNote(1000, 'y');
+constexpr int kNotes = 250;
+
+void Save(const char* notes, const char* hive, long round) {
+    store::IniFile(notes).WriteStrings("1", {{"Subject", Subject(round)}, {"Note", Note(round)}});
+    store::Registry reg(Hive(hive));
+    reg.OpenKey(layout::kSettingsKey, true);
+    reg.WriteString(layout::kUsers, "Anne" + std::to_string(round) + ";");
+}
+
+void Init(const char* notes, const char* hive) {
+    std::string text = "[1]\r\n";
+    for (int id = 2; id <= kNotes; ++id) {
+        text += "[" + std::to_string(id) + "]\r\nSubject=Other\r\nNote=" + kOtherNote + "\r\n";
+    }
+    store::WriteFileAtomically(notes, text, store::WriteOptions{});
+    Save(notes, hive, 0);
+}
+
+[[noreturn]] void SaveForever(const char* notes, const char* hive) {
+    for (long round = 1;; ++round) {
+        Save(notes, hive, round);
+    }
+}
+
+int Leftovers(const std::filesystem::path& folder) {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        count += entry.path().filename().string().front() == '.' ? 1 : 0;
+    }
+    return count;
+}
+
+int Check(const char* notes, const char* hive) {
+    const int removed =
+        store::RemoveLeftoverTemporaries(notes) + store::RemoveLeftoverTemporaries(hive);
+    if (const int left = Leftovers(std::filesystem::path(notes).parent_path())) {
+        std::printf("%d temporary files survive the start\n", left);
+        return 1;
+    }
+    const store::IniFile file(notes);
+    const std::string subject = file.ReadString("1", "Subject", "");
+    const std::string note = file.ReadString("1", "Note", "");
+    if (file.ReadString(std::to_string(kNotes), "Note", "") != kOtherNote) {
+        std::printf("the other notes are cut off\n");
+        return 1;
+    }
+    const long round = std::strtol(subject.c_str() + std::strlen("Subject "), nullptr, 10);
+    if (subject != Subject(round) || note != Note(round)) {
+        std::printf("Subject and Note come from different saves: \"%s\"\n", subject.c_str());
+        return 1;
+    }
+    store::Registry reg(Hive(hive));
+    reg.OpenKey(layout::kSettingsKey, false);
+    const std::string users = reg.ReadString(layout::kUsers);
+    if (!users.empty() && (users.rfind("Anne", 0) != 0 || users.back() != ';')) {
+        std::printf("the hive holds \"%s\"\n", users.c_str());
+        return 1;
+    }
+    std::printf("%d\n", removed);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: save_loop save|check NOTES HIVE\n");
+        return 2;
+    }
+    try {
+        if (std::strcmp(argv[1], "init") == 0) {
+            Init(argv[2], argv[3]);
+            return 0;
+        }
+        if (std::strcmp(argv[1], "save") == 0) {
+            SaveForever(argv[2], argv[3]);
+        }
+        return Check(argv[2], argv[3]);
+    } catch (const std::exception& e) {
+        std::printf("%s\n", e.what());
+        return 1;
+    }
+}

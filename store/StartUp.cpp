@@ -234,12 +234,25 @@ void RunExitSave(MainView& view, Registry& reg) {
     // profile key, and the settings key itself must never take its place.
     const std::string profile = view.ProfileName();
     if (view.ProfileRestored() && !profile.empty()) {
-        const HiveKey key(reg, layout::ProfileKey(profile));
-        if (!key.Opened()) {
-            throw StoreError("The profile key of \"" + profile +
-                             "\" does not exist: the window settings were not saved.");
+        try {
+            const HiveKey key(reg, layout::ProfileKey(profile));
+            if (!key.Opened()) {
+                throw StoreError("The profile key of \"" + profile +
+                                 "\" does not exist: the window settings were not saved.");
+            }
+            WriteExitValues(*key, view.CurrentExitValues());
+        } catch (const StoreError& e) {
+            // Settings that cannot be written (a read-only or damaged hive) must not keep the
+            // user from leaving: the notes are saved, and only the window's places are lost.
+            // Once the program is ending no box can be shown, and the caller logs it.
+            if (view.ProgramEnding()) {
+                throw;
+            }
+            const std::string_view what = e.what();
+            view.Tell(what.find("window settings") != std::string_view::npos
+                          ? std::string(what)
+                          : "The window settings were not saved: " + std::string(what));
         }
-        WriteExitValues(*key, view.CurrentExitValues());
     }
     if (view.ProgramEnding()) {
         return;

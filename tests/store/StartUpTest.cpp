@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <sstream>
@@ -432,15 +433,41 @@ TEST_F(StartUpTest, TheExitSaveRoundTripsThroughTheNextStart) {
     EXPECT_EQ(HiveBytes(), once);
 }
 
-TEST_F(StartUpTest, TheExitSaveNeverMakesAProfileKey) {
-    WriteProfile();
-    WriteNotes();
-    Run();
-    Registry(Where()).DeleteKey(layout::ProfileKey("Anne"));
-    const std::string before = HiveBytes();
-    Registry reg(Where());
-    EXPECT_THROW(RunExitSave(view_, reg), StoreError);
-    EXPECT_EQ(HiveBytes(), before);
+// A hive that cannot take the window's values is not written, and the user is told and let go:
+// a deleted profile key is never made anew, a read-only hive is never replaced.
+TEST_F(StartUpTest, AnExitSaveThatCannotWriteTellsAndEndsWithoutWriting) {
+    const struct {
+        const char* name;
+        std::function<void()> spoil;
+        const char* told;
+    } cases[] = {
+        {"profile key deleted",
+         [this] { Registry(Where()).DeleteKey(layout::ProfileKey("Anne")); },
+         "The profile key of \"Anne\" does not exist: the window settings were not saved."},
+        {"read-only hive",
+         [this] { std::filesystem::permissions(Where().hiveFile, std::filesystem::perms::owner_read); },
+         "The window settings were not saved: Cannot write the file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(Where().hiveFile);
+        WriteProfile();
+        WriteNotes();
+        Run();
+        c.spoil();
+        const std::string before = HiveBytes();
+        view_.calls.clear();
+        Registry reg(Where());
+        EXPECT_NO_THROW(RunExitSave(view_, reg));
+        EXPECT_TRUE(view_.Called(std::string("message ") + c.told));
+        EXPECT_EQ(view_.calls.back(), "end");
+        EXPECT_EQ(HiveBytes(), before);
+        // Once the program is ending no box can be shown: the failure goes to the caller.
+        view_.ending = true;
+        EXPECT_THROW(RunExitSave(view_, reg), StoreError);
+        view_.ending = false;
+        std::filesystem::permissions(Where().hiveFile, std::filesystem::perms::owner_all);
+    }
 }
 
 TEST(StartUpRects, AWindowLargerThanTheScreenIsFittedToIt) {

@@ -23,11 +23,6 @@
 
 namespace {
 
-QByteArray ReadBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 void WriteBytes(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -172,7 +167,7 @@ private slots:
         QCOMPARE(IniValue(chosenFile, "Notes", "Notes"), std::string("0;"));
 
         // Written in the order Subject, Date, Note, then the note list.
-        const QByteArray text = ReadBytes(chosenFile);
+        const QByteArray text = FileBytes(chosenFile);
         const qsizetype subject = text.indexOf("Subject="), dateAt = text.indexOf("Date="),
                         note = text.indexOf("Note="), list = text.indexOf("[Notes]");
         QVERIFY(text.startsWith("[0]"));
@@ -189,7 +184,7 @@ private slots:
             QTest::mouseClick(d->btnOk, Qt::LeftButton);
         });
         QCOMPARE(result, int(mrOk));
-        QCOMPARE(ReadBytes(chosenFile), notes);
+        QCOMPARE(FileBytes(chosenFile), notes);
         QCOMPARE(ProfilesWorld::Path2Ini("Bob"), chosenFile.toStdString());
         QCOMPARE(ProfilesWorld::Setting(layout::kUsers), std::string("Anne;Bob;"));
     }
@@ -208,7 +203,7 @@ private slots:
         QCOMPARE(IniValue(chosenFile, "Notes", "Count"), std::string("3"));
         QCOMPARE(IniValue(chosenFile, "Notes", "Notes"), std::string("0;"));
         QCOMPARE(IniValue(chosenFile, "0", "Subject"), std::string("User successfully created"));
-        const QByteArray text = ReadBytes(chosenFile);
+        const QByteArray text = FileBytes(chosenFile);
         QVERIFY(text.startsWith("; settings of another program\r\n[Window]\r\nLeft=4\r\n"));
     }
 
@@ -284,7 +279,7 @@ private slots:
             TypeAndBrowse(d, "Bob");
             QTest::mouseClick(d->btnOk, Qt::LeftButton);
         });
-        const QByteArray notes = ReadBytes(chosenFile);
+        const QByteArray notes = FileBytes(chosenFile);
         const int result = AddThroughButton([&](TdlgAddUser* d) {
             QCOMPARE(d->edtUser->text(), QString("Bob"));
             QCOMPARE(d->edtPath->text(), chosenFile);
@@ -294,7 +289,7 @@ private slots:
         QCOMPARE(ProfilesWorld::Setting(layout::kUsers), std::string("Anne;Bob;Bob;"));
         QCOMPARE(Items(users->lbUsers), (QStringList{"Anne", "Bob", "Bob"}));
         // The file is a notes file by now: the second creation leaves it alone.
-        QCOMPARE(ReadBytes(chosenFile), notes);
+        QCOMPARE(FileBytes(chosenFile), notes);
     }
 
     // Qt's own Save dialog, answered by typing into its file-name field.

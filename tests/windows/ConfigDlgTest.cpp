@@ -240,10 +240,8 @@ void ConfigDlgTest::showingLoadsLiveAndStoredState() {
 }
 
 void ConfigDlgTest::cancelAndCloseBoxApplyNothing() {
-    const QByteArray hiveBefore = [] {
-        QFile f(QString::fromStdString(xdg::Hive().hiveFile.string()));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }();
+    const QString hive = QString::fromStdString(xdg::Hive().hiveFile.string());
+    const QByteArray hiveBefore = FileBytes(hive);
     for (int way = 0; way < 3; ++way) {
         OpenOptions();
         TypeDelay("100");
@@ -261,9 +259,7 @@ void ConfigDlgTest::cancelAndCloseBoxApplyNothing() {
     }
     QCOMPARE(frMain->tmrSave->interval(), 5000);
     QVERIFY(!frMain->FDontPromptRemoval);
-    QFile f(QString::fromStdString(xdg::Hive().hiveFile.string()));
-    QVERIFY(f.open(QIODevice::ReadOnly));
-    QCOMPARE(f.readAll(), hiveBefore);
+    QCOMPARE(FileBytes(hive), hiveBefore);
     QVERIFY(!QFile::exists(QString::fromStdString(xdg::Hive().autostartFile.string())));
 }
 

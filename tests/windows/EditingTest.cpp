@@ -290,6 +290,59 @@ private slots:
         QCOMPARE(NoteField(path, 1, "Note"), QString("Body 1kept"));
     }
 
+    // A file its owner made read-only while Quillet runs is not written, even by root, whom
+    // the mode does not stop: the save fails as any failed save does.
+    void aReadOnlyNotesFileIsNotWritten() {
+        StartedMain app;
+        app.WriteProfile();
+        app.WriteNotes(2);
+        TfrMain* w = app.Start();
+        w->tmrSave->setInterval(60000);
+        const QString path = app.NotesPath();
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        const QByteArray before = FileBytes(path);
+        w->memoNote->setFocus();
+        w->memoNote->moveCursor(QTextCursor::End);
+        QTest::keyClicks(w->memoNote, "kept");
+        QString shown;
+        AnswerMessage(&shown);
+        QTest::keyClick(w, Qt::Key_3, Qt::ControlModifier);
+        QTRY_VERIFY(shown.contains(path));
+        QVERIFY2(shown.contains("read-only"), qPrintable(shown));
+        QCOMPARE(FileBytes(path), before);
+        QCOMPARE(w->FCurrentNote, 1);
+        QVERIFY(w->memoNote->toPlainText().endsWith("kept"));
+        QVERIFY(w->tmrSave->isActive());
+        QCOMPARE(w->StatusBarPanel0->text(), QString("This note is not saved yet"));
+
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QTest::keyClick(w, Qt::Key_3, Qt::ControlModifier);
+        QCOMPARE(w->FCurrentNote, 2);
+        QCOMPARE(NoteField(path, 1, "Note"), QString("Body 1kept"));
+    }
+
+    void aReadOnlyHiveIsNotWrittenAndExitStillWorks() {
+        StartedMain app;
+        app.WriteProfile();
+        app.WriteNotes(2);
+        TfrMain* w = app.Start();
+        const QString hive = QString::fromStdString(xdg::Hive().hiveFile.string());
+        QVERIFY(QFile::setPermissions(hive, QFile::ReadOwner));
+        const QByteArray before = FileBytes(hive);
+        QString shown;
+        AnswerMessage(&shown);
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QTest::keyClick(w, Qt::Key_F4, Qt::ControlModifier);
+        QTRY_VERIFY(shown.contains(hive));
+        QVERIFY2(shown.contains("read-only"), qPrintable(shown));
+        QCOMPARE(FileBytes(hive), before);
+        QTRY_VERIFY(QuilletApplication::Terminated());
+        QVERIFY(QFile::setPermissions(hive, QFile::ReadOwner | QFile::WriteOwner));
+    }
+
     // Bodies that another program may have written, each shown, left, shown again and exited
     // from: the notes file keeps every byte, since showing a note is no edit.
 

@@ -68,10 +68,7 @@ public:
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(bytes);
     }
-    QByteArray NotesBytes() const {
-        QFile file(notesPath_);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
+    QByteArray NotesBytes() const { return FileBytes(notesPath_); }
 
     // Creates the windows, shows the main window and waits for its start-up to have run.
     TfrMain* Start() {

@@ -72,6 +72,12 @@ private:
 };
 inline const QtSettingsSandbox qtSettingsSandbox;
 
+// A file's bytes; empty when it cannot be read.
+inline QByteArray FileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 // Calls `answer` on the next modal widget to appear, polling every 20 ms for up to 5 s. The
 // widget that is modal at the time of the call (an open dialog whose button will raise the
 // next one) is passed over. Call it before the code that opens the dialog.

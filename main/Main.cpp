@@ -3,6 +3,7 @@
 #include "main/Main.h"
 
 #include "main/MainShared.h"
+#include "platform/Application.h"
 #include "platform/Bitmap.h"
 #include "platform/Session.h"
 #include "platform/StringTable.h"
@@ -45,7 +46,9 @@ TfrMain::TfrMain(QWidget* owner) : QMainWindow(owner) {
 }
 
 TfrMain::~TfrMain() {
-    // After the loop has ended nobody can be shown a box: a failing exit save is only logged.
+    // After the loop has ended nobody can be shown a box: the program is ending, whichever way
+    // the loop was left, and a failing exit save is only logged.
+    QuilletApplication::Terminate();
     try {
         SaveAndExit();
     } catch (const std::exception& e) {

@@ -244,8 +244,9 @@ private:
             for (std::size_t i = 4; i < close; ++i) {
                 type = type * 16 + static_cast<unsigned>(HexDigit(data[i]));
             }
+            // Type 3 is what "hex:" names: the same value, written back in that form.
             value.kind = type == 3 ? ValueKind::Binary : ValueKind::Other;
-            value.otherType = type;
+            value.otherType = type == 3 ? 0 : type;
             value.data = ParseHexBytes(data.substr(close + 2));
         } else {
             Fail("a value is of an unknown kind");

@@ -194,17 +194,24 @@ const HiveValue* LookUp(const Hive& hive, const std::string& keyPath, std::strin
     return key == Hive::kNone ? nullptr : hive.FindValue(key, name);
 }
 
-// An integer, a boolean or a float must be there; the autostart entry only ever holds a text.
-const HiveValue& RequiredValue(const Hive& hive, const std::optional<std::string>& key,
-                               std::string_view name) {
-    const HiveValue* value = LookUp(hive, *key, name);
+} // namespace
+
+const HiveValue& Registry::RequiredValue(std::string_view name) const {
+    if (!currentKey_) {
+        RaiseMissing(name);
+    }
+    if (AtRunValue(currentKey_, name)) {
+        if (ReadRunValue(where_.autostartFile)) {
+            RaiseWrongKind(name);
+        }
+        RaiseMissing(name);
+    }
+    const HiveValue* value = LookUp(Current().hive, *currentKey_, name);
     if (value == nullptr) {
         RaiseMissing(name);
     }
     return *value;
 }
-
-} // namespace
 
 std::string Registry::ReadString(std::string_view name) const {
     if (!currentKey_) {
@@ -224,16 +231,7 @@ std::string Registry::ReadString(std::string_view name) const {
 }
 
 std::int32_t Registry::ReadInteger(std::string_view name) const {
-    if (!currentKey_) {
-        RaiseMissing(name);
-    }
-    if (AtRunValue(currentKey_, name)) {
-        if (ReadRunValue(where_.autostartFile)) {
-            RaiseWrongKind(name);
-        }
-        RaiseMissing(name);
-    }
-    const HiveValue& value = RequiredValue(Current().hive, currentKey_, name);
+    const HiveValue& value = RequiredValue(name);
     if (value.kind != ValueKind::Dword) {
         RaiseWrongKind(name);
     }
@@ -245,16 +243,7 @@ bool Registry::ReadBool(std::string_view name) const {
 }
 
 double Registry::ReadFloat(std::string_view name) const {
-    if (!currentKey_) {
-        RaiseMissing(name);
-    }
-    if (AtRunValue(currentKey_, name)) {
-        if (ReadRunValue(where_.autostartFile)) {
-            RaiseWrongKind(name);
-        }
-        RaiseMissing(name);
-    }
-    const HiveValue& value = RequiredValue(Current().hive, currentKey_, name);
+    const HiveValue& value = RequiredValue(name);
     if (value.kind != ValueKind::Binary || value.data.size() != 8) {
         RaiseWrongKind(name);
     }

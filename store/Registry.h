@@ -76,6 +76,9 @@ private:
     struct Loaded;
 
     Loaded& Current() const;
+    // The value `name` of the current key that an integer, a boolean or a float reads: it must
+    // be there, and the autostart entry only ever holds a text.
+    const HiveValue& RequiredValue(std::string_view name) const;
     void Save(Loaded& loaded);
     void Put(HiveValue value);
     void PutNonText(HiveValue value);

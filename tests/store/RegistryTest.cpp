@@ -339,12 +339,25 @@ TEST_F(RegistryTest, ALineBreakCannotBeWritten) {
     EXPECT_EQ(ReadBytes(Hive()), before);
 }
 
-TEST_F(RegistryTest, AKeyWrittenElsewhereWithACrInItsNameOpens) {
+// Forms that Quillet never writes itself but other programs may: a key name with a lone CR, and
+// a binary value spelt hex(3). Both read, and a rewrite keeps them.
+TEST_F(RegistryTest, FormsWrittenElsewhereReadAndSurviveARewrite) {
     UseFixture("hive_cr_in_key_name.reg");
     Registry reg(Where());
     ASSERT_TRUE(reg.OpenKey(layout::ProfileKey("An\rne"), false));
     EXPECT_EQ(reg.ReadString(layout::kPath2Ini), "/home/anne/notes.ini");
     EXPECT_THROW(reg.OpenKey(layout::ProfileKey("Bo\rb"), true), StoreError);
+
+    std::filesystem::remove(Hive());
+    UseFixture("hive_hex3_binary.reg");
+    Registry other(Where());
+    ASSERT_TRUE(other.OpenKey(layout::kSettingsKey, false));
+    EXPECT_EQ(other.ReadFloat(layout::kVersion), 1.0);
+    other.WriteInteger("Written", 1);
+    EXPECT_EQ(Registry(other).ReadFloat(layout::kVersion), 1.0);
+    const std::string file = ReadBytes(Hive());
+    EXPECT_NE(file.find("\"Version\"=hex:00,00,00,00,00,00,f0,3f\n"), std::string::npos) << file;
+    EXPECT_NE(file.find("\"Expand\"=hex(2):25,00,00,00\n"), std::string::npos) << file;
 }
 
 TEST_F(RegistryTest, TheRunValueIsTheAutostartEntry) {

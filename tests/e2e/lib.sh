@@ -152,6 +152,8 @@ quillet_gone() { ! kill -0 "$QPID" 2>/dev/null; }
 # Ends the program with Ctrl+F4 (Exit Quillet) and waits until the process is gone.
 exit_with_keys() {
     local w
+    # A search can miss the window while another one closes (BadWindow): ask again.
+    wait_until main_window || fail "no main window to exit from"
     w="$(main_window)"
     focus_window "$w"
     xdotool key ctrl+F4

@@ -32,6 +32,13 @@ fail() {
     exit 1
 }
 
+# With E2E_SHOTS=folder, keeps a screenshot of the whole output there as NAME.png.
+shot() {
+    [ -n "${E2E_SHOTS:-}" ] || return 0
+    mkdir -p "$E2E_SHOTS"
+    as_user grim - >"$E2E_SHOTS/$1.png"
+}
+
 # Starts the private bus and sway with a bar that holds the tray, with XWayland when XWAYLAND=1.
 # Exports what the clients need.
 start_session() {

@@ -114,6 +114,7 @@ SECOND=$!
 E2E_TIMEOUT=30 wait_until windows_of "$SECOND" || fail "the second copy showed nothing"
 [ -z "$(main_windows_of "$SECOND")" ] || fail "a second copy runs without a runtime folder"
 kill "$SECOND"
+wait_until gone "$SECOND" || fail "the second copy stays"
 exit_with_keys
 
 # A settings folder that others may write, or that another user owns, cannot hold the lock.

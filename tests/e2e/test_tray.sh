@@ -119,7 +119,7 @@ open_tray_menu
 read -r MX MY <<<"$(xdotool getmouselocation --shell | awk -F= '/^[XY]=/ {print $2}' | tr '\n' ' ')"
 [ "$MX" -ge "$MENU_X" ] && [ "$MX" -le $((MENU_X + MENU_W)) ] && [ "$MY" -ge $((MENU_Y - 2)) ] &&
     [ "$MY" -le $((MENU_Y + 2)) ] || fail "the menu at $MENU_X,$MENU_Y is not at the mouse $MX,$MY"
-[ -n "${TRAY_SHOTS:-}" ] && import -window root "$TRAY_SHOTS/tray-menu.png"
+[ -n "${E2E_SHOTS:-}" ] && import -window root "$E2E_SHOTS/tray-menu.png"
 xdotool mousemove 640 800 click 1
 wait_until menu_gone || fail "a click elsewhere did not close the tray menu"
 quillet_running || fail "closing the menu ended the program"
@@ -132,7 +132,7 @@ xdotool type --delay 20 " exit"
 xdotool key ctrl+F1
 wait_until xdotool search --all --onlyvisible --pid "$QPID" --name '^About Quillet$' ||
     fail "Ctrl+F1 did not open the about box"
-[ -n "${TRAY_SHOTS:-}" ] && import -window root "$TRAY_SHOTS/about-box.png"
+[ -n "${E2E_SHOTS:-}" ] && import -window root "$E2E_SHOTS/about-box.png"
 # Behind the box the icon still answers: Close window from its menu (by keys: Up, Up is the
 # item above Exit Quillet), then a double click brings the window back.
 open_tray_menu

@@ -17,6 +17,7 @@ find_item
 item_property ToolTip | grep -q "'Quillet'" || fail "tip: $(item_property ToolTip)"
 item_property Title | grep -q "'Quillet'" || fail "title: $(item_property Title)"
 [ "$(item_property IconPixmap | wc -c)" -gt 1000 ] || fail "the item has no icon"
+shot window-and-bar
 
 layout_is() { [ "$(menu_layout | cut -d'|' -f2,3 | tr '\n' ' ')" = "$1" ]; }
 SHOWN="Show window|true Find window|true -| Close window|true Exit Quillet|true "

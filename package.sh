@@ -24,5 +24,9 @@ fi
 rm -rf "$out/src"
 deb="$(ls "$out"/quillet_*.deb)"
 echo "lintian $(basename "$deb"):"
-lintian --fail-on error --display-info "$deb"
+# lintian leaves a cache file of its ELF checks (mldbm-elf-*) in $TMPDIR at every run: it gets
+# a folder of its own, removed afterwards, so that a build leaves nothing in the temporary folder.
+lintian_tmp="$(mktemp -d)"
+trap 'rm -rf "$lintian_tmp"' EXIT
+TMPDIR="$lintian_tmp" lintian --fail-on error --display-info "$deb"
 echo "Built $deb"

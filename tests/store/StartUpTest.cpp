@@ -441,11 +441,12 @@ TEST_F(StartUpTest, AnExitSaveThatCannotWriteTellsAndEndsWithoutWriting) {
         std::function<void()> spoil;
         const char* told;
     } cases[] = {
-        {"profile key deleted",
-         [this] { Registry(Where()).DeleteKey(layout::ProfileKey("Anne")); },
+        {"profile key deleted", [this] { Registry(Where()).DeleteKey(layout::ProfileKey("Anne")); },
          "The profile key of \"Anne\" does not exist: the window settings were not saved."},
         {"read-only hive",
-         [this] { std::filesystem::permissions(Where().hiveFile, std::filesystem::perms::owner_read); },
+         [this] {
+             std::filesystem::permissions(Where().hiveFile, std::filesystem::perms::owner_read);
+         },
          "The window settings were not saved: Cannot write the file"},
     };
     for (const auto& c : cases) {

@@ -299,7 +299,8 @@ private slots:
         TfrMain* w = app.Start();
         w->tmrSave->setInterval(60000);
         const QString path = app.NotesPath();
-        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        QVERIFY(
+            QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
         const QByteArray before = FileBytes(path);
         w->memoNote->setFocus();
         w->memoNote->moveCursor(QTextCursor::End);

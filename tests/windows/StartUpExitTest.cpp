@@ -26,6 +26,20 @@
 
 #include <limits>
 
+namespace {
+
+// The window's edges and list width as a profile stores them.
+void WriteWindowRect(store::Registry& reg, std::int32_t left, std::int32_t top, std::int32_t right,
+                     std::int32_t bottom, std::int32_t listWidth) {
+    reg.WriteInteger(layout::kLeft, left);
+    reg.WriteInteger(layout::kTop, top);
+    reg.WriteInteger(layout::kRight, right);
+    reg.WriteInteger(layout::kBottom, bottom);
+    reg.WriteInteger(layout::kListWidth, listWidth);
+}
+
+} // namespace
+
 class StartUpExitTest : public QObject {
     Q_OBJECT
 
@@ -117,12 +131,8 @@ private slots:
     void storedGeometryAndViewAreRestored() {
         StartedMain app;
         app.WriteProfile("Anne", [](store::Registry& reg) {
-            reg.WriteInteger(layout::kTop, 100);
-            reg.WriteInteger(layout::kBottom, 600);
-            reg.WriteInteger(layout::kLeft, 50);
             // The offscreen screen is 800 wide: a window that fits it, frame included.
-            reg.WriteInteger(layout::kRight, 750);
-            reg.WriteInteger(layout::kListWidth, 0);
+            WriteWindowRect(reg, 50, 100, 750, 600, 0);
             reg.WriteBool(layout::kShowList, true);
             reg.WriteBool(layout::kWordWrap, false);
             reg.WriteBool(layout::kShowStatusBar, false);
@@ -166,12 +176,8 @@ private slots:
         OverrideTrayAvailable(1);
         StartedMain app;
         app.WriteProfile("Anne", [](store::Registry& reg) {
-            reg.WriteInteger(layout::kTop, 100);
-            reg.WriteInteger(layout::kBottom, 600);
-            reg.WriteInteger(layout::kLeft, 50);
             // The offscreen screen is 800 wide: a window that fits it, frame included.
-            reg.WriteInteger(layout::kRight, 750);
-            reg.WriteInteger(layout::kListWidth, 277);
+            WriteWindowRect(reg, 50, 100, 750, 600, 277);
         });
         app.WriteNotes(1);
         TfrMain* w = app.Start();
@@ -203,11 +209,7 @@ private slots:
         const std::int32_t last = std::numeric_limits<std::int32_t>::max();
         StartedMain app;
         app.WriteProfile("Anne", [last](store::Registry& reg) {
-            reg.WriteInteger(layout::kTop, last - 10);
-            reg.WriteInteger(layout::kBottom, last);
-            reg.WriteInteger(layout::kLeft, last - 10);
-            reg.WriteInteger(layout::kRight, last);
-            reg.WriteInteger(layout::kListWidth, 277);
+            WriteWindowRect(reg, last - 10, last - 10, last, last, 277);
         });
         app.WriteNotes(1);
         TfrMain* w = app.Start();
@@ -229,11 +231,7 @@ private slots:
     void theWindowFitsASmallerScreenAndKeepsTheStoredValues() {
         StartedMain app;
         app.WriteProfile("Anne", [](store::Registry& reg) {
-            reg.WriteInteger(layout::kTop, 20);
-            reg.WriteInteger(layout::kBottom, 20 + 3000);
-            reg.WriteInteger(layout::kLeft, 30);
-            reg.WriteInteger(layout::kRight, 30 + 2500);
-            reg.WriteInteger(layout::kListWidth, 277);
+            WriteWindowRect(reg, 30, 20, 30 + 2500, 20 + 3000, 277);
         });
         app.WriteNotes(1);
         TfrMain* w = app.Start();
@@ -261,11 +259,7 @@ private slots:
     void hiddenListIsSavedWithItsLastWidth() {
         StartedMain app;
         app.WriteProfile("Anne", [](store::Registry& reg) {
-            reg.WriteInteger(layout::kTop, 10);
-            reg.WriteInteger(layout::kBottom, 471);
-            reg.WriteInteger(layout::kLeft, 10);
-            reg.WriteInteger(layout::kRight, 707);
-            reg.WriteInteger(layout::kListWidth, 200);
+            WriteWindowRect(reg, 10, 10, 707, 471, 200);
             reg.WriteBool(layout::kShowList, false);
             reg.WriteBool(layout::kWordWrap, true);
             reg.WriteBool(layout::kShowStatusBar, true);

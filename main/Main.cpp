@@ -52,7 +52,7 @@ TfrMain::~TfrMain() {
     try {
         SaveAndExit();
     } catch (const std::exception& e) {
-        std::cerr << "Quillet: the window settings were not saved: " << e.what() << '\n';
+        std::cerr << "Quillet: " << e.what() << '\n';
     }
 }
 

@@ -158,6 +158,22 @@ bool LoadProfile(MainView& view, Registry& reg, const std::string& profile, std:
     return true;
 }
 
+// Why the window's values could not be written to the profile's key; nothing when they were.
+std::optional<std::string> SaveWindowValues(MainView& view, Registry& reg,
+                                            const std::string& profile) {
+    try {
+        const HiveKey key(reg, layout::ProfileKey(profile));
+        if (!key.Opened()) {
+            return "The profile key of \"" + profile +
+                   "\" does not exist: the window settings were not saved.";
+        }
+        WriteExitValues(*key, view.CurrentExitValues());
+        return std::nullopt;
+    } catch (const StoreError& e) {
+        return std::string("The window settings were not saved: ") + e.what();
+    }
+}
+
 } // namespace
 
 FirstRunKeys CreateFirstRunKeys(Registry& reg) {
@@ -234,24 +250,14 @@ void RunExitSave(MainView& view, Registry& reg) {
     // profile key, and the settings key itself must never take its place.
     const std::string profile = view.ProfileName();
     if (view.ProfileRestored() && !profile.empty()) {
-        try {
-            const HiveKey key(reg, layout::ProfileKey(profile));
-            if (!key.Opened()) {
-                throw StoreError("The profile key of \"" + profile +
-                                 "\" does not exist: the window settings were not saved.");
-            }
-            WriteExitValues(*key, view.CurrentExitValues());
-        } catch (const StoreError& e) {
-            // Settings that cannot be written (a read-only or damaged hive) must not keep the
-            // user from leaving: the notes are saved, and only the window's places are lost.
-            // Once the program is ending no box can be shown, and the caller logs it.
+        // Settings that cannot be written (a read-only or damaged hive) must not keep the user
+        // from leaving: the notes are saved, and only the window's places are lost. Once the
+        // program is ending no box can be shown, and the caller logs it.
+        if (const auto failure = SaveWindowValues(view, reg, profile)) {
             if (view.ProgramEnding()) {
-                throw;
+                throw StoreError(*failure);
             }
-            const std::string_view what = e.what();
-            view.Tell(what.find("window settings") != std::string_view::npos
-                          ? std::string(what)
-                          : "The window settings were not saved: " + std::string(what));
+            view.Tell(*failure);
         }
     }
     if (view.ProgramEnding()) {

@@ -107,6 +107,9 @@ exit_with_keys
 
 # No runtime folder: the lock goes beside the hive, and still holds against a second copy.
 unset XDG_RUNTIME_DIR
+# Qt then makes a runtime folder of its own in the temporary folder: it goes in the test's.
+export TMPDIR="$E2E_DIR/tmp"
+mkdir -p "$TMPDIR"
 start_quillet
 [ -f "$CONFIG_DIR/Quillet.lock" ] || fail "no lock in the settings folder"
 "$QUILLET" >"$E2E_DIR/second.log" 2>&1 &

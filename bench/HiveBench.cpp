@@ -3,39 +3,26 @@
 // one object. Uses the public Registry API only, so that it builds against any version of the
 // store. Run with --benchmark_repetitions=5 and compare the medians.
 
+#include "TempDir.h"
 #include "store/Layout.h"
 #include "store/Registry.h"
 
 #include <benchmark/benchmark.h>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 namespace {
 
+// A hive in a fresh temporary folder, removed with it.
 class HiveFolder {
 public:
-    HiveFolder() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "quillet-hive-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            std::abort();
-        }
-        folder_ = pattern;
-    }
-    HiveFolder(const HiveFolder&) = delete;
-    HiveFolder& operator=(const HiveFolder&) = delete;
-    ~HiveFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
     store::HiveLocation Where() const {
-        return {folder_ / "Quillet" / "registry.reg", folder_ / "autostart" / "Quillet.desktop"};
+        return {dir_ / "Quillet" / "registry.reg", dir_ / "autostart" / "Quillet.desktop"};
     }
     // The settings key with one profile, and `extra` keys of another program, one value each.
     void WriteHive(long extra) const {
-        std::filesystem::create_directories(folder_ / "Quillet");
+        std::filesystem::create_directories(dir_ / "Quillet");
         std::ofstream out(Where().hiveFile, std::ios::binary);
         out << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Velmarsh\\Quillet]\n"
                "\"Version\"=hex:00,00,00,00,00,00,f0,3f\n\"LoadAtStartup\"=dword:00000000\n"
@@ -48,7 +35,7 @@ public:
         }
     }
     void WriteDeepHive(long depth) const {
-        std::filesystem::create_directories(folder_ / "Quillet");
+        std::filesystem::create_directories(dir_ / "Quillet");
         std::ofstream out(Where().hiveFile, std::ios::binary);
         out << "REGEDIT4\n\n[HKEY_CURRENT_USER";
         for (long i = 0; i < depth; ++i) {
@@ -58,7 +45,7 @@ public:
     }
 
 private:
-    std::filesystem::path folder_;
+    TempDir dir_;
 };
 
 void HiveRead(benchmark::State& state) {

@@ -88,6 +88,15 @@ EOF
     chmod 600 "$HIVE"
 }
 
+# Adds a stored window to the profile that prepare_profile made: LEFT TOP WIDTH HEIGHT and the
+# list's width, as the exit save writes them.
+store_window() {
+    local left="$1" top="$2" width="$3" height="$4" list="$5"
+    printf '"Top"=dword:%08x\n"Bottom"=dword:%08x\n"Left"=dword:%08x\n"Right"=dword:%08x\n' \
+        "$top" $((top + height)) "$left" $((left + width)) >>"$HIVE"
+    printf '"ListWidth"=dword:%08x\n' "$list" >>"$HIVE"
+}
+
 # A notes file FILE with COUNT notes (IDs 1..COUNT), subject "Note i", body of BODY characters
 # (default 20) in lines of 60.
 write_notes() {

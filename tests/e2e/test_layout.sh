@@ -86,7 +86,7 @@ QPID=""
 # At a display scale of 2 the design's window (697 by 461) is larger than the screen: it opens
 # shrunk to fit, its status bar in sight, and the stored values stay as they were.
 prepare_profile Anne "$NOTES"
-printf '"Left"=dword:0000000a\n"Top"=dword:0000000a\n"Right"=dword:000002c3\n"Bottom"=dword:000001d7\n"ListWidth"=dword:00000115\n' >>"$HIVE"
+store_window 10 10 697 461 277
 QT_SCALE_FACTOR=2 start_quillet
 W="$(main_window)"
 sleep 0.5

@@ -13,14 +13,8 @@ prepare_profile Anne "$NOTES"
 BODY1="$(ini_value "$NOTES" 1 Note)"
 KEY='Software\Velmarsh\Quillet\Anne'
 # Left 50, top 100, 800 by 500; a short save delay keeps the test quick.
-cat >>"$HIVE" <<'EOF2'
-"Top"=dword:00000064
-"Bottom"=dword:00000258
-"Left"=dword:00000032
-"Right"=dword:00000352
-"ListWidth"=dword:00000115
-"SaveDelai"=dword:000005dc
-EOF2
+store_window 50 100 800 500 277
+echo '"SaveDelai"=dword:000005dc' >>"$HIVE"
 
 start_session
 start_quillet

@@ -9,13 +9,7 @@ NOTES="$E2E_DIR/notes.ini"
 write_notes "$NOTES" 2
 prepare_profile Anne "$NOTES"
 KEY='Software\Velmarsh\Quillet\Anne'
-cat >>"$HIVE" <<'EOF2'
-"Top"=dword:00000064
-"Bottom"=dword:00000258
-"Left"=dword:00000032
-"Right"=dword:00000352
-"ListWidth"=dword:00000115
-EOF2
+store_window 50 100 800 500 277
 
 XWAYLAND=1 start_session
 export QT_QPA_PLATFORM=xcb

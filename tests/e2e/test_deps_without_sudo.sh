@@ -57,7 +57,7 @@ LINE="Missing Debian packages: $MISSING; as root, run: apt-get install --no-inst
 expect nosudo 1 "$LINE" "" bash "$MISSING"
 expect refusing 1 "$LINE" "-n true" bash "$MISSING"
 expect working 0 "" "-n true
-apt-get update -qq
-apt-get install -y -qq --no-install-recommends $MISSING" bash "$MISSING"
+apt-get -o DPkg::Lock::Timeout=600 update -qq
+apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends $MISSING" bash "$MISSING"
 expect nosudo 0 "" "" bash
 echo "PASS"

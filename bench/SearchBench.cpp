@@ -2,8 +2,9 @@
 // lines of 98 characters, words of English, French and German), beside a plain scan of the same
 // texts as the floor. A key stroke is what the window asks when the query changes: the query
 // parsed, every note matched, the ranges of the first row's note for its highlights. Each key
-// stroke of a typed query is timed on its own: the counters give its median and its worst, in
-// microseconds. The memory of the prepared texts is given as counted by the texts themselves and
+// stroke of a typed query is timed on its own: the counters give its median, its 99th
+// percentile and its worst, in microseconds (the worst takes in whatever else the machine did
+// meanwhile). The memory of the prepared texts is given as counted by the texts themselves and
 // as the blocks the heap gave out for them (malloc_usable_size of every operator new).
 //
 //     build/bench/SearchBench --benchmark_repetitions=5
@@ -166,6 +167,7 @@ void TimeKeyStrokes(benchmark::State& state, std::string_view typed) {
     }
     std::sort(times.begin(), times.end());
     state.counters["median_us"] = times[times.size() / 2];
+    state.counters["p99_us"] = times[times.size() * 99 / 100];
     state.counters["worst_us"] = times.back();
     state.counters["rows"] = static_cast<double>(rows) / static_cast<double>(times.size());
 }
@@ -202,6 +204,22 @@ void BM_PlainScanFloor(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PlainScanFloor);
+
+// F3 from match to match, across the rows, as the highlights of each note shown are made.
+void BM_F3Step(benchmark::State& state) {
+    const FullList& notes = Notes();
+    const std::vector<store::PreparedNote> prepared = notes.Prepare();
+    const store::PreparedOf lookup = notes.Lookup(prepared);
+    const store::Search search = store::RunSearch(store::SearchQuery("garage"), notes.list, lookup);
+    store::MatchPlace place{search.rows.front(), store::NoteField::Subject, 0, 0};
+    for (auto _ : state) {
+        const std::optional<store::MatchStep> step =
+            store::StepToMatch(search, lookup, place, true);
+        place = {step->id, step->range.field, step->range.begin, step->range.end};
+    }
+    state.counters["rows"] = static_cast<double>(search.rows.size());
+}
+BENCHMARK(BM_F3Step);
 
 // What an edit of the note being edited costs: its texts folded again.
 void BM_PrepareOneNote(benchmark::State& state) {

@@ -11,17 +11,19 @@
 // Positions out are editor positions: UTF-16 code units, as QString counts them, with each line
 // break (CR LF, or a lone CR or LF) one position, as QTextDocument holds it. A body range is
 // thus a QTextCursor position as it stands (and an index into the body with its CR LF made LF);
-// a subject range is a QLineEdit position.
+// a subject range is a QLineEdit position. Ranges are of the whole text the session holds: where
+// the editor shows less of it (a huge body cut for showing), the window leaves out what lies
+// beyond.
 //
 // What matches: every word of the query must occur in the subject or in the body, anywhere in
 // a word of the note ("bread" finds "shortbread"). Case never matters (simple case folding:
 // Latin, Greek, Cyrillic, Armenian). An accent matters only where the user typed one: "cafe"
 // finds "Café" and "CAFÉ", "café" finds "CAFÉ" but not "cafe". Letters that are typed by their
 // spelling find themselves so: "ss" finds "ß", "oe" "œ", "ae" "æ", "o" "ø", "l" "ł", and the
-// typewriter's ' " - find the typographic quotes and dashes; typed as themselves, they find only
-// themselves. A letter is never split: "s" alone does not find the half of a "ß". Soft hyphens
-// and zero-width spaces are not seen; accents written as combining marks fold as the letters
-// they compose.
+// typewriter's ' and - find the typographic apostrophes and dashes; typed as themselves, they
+// find only themselves. A letter is never split: "s" alone does not find the half of a "ß". Soft
+// hyphens and zero-width spaces are not seen; accents written as combining marks fold as the
+// letters they compose.
 
 #include "store/NoteList.h"
 #include "store/NoteModel.h"

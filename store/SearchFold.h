@@ -549,8 +549,8 @@ inline constexpr Block kBlocks[3] = {
     {0x2000, 0x2070, kBlock2000},
 };
 
-// A letter and a combining mark (letter << 16 | mark), sorted, and the letter they
-// compose.
+// A letter and a combining mark (letter << 16 | mark), sorted, and the letter
+// they compose.
 struct Composition {
     std::uint32_t pair;
     char16_t composed;

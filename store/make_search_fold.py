@@ -60,7 +60,8 @@ LETTER, BLANK, MARK, IGNORABLE = 0, 1, 2, 3
 
 def is_blank(cp):
     c = chr(cp)
-    return cp in (0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x85) or unicodedata.category(c) in ("Zs", "Zl", "Zp")
+    return cp in (0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x85) or unicodedata.category(c) in (
+        "Zs", "Zl", "Zp")
 
 
 def simple_fold(c):
@@ -92,7 +93,7 @@ def entry(cp):
         return (BLANK, 0x20, 0x20, 0)
     if unicodedata.category(c) == "Mn":
         return (MARK, 0, 0, 0)
-    if 0xD800 <= cp <= 0xDFFF or unicodedata.category(c) == "Cn":
+    if unicodedata.category(c) == "Cn":
         return (LETTER, cp, cp, 0)
     full = simple_fold(c)
     base = base_of(full)
@@ -166,8 +167,8 @@ def main():
     out.append("};")
     out.append("")
     pairs = compositions()
-    out.append("// A letter and a combining mark (letter << 16 | mark), sorted, and the letter they")
-    out.append("// compose.")
+    out.append("// A letter and a combining mark (letter << 16 | mark), sorted, and the letter")
+    out.append("// they compose.")
     out.append("struct Composition {")
     out.append("    std::uint32_t pair;")
     out.append("    char16_t composed;")

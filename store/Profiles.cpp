@@ -7,7 +7,7 @@
 #include "store/NoteList.h"
 #include "store/Utf8.h"
 
-#include <algorithm>
+#include <unordered_set>
 
 namespace store {
 
@@ -28,9 +28,10 @@ template <typename Entry> void ForEachEntry(std::string_view users, Entry entry)
 
 std::vector<std::string> SplitProfileList(std::string_view users) {
     std::vector<std::string> items;
+    // A list made by hand can be as long as the hive allows: no search through the items.
+    std::unordered_set<std::string_view> seen;
     ForEachEntry(users, [&](std::string_view name, std::size_t) {
-        // At most 250 or so names: a linear search is all it takes.
-        if (std::find(items.begin(), items.end(), name) == items.end()) {
+        if (seen.insert(name).second) {
             items.emplace_back(name);
         }
     });

@@ -5,6 +5,7 @@
 #include "dialogs/ConfigDlg.h"
 #include "dialogs/ConfirmRemovalDlg.h"
 #include "dialogs/ConfirmUserRemovalDlg.h"
+#include "dialogs/FirstUse.h"
 #include "dialogs/UsersDlg.h"
 #include "main/Main.h"
 #include "platform/ModalResult.h"
@@ -17,23 +18,33 @@ template <typename T> void Destroy(T*& form) {
 }
 
 void WireMainWindow() {
-    frMain->RunProfileDialog = [] { return dlgUsers->exec() == mrOk; };
-    frMain->RunRemovalConfirmation = [] { return dlgConfirmRemoval->exec() == mrYes; };
+    frMain->RunProfileDialog = [] { return UsersDialog().exec() == mrOk; };
+    frMain->RunRemovalConfirmation = [] { return RemovalConfirmation().exec() == mrYes; };
     // Their results are not used.
-    frMain->RunOptionsDialog = [] { dlgConfig->exec(); };
-    frMain->RunAboutBox = [] { dlgAbout->exec(); };
+    frMain->RunOptionsDialog = [] { OptionsDialog().exec(); };
+    frMain->RunAboutBox = [] { AboutBox().exec(); };
 }
 
 } // namespace
 
+TdlgUsers& UsersDialog() {
+    return MadeAtFirstUse(dlgUsers, frMain->ForDialogs());
+}
+
+TdlgConfirmRemoval& RemovalConfirmation() {
+    return MadeAtFirstUse(dlgConfirmRemoval, frMain->ForDialogs());
+}
+
+TdlgConfig& OptionsDialog() {
+    return MadeAtFirstUse(dlgConfig, frMain->ForDialogs());
+}
+
+TdlgAbout& AboutBox() {
+    return MadeAtFirstUse(dlgAbout);
+}
+
 void CreateForms() {
     frMain = new TfrMain;
-    dlgUsers = new TdlgUsers;
-    dlgAddUser = new TdlgAddUser;
-    dlgConfirmRemoval = new TdlgConfirmRemoval;
-    dlgConfig = new TdlgConfig;
-    dlgConfirmUserRemoval = new TdlgConfirmUserRemoval;
-    dlgAbout = new TdlgAbout;
     WireMainWindow();
 }
 

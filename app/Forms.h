@@ -1,8 +1,22 @@
 #pragma once
 
-// The program's seven windows: created once, in a fixed order (the main window first), and
-// kept until the end; destroyed in the reverse order, the main window last, whose destructor
-// runs the exit save a second time. Which dialog the main window opens for which command is
-// wired here, so that the main window needs none of them.
+class TdlgAbout;
+class TdlgConfig;
+class TdlgConfirmRemoval;
+class TdlgUsers;
+
+// The program's seven windows. The main window is made first; each dialog when it is first
+// needed, on the main window's behalf, and then kept. They are destroyed in the reverse of the
+// design's order (the about box first, the main window last, whose destructor runs the exit
+// save a second time). Which dialog the main window opens for which command is wired here, so
+// that the main window needs none of them and they see only what DialogsView lets them.
 void CreateForms();
 void DestroyForms();
+
+// The dialogs that the main window opens, made at their first use: the profile dialog
+// (dlgUsers), the note removal confirmation (dlgConfirmRemoval), the options dialog (dlgConfig)
+// and the about box (dlgAbout). The main window must exist.
+TdlgUsers& UsersDialog();
+TdlgConfirmRemoval& RemovalConfirmation();
+TdlgConfig& OptionsDialog();
+TdlgAbout& AboutBox();

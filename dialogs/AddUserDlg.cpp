@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 TdlgAddUser* dlgAddUser = nullptr;
 
@@ -37,6 +38,15 @@ public:
         QFileDialog::accept();
     }
 };
+
+// Where a new notes file is first looked for: the process's working folder is wherever the
+// program was started from, "/" from some desktops' menus.
+QString NotesFolder() {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        return documents;
+    return QDir::homePath();
+}
 
 // A label sized to its text from its designed place, as an auto-sized label is.
 void FitToText(QLabel* label) {
@@ -81,20 +91,22 @@ QFileDialog* TdlgAddUser::SaveFileDialog() {
                                QFileDialog::DontConfirmOverwrite);
         SaveDialog->setNameFilter("INI files (*.ini)");
         SaveDialog->setDefaultSuffix("ini");
+        SaveDialog->setDirectory(NotesFolder());
     }
     return SaveDialog;
 }
 
+std::optional<QString> TdlgAddUser::RunSaveDialog() {
+    if (SaveFileDialog()->exec() != QDialog::Accepted)
+        return std::nullopt;
+    const QStringList files = SaveDialog->selectedFiles();
+    if (files.isEmpty())
+        return std::nullopt;
+    return files.first();
+}
+
 void TdlgAddUser::btnBrowseClick() {
-    std::optional<QString> chosen;
-    if (ChooseNotesFile) {
-        chosen = ChooseNotesFile();
-    } else if (SaveFileDialog()->exec() == QDialog::Accepted) {
-        const QStringList files = SaveDialog->selectedFiles();
-        if (!files.isEmpty())
-            chosen = files.first();
-    }
-    if (chosen)
+    if (const std::optional<QString> chosen = RunSaveDialog())
         edtPath->setText(*chosen);
 }
 
@@ -117,7 +129,13 @@ void TdlgAddUser::btnOkClick() {
         return;
     }
 
-    dlgUsers->CreateProfile(name, path);
+    QString listedAs;
+    if (!dlgUsers->CreateProfile(name, path, &listedAs)) {
+        ShowMessage(LoadStr(1200).arg(listedAs), this);
+        edtUser->setFocus();
+        edtUser->selectAll();
+        return;
+    }
     done(mrOk);
 }
 

@@ -7,7 +7,6 @@
 #include <QDialog>
 #include <QString>
 
-#include <functional>
 #include <optional>
 
 class QFileDialog;
@@ -21,18 +20,20 @@ public:
     void LoadTexts();
 
     // Qt's own Save dialog: "INI files (*.ini)", ".ini" added to a name without extension,
-    // the folder must exist, no overwrite question. Made at its first use.
+    // the folder must exist, no overwrite question. Made at its first use, in the user's
+    // documents folder (the home folder when there is none), and kept: the next use starts
+    // where the last one ended.
     QFileDialog* SaveFileDialog();
-
-    // When set, btnBrowse calls this in place of running SaveDialog: the chosen file's full
-    // name, or nullopt when the choice was cancelled. Lets tests answer without a person.
-    std::function<std::optional<QString>()> ChooseNotesFile;
 
 public slots:
     void btnBrowseClick();
     void btnOkClick();
     // btnCancel, Esc and the close box answer mrCancel (2).
     void reject() override;
+
+protected:
+    // Runs SaveDialog: the chosen file's full name, or nullopt when the choice was cancelled.
+    virtual std::optional<QString> RunSaveDialog();
 
 private:
     QFileDialog* SaveDialog = nullptr;

@@ -1,7 +1,7 @@
 #include "dialogs/ConfigDlg.h"
 
-#include "main/Main.h"
 #include "platform/DialogForm.h"
+#include "platform/DialogsView.h"
 #include "platform/FontDialog.h"
 #include "platform/Fonts.h"
 #include "platform/MessageBox.h"
@@ -24,15 +24,8 @@
 
 TdlgConfig* dlgConfig = nullptr;
 
-namespace {
-
-std::string ProfileKey() {
-    return layout::ProfileKey(ToStd(frMain->FProfileName));
-}
-
-} // namespace
-
-TdlgConfig::TdlgConfig(QWidget* owner) : QDialog(owner) {
+TdlgConfig::TdlgConfig(DialogsView& mainWindow, QWidget* owner)
+    : QDialog(owner), FMainWindow(mainWindow) {
     setupUi(this);
     MakeDialogForm(this);
     setFixedSize(size());
@@ -101,6 +94,10 @@ void TdlgConfig::SetImageItemIndex(int index) {
         item->setChecked(true);
 }
 
+std::string TdlgConfig::ProfileKey() const {
+    return layout::ProfileKey(ToStd(FMainWindow.ActiveProfileName()));
+}
+
 void TdlgConfig::showEvent(QShowEvent* e) {
     // A window manager's restore is a spontaneous show: it must not reload what the user typed.
     if (!e->spontaneous())
@@ -109,10 +106,10 @@ void TdlgConfig::showEvent(QShowEvent* e) {
 }
 
 void TdlgConfig::FormShow() {
-    edtSaveDelai->setText(QString::number(static_cast<unsigned>(frMain->SaveDelay())));
-    chkboxDontPrompt->setChecked(frMain->FDontPromptRemoval);
-    edtUser->setText(frMain->FProfileName);
-    edtPath2Ini->setText(frMain->FNotesFile);
+    edtSaveDelai->setText(QString::number(static_cast<unsigned>(FMainWindow.SaveDelay())));
+    chkboxDontPrompt->setChecked(FMainWindow.DontPromptRemoval());
+    edtUser->setText(FMainWindow.ActiveProfileName());
+    edtPath2Ini->setText(FMainWindow.ActiveNotesFile());
 
     // The two boxes show what is stored, the delay and the prompt what is live.
     store::Registry reg = xdg::HiveRegistry();
@@ -162,10 +159,10 @@ void TdlgConfig::btnOkClick() {
 void TdlgConfig::StoreProfileChoices(store::Registry& reg, int delay) {
     try {
         const store::HiveKey key(reg, ProfileKey());
-        frMain->FDontPromptRemoval = chkboxDontPrompt->isChecked();
+        FMainWindow.SetDontPromptRemoval(chkboxDontPrompt->isChecked());
         key->WriteBool(layout::kDontPromptRemoval, chkboxDontPrompt->isChecked());
-        frMain->SetSaveDelay(delay);
-        key->WriteInteger(layout::kSaveDelai, frMain->SaveDelay());
+        FMainWindow.SetSaveDelay(delay);
+        key->WriteInteger(layout::kSaveDelai, FMainWindow.SaveDelay());
     } catch (const std::exception&) {
         ShowMessage("Some errors occured while writing to the registry: some of your options "
                     "were not saved",
@@ -177,7 +174,7 @@ void TdlgConfig::StoreSingleUserMode(store::Registry& reg) {
     try {
         const store::HiveKey settings(reg, layout::kSettingsKey);
         if (chkboxSingleUserMode->isChecked())
-            settings->WriteString(layout::kSingleUser, ToStd(frMain->FProfileName));
+            settings->WriteString(layout::kSingleUser, ToStd(FMainWindow.ActiveProfileName()));
         else
             settings->DeleteValue(layout::kSingleUser);
     } catch (const std::exception&) {
@@ -195,7 +192,7 @@ void TdlgConfig::StoreStartUp(store::Registry& reg) {
             const store::HiveKey settings(reg, layout::kSettingsKey);
             settings->WriteBool(layout::kLoadAtStartup, startUp);
         }
-        store::SetAutorun(reg, ToStd(frMain->FExePath), startUp);
+        store::SetAutorun(reg, ToStd(FMainWindow.ExePath()), startUp);
     } catch (const std::exception&) {
         ShowMessage(startUp ? "An error occured while writing to the registry: Quillet won't "
                               "start with Winblows"
@@ -223,12 +220,12 @@ void TdlgConfig::btnChangeNoteFontClick() {
 
 void TdlgConfig::ChangeFont(store::FontTarget target, std::string_view prefix) {
     QColor color;
-    QFont font = frMain->CurrentFont(target, &color);
+    QFont font = FMainWindow.CurrentFont(target, &color);
     if (!RunFontDialog(font, color))
         return;
 
     // Applied before it is stored, so that a refused write does not undo it.
-    frMain->ApplyFont(target, font, color);
+    FMainWindow.ApplyFont(target, font, color);
 
     store::Registry reg = xdg::HiveRegistry();
     try {
@@ -242,8 +239,6 @@ void TdlgConfig::ChangeFont(store::FontTarget target, std::string_view prefix) {
 }
 
 bool TdlgConfig::RunFontDialog(QFont& font, QColor& color) {
-    if (FontChooser)
-        return FontChooser(font, color);
     return FontDialog::Choose(font, color, this);
 }
 
@@ -253,16 +248,13 @@ void TdlgConfig::rgrpToolBarImagesClick() {
 
 void TdlgConfig::UpdatePreview() {
     const int index = ImageItemIndex();
-    // The dialog is made after the main window, whose pictures it shows.
-    if (!frMain || index < 0 || index >= 6)
+    if (index < 0 || index >= 6)
         return;
     // The picture as the button draws it: at most 32 by 32, never enlarged.
-    imgPreview->setPixmap(frMain->NavBarImage(index).pixmap(imgPreview->size()));
+    imgPreview->setPixmap(FMainWindow.NavBarImage(index).pixmap(imgPreview->size()));
 }
 
 QString TdlgConfig::RunPictureDialog() {
-    if (ImageChooser)
-        return ImageChooser();
     const QString path =
         QFileDialog::getOpenFileName(this, QString(), FLastImageFolder, "Bitmaps (*.bmp)", nullptr,
                                      QFileDialog::DontUseNativeDialog);
@@ -281,7 +273,7 @@ void TdlgConfig::btnChangeImageClick() {
         store::Registry reg = xdg::HiveRegistry();
         try {
             const store::HiveKey key(reg, ProfileKey());
-            if (!frMain->SetNavBarImage(index, path))
+            if (!FMainWindow.SetNavBarImage(index, path))
                 throw store::StoreError("not a readable bitmap");
             key->WriteString(layout::kNavBarImages[static_cast<size_t>(index)], ToStd(path));
         } catch (const std::exception&) {

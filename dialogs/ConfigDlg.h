@@ -11,14 +11,16 @@
 #include <QFont>
 #include <QString>
 
-#include <functional>
 #include <string_view>
+
+class DialogsView;
 
 class TdlgConfig : public QDialog, public Ui::TdlgConfig {
     Q_OBJECT
 
 public:
-    explicit TdlgConfig(QWidget* owner = nullptr);
+    // The dialog shows and changes the state of `mainWindow`.
+    explicit TdlgConfig(DialogsView& mainWindow, QWidget* owner = nullptr);
 
     void LoadTexts();
     // Shows the current picture of the selected item's button; no selection leaves it as it is.
@@ -26,12 +28,6 @@ public:
     // The selected item of rgrpToolBarImages, 0..5, or -1 when none is.
     int ImageItemIndex() const;
     void SetImageItemIndex(int index);
-
-    // When set, these stand in for the font dialog and the picture-open dialog (tests answer
-    // them without a person). FontChooser gets the target's font and colour and returns false
-    // for Cancel; ImageChooser returns the chosen file's path, empty for Cancel.
-    std::function<bool(QFont& font, QColor& color)> FontChooser;
-    std::function<QString()> ImageChooser;
 
 public slots:
     void btnOkClick();
@@ -45,6 +41,11 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* e) override;
+    // The font dialog, started from the target's font and colour: false for Cancel, which
+    // leaves both as they were.
+    virtual bool RunFontDialog(QFont& font, QColor& color);
+    // The picture-open dialog: the chosen file's path, empty for Cancel.
+    virtual QString RunPictureDialog();
 
 private:
     void FormShow();
@@ -53,9 +54,9 @@ private:
     void StoreSingleUserMode(store::Registry& reg);
     void StoreStartUp(store::Registry& reg);
     void ChangeFont(store::FontTarget target, std::string_view prefix);
-    bool RunFontDialog(QFont& font, QColor& color);
-    QString RunPictureDialog();
+    std::string ProfileKey() const;
 
+    DialogsView& FMainWindow;
     // The folder of the last picture chosen, where the next choice starts.
     QString FLastImageFolder;
 };

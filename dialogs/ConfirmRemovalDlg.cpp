@@ -1,7 +1,7 @@
 #include "dialogs/ConfirmRemovalDlg.h"
 
-#include "main/Main.h"
 #include "platform/DialogForm.h"
+#include "platform/DialogsView.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalResult.h"
 #include "platform/StringTable.h"
@@ -13,7 +13,8 @@
 
 TdlgConfirmRemoval* dlgConfirmRemoval = nullptr;
 
-TdlgConfirmRemoval::TdlgConfirmRemoval(QWidget* owner) : QDialog(owner) {
+TdlgConfirmRemoval::TdlgConfirmRemoval(DialogsView& mainWindow, QWidget* owner)
+    : QDialog(owner), FMainWindow(mainWindow) {
     setupUi(this);
     MakeDialogForm(this);
 
@@ -48,14 +49,14 @@ void TdlgConfirmRemoval::showEvent(QShowEvent* e) {
 
 void TdlgConfirmRemoval::btnYesClick() {
     const bool dontPrompt = chkboxDontPrompt->isChecked();
-    frMain->FDontPromptRemoval = dontPrompt;
+    FMainWindow.SetDontPromptRemoval(dontPrompt);
+    const std::string profile = ToStd(FMainWindow.ActiveProfileName());
     store::Registry reg = xdg::HiveRegistry();
     try {
-        const store::HiveKey key(reg, layout::ProfileKey(ToStd(frMain->FProfileName)));
+        const store::HiveKey key(reg, layout::ProfileKey(profile));
         // Without its key the profile is gone: the choice then holds for this run only.
         if (!key.Opened())
-            throw store::StoreError("the profile key \"" + ToStd(frMain->FProfileName) +
-                                    "\" does not exist");
+            throw store::StoreError("the profile key \"" + profile + "\" does not exist");
         key->WriteBool(layout::kDontPromptRemoval, dontPrompt);
     } catch (const std::exception& e) {
         ShowMessage(QString("The removal prompt setting could not be saved: %1\nIt holds "

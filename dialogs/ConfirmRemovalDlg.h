@@ -5,11 +5,14 @@
 
 #include <QDialog>
 
+class DialogsView;
+
 class TdlgConfirmRemoval : public QDialog, public Ui::TdlgConfirmRemoval {
     Q_OBJECT
 
 public:
-    explicit TdlgConfirmRemoval(QWidget* owner = nullptr);
+    // Yes with the box ticked stops `mainWindow` asking.
+    explicit TdlgConfirmRemoval(DialogsView& mainWindow, QWidget* owner = nullptr);
 
     void LoadTexts();
 
@@ -22,6 +25,8 @@ protected:
 
 private:
     void btnYesClick();
+
+    DialogsView& FMainWindow;
 };
 
 extern TdlgConfirmRemoval* dlgConfirmRemoval;

@@ -2,9 +2,10 @@
 
 #include "dialogs/AddUserDlg.h"
 #include "dialogs/ConfirmUserRemovalDlg.h"
-#include "main/Main.h"
+#include "dialogs/FirstUse.h"
 #include "platform/Bitmap.h"
 #include "platform/DialogForm.h"
+#include "platform/DialogsView.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalResult.h"
 #include "platform/StringTable.h"
@@ -47,7 +48,8 @@ void SetButtonPicture(QToolButton* button, const QString& resource) {
 
 } // namespace
 
-TdlgUsers::TdlgUsers(QWidget* owner) : QDialog(owner) {
+TdlgUsers::TdlgUsers(DialogsView& mainWindow, QWidget* owner)
+    : QDialog(owner), FMainWindow(mainWindow) {
     setupUi(this);
     MakeDialogForm(this);
     lbUsers->setItemDelegate(new ItemHeightDelegate(lbUsers));
@@ -114,7 +116,7 @@ void TdlgUsers::SelectProfile() {
         return;
     }
 
-    frMain->FProfileName = name;
+    FMainWindow.SetActiveProfileName(name);
 
     store::Registry reg = xdg::HiveRegistry();
     {
@@ -132,18 +134,20 @@ void TdlgUsers::RemoveProfile() {
     const int row = SelectedRow();
     if (row < 0)
         return;
-    if (dlgConfirmUserRemoval->exec() != mrOk)
+    if (MadeAtFirstUse(dlgConfirmUserRemoval).exec() != mrOk)
         return;
     const std::string name = ToStd(lbUsers->item(row)->text());
 
     store::Registry reg = xdg::HiveRegistry();
     {
         const store::HiveKey settings(reg, layout::kSettingsKey);
-        const std::string users = settings->ReadString(layout::kUsers);
-        settings->WriteString(layout::kUsers, store::RemoveProfileEntry(users, name));
+        const std::string users =
+            store::RemoveProfileEntry(settings->ReadString(layout::kUsers), name);
+        settings->WriteString(layout::kUsers, users);
         // An empty name, or one with a backslash, would address the settings key itself, a key
-        // outside it or another profile's nested key.
-        if (store::ProfileKeyMayBeDeleted(name))
+        // outside it or another profile's nested key; and a key that another entry still names
+        // (the same name in other capitals, in a list made by hand) is that profile's too.
+        if (store::ProfileKeyMayBeDeleted(name) && !store::EntrySharingKey(users, name))
             settings->DeleteKey(layout::ProfileKey(name));
     }
     delete lbUsers->takeItem(row);
@@ -151,10 +155,17 @@ void TdlgUsers::RemoveProfile() {
     lbUsers->selectionModel()->clear();
 }
 
-void TdlgUsers::CreateProfile(const QString& name, const QString& path) {
+bool TdlgUsers::CreateProfile(const QString& name, const QString& path, QString* listedAs) {
     store::Registry reg = xdg::HiveRegistry();
-    store::CreateProfile(reg, ToStd(name), ToStd(path), std::time(nullptr));
+    const store::ProfileCreation made =
+        store::CreateProfile(reg, ToStd(name), ToStd(path), std::time(nullptr));
+    if (!made.created) {
+        if (listedAs)
+            *listedAs = FromStd(made.listedAs);
+        return false;
+    }
     lbUsers->addItem(name);
+    return true;
 }
 
 void TdlgUsers::sbtnSelectClick() {
@@ -166,7 +177,7 @@ void TdlgUsers::lbUsersDblClick() {
 }
 
 void TdlgUsers::sbtnAddUserClick() {
-    dlgAddUser->exec();
+    MadeAtFirstUse(dlgAddUser).exec();
 }
 
 void TdlgUsers::sbtnRemoveUserClick() {

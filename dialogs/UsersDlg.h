@@ -7,13 +7,15 @@
 #include <QDialog>
 #include <QString>
 
+class DialogsView;
 class QKeyEvent;
 
 class TdlgUsers : public QDialog, public Ui::TdlgUsers {
     Q_OBJECT
 
 public:
-    explicit TdlgUsers(QWidget* owner = nullptr);
+    // `mainWindow` takes the chosen profile.
+    explicit TdlgUsers(DialogsView& mainWindow, QWidget* owner = nullptr);
 
     void LoadTexts();
     // Fills lbUsers from the stored profile list and preselects the profile chosen last.
@@ -24,9 +26,11 @@ public:
     // Removes the selected profile from the stored list, with its profile key, once the user
     // has confirmed it. The notes file stays on disk.
     void RemoveProfile();
-    // Registers a profile, makes sure its file is a notes file (seeding a new one with the
-    // welcome note) and appends it to lbUsers. Errors of the store reach the caller.
-    void CreateProfile(const QString& name, const QString& path);
+    // Makes sure the profile's file is a notes file (seeding a new one with the welcome note),
+    // registers the profile and appends it to lbUsers. False, and nothing done, when the list
+    // already holds a profile of that name (`listedAs` gets its entry): a name is never listed
+    // twice. Errors of the store reach the caller.
+    bool CreateProfile(const QString& name, const QString& path, QString* listedAs = nullptr);
 
 public slots:
     void sbtnSelectClick();
@@ -44,6 +48,8 @@ private:
     // True when the key was the list's own business here.
     bool lbUsersKeyDown(const QKeyEvent* key);
     int SelectedRow() const;
+
+    DialogsView& FMainWindow;
 };
 
 extern TdlgUsers* dlgUsers;

@@ -3,8 +3,9 @@
 // removing notes, the layout and view options, the tray. Start-up and the exit save are decided
 // in store/StartUp; the window plays their view. Its units: Main.cpp (building the window,
 // texts, events), StartUpExit.cpp, NotesList.cpp, Editing.cpp, AddRemove.cpp, Layout.cpp,
-// Tray.cpp.
+// Tray.cpp, DialogsView.cpp (the window as the dialogs see it).
 
+#include "platform/DialogsView.h"
 #include "store/NoteList.h"
 #include "store/NoteModel.h"
 #include "store/StartUp.h"
@@ -26,7 +27,10 @@ class QMenu;
 class QTimer;
 class QToolButton;
 
-class TfrMain : public QMainWindow, public Ui::TfrMain, private store::MainView {
+class TfrMain : public QMainWindow,
+                public Ui::TfrMain,
+                private store::MainView,
+                private DialogsView {
     Q_OBJECT
 
 public:
@@ -99,16 +103,16 @@ public:
 
     // What the options dialog changes. The save delay in milliseconds: a pending save stays
     // pending and comes due one full new delay from now; an idle countdown stays idle.
-    int SaveDelay() const;
+    int SaveDelay() const override;
     void SetSaveDelay(int milliseconds) override;
     // The font and colour (invalid: the window text's) of the list, the subject or the body;
     // applying one to the list also sets its row height.
-    QFont CurrentFont(store::FontTarget target, QColor* color) const;
-    void ApplyFont(store::FontTarget target, const QFont& font, const QColor& color);
+    QFont CurrentFont(store::FontTarget target, QColor* color) const override;
+    void ApplyFont(store::FontTarget target, const QFont& font, const QColor& color) override;
     // Loads a bitmap file onto navigation button `index`; false (and nothing changes) when the
     // file is no readable bitmap. NavBarImage is the button's picture now.
-    bool SetNavBarImage(int index, const QString& path);
-    QIcon NavBarImage(int index) const;
+    bool SetNavBarImage(int index, const QString& path) override;
+    QIcon NavBarImage(int index) const override;
 
     void UpdateTopPanelHeight();
     // Sets the list's row height from its font (the class library's height rule).
@@ -122,6 +126,18 @@ public:
 
     // Whether start-up has run (it runs once, at the first activation).
     bool StartedUp() const { return FStartUpDone; }
+
+    // What the dialogs may read and change of the window, for app/Forms to hand them; they
+    // change it through the save delay, fonts and pictures above and the removal prompt
+    // (DialogsView.cpp).
+    DialogsView& ForDialogs() { return *this; }
+
+private:
+    QString ActiveProfileName() const override;
+    void SetActiveProfileName(const QString& name) override;
+    QString ActiveNotesFile() const override;
+    QString ExePath() const override;
+    bool DontPromptRemoval() const override;
 
 public slots:
     void mnuOptionsClick();

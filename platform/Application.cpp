@@ -31,6 +31,8 @@ void QuilletApplication::Terminate() {
     terminated = true;
 }
 
-void QuilletApplication::ResetTerminated() {
+// Declared for the window tests in tests/windows/Seams.h, which start a fresh run of the
+// windows in the same process.
+void ResetTerminated() {
     terminated = false;
 }

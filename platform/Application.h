@@ -12,6 +12,4 @@ public:
     // The class library's "application is ending" flag, set before quit().
     static bool Terminated();
     static void Terminate();
-    // Tests start a fresh run of the windows in the same process.
-    static void ResetTerminated();
 };

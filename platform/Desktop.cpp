@@ -39,6 +39,8 @@ bool TrayAvailable() {
     return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
+// Declared for the window tests in tests/windows/Seams.h, which take both the tray and the
+// no-tray paths.
 void OverrideTrayAvailable(int available) {
     trayOverride = available < 0 ? -1 : available;
 }

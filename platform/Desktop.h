@@ -8,9 +8,8 @@ bool CapsLockOn();
 // The shell's "open" of a file or address; the result only says that a helper started.
 bool ShellOpen(const QUrl& url);
 
-// Whether the desktop has a tray. Tests override it so that both paths can be taken.
+// Whether the desktop has a tray.
 bool TrayAvailable();
-void OverrideTrayAvailable(int available); // -1: ask the system, 0: none, 1: a tray
 
 // The maker's addresses and the copyright line, kept in one place.
 namespace maker {

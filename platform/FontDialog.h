@@ -24,15 +24,12 @@ public:
     // true. On Cancel both stay as they were.
     static bool Choose(QFont& font, QColor& color, QWidget* parent = nullptr);
 
-    QFontDialog* FontPart() const { return FFontPart; }
-    QPushButton* ColorButton() const { return FColorButton; }
-    void SetColor(const QColor& color);
-
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void ChooseColor();
+    void SetColor(const QColor& color);
 
     QFontDialog* FFontPart = nullptr;
     QPushButton* FColorButton = nullptr;

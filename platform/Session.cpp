@@ -42,6 +42,8 @@ bool CanPlaceWindows() {
     return !NativeWayland();
 }
 
+// This and OverrideTrayIsStatusNotifier are declared for the window tests in
+// tests/windows/Seams.h, which take the paths of every kind of session.
 void OverrideCanPlaceWindows(int canPlace) {
     canPlaceOverride = canPlace < 0 ? -1 : canPlace;
 }

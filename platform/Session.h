@@ -8,15 +8,13 @@
 bool NativeWayland();
 
 // Whether the program may place its own window and learn where it is. X11 lets it; a Wayland
-// compositor places every window itself and tells no client its position. Tests override it.
+// compositor places every window itself and tells no client its position.
 bool CanPlaceWindows();
-void OverrideCanPlaceWindows(int canPlace); // -1: ask the platform, 0: no, 1: yes
 
 // Whether the tray icon is a StatusNotifierItem on the session bus (KDE Plasma, GNOME's
 // AppIndicator extension, swaybar, XFCE's plugin) rather than an XEmbed icon. Decided once, at
-// the first call, the way Qt decides which kind of icon it makes; tests override it.
+// the first call, the way Qt decides which kind of icon it makes.
 bool TrayIsStatusNotifier();
-void OverrideTrayIsStatusNotifier(int statusNotifier); // -1: ask the bus, 0: XEmbed, 1: SNI
 
 // Whether this activation of the tray icon asks for the window: a double click, and on a
 // StatusNotifier host, which reports no double click, the primary activation.

@@ -5,20 +5,36 @@
 #include "store/IniFile.h"
 #include "store/Layout.h"
 #include "store/NoteList.h"
+#include "store/Utf8.h"
+
+#include <unordered_set>
 
 namespace store {
 
-std::vector<std::string> SplitProfileList(std::string_view users) {
-    std::vector<std::string> items;
-    std::string current;
-    for (const char c : users) {
-        if (c == layout::kUsersSeparator) {
-            items.push_back(std::move(current));
-            current.clear();
-        } else {
-            current += c;
+namespace {
+
+// Calls `entry` with each name of the list that a ";" ends, and where it begins.
+template <typename Entry> void ForEachEntry(std::string_view users, Entry entry) {
+    std::size_t begin = 0;
+    for (std::size_t i = 0; i < users.size(); ++i) {
+        if (users[i] == layout::kUsersSeparator) {
+            entry(users.substr(begin, i - begin), begin);
+            begin = i + 1;
         }
     }
+}
+
+} // namespace
+
+std::vector<std::string> SplitProfileList(std::string_view users) {
+    std::vector<std::string> items;
+    // A list made by hand can be as long as the hive allows: no search through the items.
+    std::unordered_set<std::string_view> seen;
+    ForEachEntry(users, [&](std::string_view name, std::size_t) {
+        if (seen.insert(name).second) {
+            items.emplace_back(name);
+        }
+    });
     return items;
 }
 
@@ -35,19 +51,27 @@ int PreselectIndex(const std::vector<std::string>& items, std::string_view lastU
 }
 
 std::string RemoveProfileEntry(std::string_view users, std::string_view name) {
-    std::size_t begin = 0;
-    for (std::size_t i = 0; i < users.size(); ++i) {
-        if (users[i] != layout::kUsersSeparator) {
-            continue;
+    std::string result;
+    std::size_t kept = 0; // where the part of `users` not yet copied begins
+    ForEachEntry(users, [&](std::string_view entry, std::size_t begin) {
+        if (entry == name) {
+            result += users.substr(kept, begin - kept);
+            kept = begin + entry.size() + 1;
         }
-        if (users.substr(begin, i - begin) == name) {
-            std::string result(users.substr(0, begin));
-            result += users.substr(i + 1);
-            return result;
+    });
+    result += users.substr(kept);
+    return result;
+}
+
+std::optional<std::string> EntrySharingKey(std::string_view users, std::string_view name) {
+    const std::string folded = FoldName(name);
+    std::optional<std::string> found;
+    ForEachEntry(users, [&](std::string_view entry, std::size_t) {
+        if (!found && FoldName(entry) == folded) {
+            found = std::string(entry);
         }
-        begin = i + 1;
-    }
-    return std::string(users);
+    });
+    return found;
 }
 
 bool ProfileKeyMayBeDeleted(std::string_view name) {
@@ -74,19 +98,17 @@ std::string WelcomeNoteText(std::string_view name, std::string_view path) {
            std::string(path) + "\".";
 }
 
-void CreateProfile(Registry& reg, std::string_view name, std::string_view notesPath,
-                   std::time_t now) {
-    {
-        const HiveKey key(reg, layout::ProfileKey(name), true);
-        key->WriteString(layout::kPath2Ini, notesPath);
-    }
-    {
-        const HiveKey settings(reg, layout::kSettingsKey);
-        const std::string users = settings->ReadString(layout::kUsers);
-        settings->WriteString(layout::kUsers, users + std::string(name) + layout::kUsersSeparator);
-    }
+namespace {
+
+std::string StoredProfileList(Registry& reg) {
+    const HiveKey settings(reg, layout::kSettingsKey);
+    return settings->ReadString(layout::kUsers);
+}
+
+// Seeds a file that holds no note list with the welcome note; a file with one is a notes file
+// already, and is attached as it is.
+void MakeNotesFile(std::string_view name, std::string_view notesPath, std::time_t now) {
     IniFile notes{std::filesystem::path(std::string(notesPath))};
-    // A file that already has a note list is a notes file: it is attached as it is.
     if (notes.ValueExists(kNotesSection, kNotesKey)) {
         return;
     }
@@ -98,6 +120,29 @@ void CreateProfile(Registry& reg, std::string_view name, std::string_view notesP
     welcome.FNoteIds[0] = 0;
     welcome.FLastIndex = 0;
     SaveNoteIds(notes, welcome);
+}
+
+} // namespace
+
+ProfileCreation CreateProfile(Registry& reg, std::string_view name, std::string_view notesPath,
+                              std::time_t now) {
+    if (std::optional<std::string> listed = EntrySharingKey(StoredProfileList(reg), name)) {
+        return {false, std::move(*listed)};
+    }
+    // The file first: a profile registered with a notes file that could not be made would be
+    // listed, and opening it would end the program.
+    MakeNotesFile(name, notesPath, now);
+    // Path2Ini before the list, so that every listed profile has its file.
+    {
+        const HiveKey key(reg, layout::ProfileKey(name), true);
+        key->WriteString(layout::kPath2Ini, notesPath);
+    }
+    {
+        const HiveKey settings(reg, layout::kSettingsKey);
+        const std::string users = settings->ReadString(layout::kUsers);
+        settings->WriteString(layout::kUsers, users + std::string(name) + layout::kUsersSeparator);
+    }
+    return {true, {}};
 }
 
 } // namespace store

@@ -4,6 +4,7 @@
 #include "store/Registry.h"
 
 #include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,16 +12,22 @@
 namespace store {
 
 // Splits the profile list at ";": every name ended by ";" is an item, empty ones included;
-// what follows the last ";" is dropped.
+// what follows the last ";" is dropped. A name that a list made by hand holds twice is one item,
+// at the place of its first entry.
 std::vector<std::string> SplitProfileList(std::string_view users);
 
 // The item to preselect: the last one equal to `lastUser` (case-sensitive), else 0; -1 when
 // there are no items.
 int PreselectIndex(const std::vector<std::string>& items, std::string_view lastUser);
 
-// The list with the first entry equal to `name` (compared whole, case-sensitive) taken out with
-// its ";"; unchanged when no entry equals it.
+// The list with every entry equal to `name` (compared whole, case-sensitive) taken out with its
+// ";", so that a name listed twice does not come back; unchanged when no entry equals it.
 std::string RemoveProfileEntry(std::string_view users, std::string_view name);
+
+// The entry of the list whose profile key `name` names too (key names compare without regard to
+// case), or nullopt. Two such entries would share one profile: its notes file, its settings,
+// and the key that removing either of them deletes.
+std::optional<std::string> EntrySharingKey(std::string_view users, std::string_view name);
 
 // Whether removing the entry `name` may delete the key ProfileKey(name): never for an empty
 // name, nor for one holding a backslash anywhere (it would address another key).
@@ -35,12 +42,20 @@ ProfileNameProblem CheckNewProfileName(std::string_view name);
 std::string WelcomeNoteText(std::string_view name, std::string_view path);
 inline constexpr std::string_view kWelcomeSubject = "User successfully created";
 
-// Registers the profile `name` with the notes file `notesPath` (UTF-8): its profile key is
-// created with Path2Ini, the name and ";" are appended to Users, and a file that holds no note
-// list yet gets the welcome note (section "0": Subject, Date of `now`, Note) and the list "0;";
-// a file with a note list is left as it is. Raises StoreError at the first failing step; the
-// steps before it stay done.
-void CreateProfile(Registry& reg, std::string_view name, std::string_view notesPath,
-                   std::time_t now);
+struct ProfileCreation {
+    bool created = false;
+    // When nothing was created: the entry of Users that already names the profile's key.
+    std::string listedAs;
+};
+
+// Registers the profile `name` with the notes file `notesPath` (UTF-8), unless Users already
+// holds an entry that names its profile key: then nothing is done. First the file: one that
+// holds no note list yet gets the welcome note (section "0": Subject, Date of `now`, Note) and
+// the list "0;"; a file with a note list is left as it is. Only then is the profile registered:
+// its profile key created with Path2Ini, and the name and ";" appended to Users. Raises
+// StoreError at the first failing step; the steps before it stay done, so a notes file that
+// cannot be written registers nothing.
+ProfileCreation CreateProfile(Registry& reg, std::string_view name, std::string_view notesPath,
+                              std::time_t now);
 
 } // namespace store

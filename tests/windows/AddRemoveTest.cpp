@@ -181,7 +181,7 @@ private slots:
         app.WriteProfile();
         app.WriteNotes(2);
         app.Start();
-        TdlgConfirmRemoval* dlg = dlgConfirmRemoval;
+        TdlgConfirmRemoval* dlg = &RemovalConfirmation();
         QCOMPARE(dlg->windowTitle(), QString("Confirm note removal"));
         QCOMPARE(dlg->lblQuestion->text(), QString("Remove note?"));
         QCOMPARE(dlg->btnYes->text(), QString("Yes"));

@@ -1,5 +1,6 @@
 // The new-profile dialog and CreateProfile: what reaches the hive and the notes file, and what
-// is refused, driven through the dialogs' widgets on a private hive.
+// is refused, driven through the dialogs' widgets on a private hive, for a small stand-in of the
+// main window.
 
 #include "ProfilesFixture.h"
 
@@ -20,8 +21,25 @@
 #include <ctime>
 #include <memory>
 #include <optional>
+#include <unistd.h>
 
 namespace {
+
+// The new-profile dialog with its Save dialog answered by the test: `answer` is the choice
+// (nullopt for Cancel); with `real`, Qt's own dialog runs.
+class AnsweredAddUser : public TdlgAddUser {
+public:
+    explicit AnsweredAddUser(const std::optional<QString>& answer) : answer_(answer) {}
+    bool real = false;
+
+protected:
+    std::optional<QString> RunSaveDialog() override {
+        return real ? TdlgAddUser::RunSaveDialog() : answer_;
+    }
+
+private:
+    const std::optional<QString>& answer_;
+};
 
 void WriteBytes(const QString& path, const QByteArray& bytes) {
     QFile file(path);
@@ -50,20 +68,21 @@ class AddUserDlgTest : public QObject {
 
 private:
     std::unique_ptr<ProfilesWorld> world;
+    FakeMainWindow mainWindow;
     std::unique_ptr<TdlgUsers> users;
-    QString chosenFile;
+    std::optional<QString> chosenFile;
+    AnsweredAddUser* addUser = nullptr;
 
     // Anne is registered and selected; dlgAddUser starts with empty fields and answers Browse
     // with `chosenFile`.
-    void Prepare() {
-        world->WriteSettings("Anne;", "Anne");
+    void Prepare(const std::string& usersList = "Anne;") {
+        world->WriteSettings(usersList, "Anne");
         world->WriteKey(layout::ProfileKey("Anne"), "/notes/anne.ini");
-        users = std::make_unique<TdlgUsers>();
+        users = std::make_unique<TdlgUsers>(mainWindow);
         dlgUsers = users.get();
         QCOMPARE(SelectedRow(users->lbUsers), 0);
         delete dlgAddUser;
-        dlgAddUser = new TdlgAddUser;
-        dlgAddUser->ChooseNotesFile = [this]() -> std::optional<QString> { return chosenFile; };
+        dlgAddUser = addUser = new AnsweredAddUser(chosenFile);
     }
 
     // Opens the new-profile dialog from the profile dialog's add button and runs `fill` in it.
@@ -84,11 +103,10 @@ private:
     }
 
 private slots:
-    void initTestCase() { CreateSharedWindows(); }
     void cleanupTestCase() {
         dlgUsers = nullptr;
         users.reset();
-        DeleteSharedWindows();
+        DeleteProfileSubDialogs();
     }
     void init() {
         world = std::make_unique<ProfilesWorld>();
@@ -140,7 +158,7 @@ private slots:
         const std::time_t before = std::time(nullptr);
         const int result = AddThroughButton([&](TdlgAddUser* d) {
             TypeAndBrowse(d, name);
-            QCOMPARE(d->edtPath->text(), chosenFile);
+            QCOMPARE(d->edtPath->text(), *chosenFile);
             // Back in the name field, Enter presses the default button, OK.
             d->edtUser->setFocus();
             QTest::keyClick(d->edtUser, Qt::Key_Return);
@@ -149,7 +167,7 @@ private slots:
         QCOMPARE(result, int(mrOk));
 
         const std::string n = name.toStdString();
-        QCOMPARE(ProfilesWorld::Path2Ini(n), chosenFile.toStdString());
+        QCOMPARE(ProfilesWorld::Path2Ini(n), chosenFile->toStdString());
         QCOMPARE(ProfilesWorld::Setting(layout::kUsers), "Anne;" + n + ";");
         QCOMPARE(Items(users->lbUsers), (QStringList{"Anne", name}));
         QCOMPARE(SelectedRow(users->lbUsers), 0);
@@ -159,15 +177,15 @@ private slots:
             " was successfully created and configured. A new file was created to save notes "
             "named \"" +
             QFile::encodeName(world->Path()) + noteAfterPath + "\".";
-        QCOMPARE(QByteArray::fromStdString(IniValue(chosenFile, "0", "Note")), expectedNote);
-        QCOMPARE(IniValue(chosenFile, "0", "Subject"), std::string("User successfully created"));
-        const std::string date = store::Cp1252ToUtf8(IniValue(chosenFile, "0", "Date"));
+        QCOMPARE(QByteArray::fromStdString(IniValue(*chosenFile, "0", "Note")), expectedNote);
+        QCOMPARE(IniValue(*chosenFile, "0", "Subject"), std::string("User successfully created"));
+        const std::string date = store::Cp1252ToUtf8(IniValue(*chosenFile, "0", "Date"));
         QVERIFY2(date == store::DateTimeToStr(before) || date == store::DateTimeToStr(after),
                  date.c_str());
-        QCOMPARE(IniValue(chosenFile, "Notes", "Notes"), std::string("0;"));
+        QCOMPARE(IniValue(*chosenFile, "Notes", "Notes"), std::string("0;"));
 
         // Written in the order Subject, Date, Note, then the note list.
-        const QByteArray text = FileBytes(chosenFile);
+        const QByteArray text = FileBytes(*chosenFile);
         const qsizetype subject = text.indexOf("Subject="), dateAt = text.indexOf("Date="),
                         note = text.indexOf("Note="), list = text.indexOf("[Notes]");
         QVERIFY(text.startsWith("[0]"));
@@ -178,14 +196,14 @@ private slots:
         // Section and key names match without regard to case.
         const QByteArray notes =
             "[NOTES]\r\nnotes=7;\r\n[7]\r\nSubject=Kept\r\nDate=x\r\nNote=y\r\n";
-        WriteBytes(chosenFile, notes);
+        WriteBytes(*chosenFile, notes);
         const int result = AddThroughButton([](TdlgAddUser* d) {
             TypeAndBrowse(d, "Bob");
             QTest::mouseClick(d->btnOk, Qt::LeftButton);
         });
         QCOMPARE(result, int(mrOk));
-        QCOMPARE(FileBytes(chosenFile), notes);
-        QCOMPARE(ProfilesWorld::Path2Ini("Bob"), chosenFile.toStdString());
+        QCOMPARE(FileBytes(*chosenFile), notes);
+        QCOMPARE(ProfilesWorld::Path2Ini("Bob"), chosenFile->toStdString());
         QCOMPARE(ProfilesWorld::Setting(layout::kUsers), std::string("Anne;Bob;"));
     }
 
@@ -193,17 +211,17 @@ private slots:
         // A "Notes" section without the list counts as no note list.
         const QByteArray ini =
             "; settings of another program\r\n[Window]\r\nLeft=4\r\n\r\n[Notes]\r\nCount=3\r\n";
-        WriteBytes(chosenFile, ini);
+        WriteBytes(*chosenFile, ini);
         const int result = AddThroughButton([](TdlgAddUser* d) {
             TypeAndBrowse(d, "Bob");
             QTest::mouseClick(d->btnOk, Qt::LeftButton);
         });
         QCOMPARE(result, int(mrOk));
-        QCOMPARE(IniValue(chosenFile, "Window", "Left"), std::string("4"));
-        QCOMPARE(IniValue(chosenFile, "Notes", "Count"), std::string("3"));
-        QCOMPARE(IniValue(chosenFile, "Notes", "Notes"), std::string("0;"));
-        QCOMPARE(IniValue(chosenFile, "0", "Subject"), std::string("User successfully created"));
-        const QByteArray text = FileBytes(chosenFile);
+        QCOMPARE(IniValue(*chosenFile, "Window", "Left"), std::string("4"));
+        QCOMPARE(IniValue(*chosenFile, "Notes", "Count"), std::string("3"));
+        QCOMPARE(IniValue(*chosenFile, "Notes", "Notes"), std::string("0;"));
+        QCOMPARE(IniValue(*chosenFile, "0", "Subject"), std::string("User successfully created"));
+        const QByteArray text = FileBytes(*chosenFile);
         QVERIFY(text.startsWith("; settings of another program\r\n[Window]\r\nLeft=4\r\n"));
     }
 
@@ -246,7 +264,7 @@ private slots:
         QCOMPARE(shown, message);
         QVERIFY(stayedOpen);
         QCOMPARE(world->HiveText(), hive);
-        QVERIFY(!QFile::exists(chosenFile));
+        QVERIFY(!QFile::exists(*chosenFile));
         QCOMPARE(users->lbUsers->count(), 1);
     }
 
@@ -270,31 +288,158 @@ private slots:
         });
         QCOMPARE(result, int(mrCancel));
         QCOMPARE(world->HiveText(), hive);
-        QVERIFY(!QFile::exists(chosenFile));
+        QVERIFY(!QFile::exists(*chosenFile));
         QCOMPARE(users->lbUsers->count(), 1);
     }
 
-    void reopeningOffersTheSameProfileAgain() {
+    // Reopened, the dialog offers the profile it made again; OK then refuses the name, which
+    // would list one profile twice.
+    void reopeningOffersTheSameProfileAndRefusesIt() {
         AddThroughButton([](TdlgAddUser* d) {
             TypeAndBrowse(d, "Bob");
             QTest::mouseClick(d->btnOk, Qt::LeftButton);
         });
-        const QByteArray notes = FileBytes(chosenFile);
-        const int result = AddThroughButton([&](TdlgAddUser* d) {
-            QCOMPARE(d->edtUser->text(), QString("Bob"));
-            QCOMPARE(d->edtPath->text(), chosenFile);
+        const QByteArray hive = world->HiveText();
+        const QByteArray notes = FileBytes(*chosenFile);
+        QString shown;
+        const int result = AddThroughButton(
+            [&](TdlgAddUser* d) {
+                QCOMPARE(d->edtUser->text(), QString("Bob"));
+                QCOMPARE(d->edtPath->text(), *chosenFile);
+                QTest::mouseClick(d->btnOk, Qt::LeftButton);
+            },
+            {ReadMessage(shown), [](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); }});
+        QCOMPARE(result, int(mrCancel));
+        QCOMPARE(shown, QString("A profile named \"Bob\" already exists. Choose another name."));
+        QCOMPARE(world->HiveText(), hive);
+        QCOMPARE(Items(users->lbUsers), (QStringList{"Anne", "Bob"}));
+        QCOMPARE(FileBytes(*chosenFile), notes);
+    }
+
+    // Names of profile keys compare without regard to case: "anne" would be Anne's profile too.
+    void aNameAlreadyListedIsRefused_data() {
+        QTest::addColumn<std::string>("list");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("listedAs");
+        QTest::newRow("the same name") << std::string("Anne;") << "Anne"
+                                       << "Anne";
+        QTest::newRow("other capitals") << std::string("Anne;") << "aNNE"
+                                        << "Anne";
+        QTest::newRow("accented capitals") << std::string("Anne;\xc3\x89mile;") << "\u00e9MILE"
+                                           << "\u00c9mile";
+        QTest::newRow("a list that names it twice") << std::string("Anne;Bob;Anne;") << "Bob"
+                                                    << "Bob";
+    }
+    void aNameAlreadyListedIsRefused() {
+        QFETCH(std::string, list);
+        QFETCH(QString, name);
+        QFETCH(QString, listedAs);
+        Prepare(list);
+        const QByteArray hive = world->HiveText();
+        const int itemsBefore = users->lbUsers->count();
+        QString shown;
+        bool nameFocused = false;
+        const int result = AddThroughButton(
+            [&](TdlgAddUser* d) {
+                TypeAndBrowse(d, name);
+                QTest::mouseClick(d->btnOk, Qt::LeftButton);
+            },
+            {ReadMessage(shown), [&](QWidget* w) {
+                 nameFocused = w->focusWidget() == dlgAddUser->edtUser;
+                 qobject_cast<QDialog*>(w)->reject();
+             }});
+        QCOMPARE(result, int(mrCancel));
+        QCOMPARE(shown,
+                 "A profile named \"" + listedAs + "\" already exists. Choose another name.");
+        QVERIFY(nameFocused);
+        QCOMPARE(world->HiveText(), hive);
+        QVERIFY(!QFile::exists(*chosenFile));
+        QCOMPARE(users->lbUsers->count(), itemsBefore);
+    }
+
+    // A notes file that cannot be made registers nothing; the same profile made afterwards with
+    // a good file is listed once.
+    void aFileThatCannotBeMadeRegistersNothing_data() {
+        QTest::addColumn<QString>("blocked");
+        QTest::newRow("a file in place of the folder") << "file";
+        QTest::newRow("a folder the user may not write") << "read-only";
+    }
+    void aFileThatCannotBeMadeRegistersNothing() {
+        QFETCH(QString, blocked);
+        const QString folder = world->Path() + "/blocked";
+        if (blocked == "file") {
+            WriteBytes(folder, "not a folder\n");
+        } else {
+            if (::geteuid() == 0)
+                QSKIP("root writes into any folder: run this case as a normal user");
+            QVERIFY(QDir().mkpath(folder));
+            QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+        }
+        const QString good = *chosenFile;
+        chosenFile = folder + "/notes.ini";
+        const QByteArray hive = world->HiveText();
+        QString shown;
+        const int result = AddThroughButton(
+            [](TdlgAddUser* d) {
+                TypeAndBrowse(d, "Bob");
+                QTest::mouseClick(d->btnOk, Qt::LeftButton);
+            },
+            {ReadMessage(shown), [](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); }});
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QCOMPARE(result, int(mrCancel));
+        QVERIFY2(shown.contains(*chosenFile), qPrintable(shown));
+        QCOMPARE(world->HiveText(), hive);
+        QCOMPARE(ProfilesWorld::Path2Ini("Bob"), std::string("<no key>"));
+        QCOMPARE(Items(users->lbUsers), QStringList{"Anne"});
+
+        chosenFile = good;
+        const int retried = AddThroughButton([](TdlgAddUser* d) {
+            QTest::mouseClick(d->btnBrowse, Qt::LeftButton);
             QTest::mouseClick(d->btnOk, Qt::LeftButton);
         });
-        QCOMPARE(result, int(mrOk));
-        QCOMPARE(ProfilesWorld::Setting(layout::kUsers), std::string("Anne;Bob;Bob;"));
-        QCOMPARE(Items(users->lbUsers), (QStringList{"Anne", "Bob", "Bob"}));
-        // The file is a notes file by now: the second creation leaves it alone.
-        QCOMPARE(FileBytes(chosenFile), notes);
+        QCOMPARE(retried, int(mrOk));
+        QCOMPARE(ProfilesWorld::Setting(layout::kUsers), std::string("Anne;Bob;"));
+        QCOMPARE(ProfilesWorld::Path2Ini("Bob"), good.toStdString());
+        QCOMPARE(Items(users->lbUsers), (QStringList{"Anne", "Bob"}));
+        QCOMPARE(IniValue(good, "Notes", "Notes"), std::string("0;"));
+    }
+
+    // The Save dialog starts in the user's documents folder, or home when there is none, not in
+    // the folder the program happened to be started from.
+    void saveDialogStartsInTheUsersFolder_data() {
+        QTest::addColumn<bool>("documents");
+        QTest::newRow("a documents folder") << true;
+        QTest::newRow("none: home") << false;
+    }
+    void saveDialogStartsInTheUsersFolder() {
+        QFETCH(bool, documents);
+        const QString home = world->Path() + "/home";
+        QVERIFY(QDir().mkpath(home));
+        if (documents)
+            QVERIFY(QDir().mkpath(home + "/Documents"));
+        const QByteArray oldHome = qgetenv("HOME");
+        const QString oldFolder = QDir::currentPath();
+        qputenv("HOME", QFile::encodeName(home));
+        QDir::setCurrent("/");
+        addUser->real = true;
+        QString shown;
+        ModalScript script({[&](QWidget* w) {
+            auto* fileDialog = qobject_cast<QFileDialog*>(w);
+            QVERIFY(fileDialog);
+            shown = fileDialog->directory().absolutePath();
+            fileDialog->reject();
+        }});
+        QTest::mouseClick(dlgAddUser->btnBrowse, Qt::LeftButton);
+        qputenv("HOME", oldHome);
+        QDir::setCurrent(oldFolder);
+        QVERIFY(script.Done());
+        QCOMPARE(shown, documents ? home + "/Documents" : home);
+        QVERIFY(dlgAddUser->edtPath->text().isEmpty());
     }
 
     // Qt's own Save dialog, answered by typing into its file-name field.
     void saveDialogAddsExtensionAndNeedsAnExistingFolder() {
-        dlgAddUser->ChooseNotesFile = nullptr;
+        addUser->real = true;
         const QString folder = world->Path();
         const auto type = [](const QString& path) {
             return [path](QWidget* w) {
@@ -336,5 +481,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(AddUserDlgTest)
+QUILLET_TEST_MAIN(AddUserDlgTest)
 #include "AddUserDlgTest.moc"

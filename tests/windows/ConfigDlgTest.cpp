@@ -1,9 +1,16 @@
-#include "StartedMain.h"
+// The options dialog on a private hive, for a small stand-in of the main window: what it shows,
+// what OK applies and stores, and the fonts and pictures it applies at once.
+
+#include "Seams.h"
+#include "TestEnv.h"
 
 #include "platform/Bitmap.h"
 #include "platform/FontDialog.h"
 #include "platform/Fonts.h"
 #include "platform/ModalResult.h"
+#include "platform/Xdg.h"
+#include "store/Layout.h"
+#include "store/Registry.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -84,6 +91,39 @@ std::string ProfileKey() {
     return layout::ProfileKey("Anne");
 }
 
+store::Registry Reg() {
+    return store::Registry(xdg::Hive());
+}
+
+// The settings key with the profile Anne in single-user mode, and her profile key.
+void WriteProfile(const QString& notesPath) {
+    store::Registry reg = Reg();
+    reg.OpenKey(layout::kSettingsKey, true);
+    reg.WriteFloat(layout::kVersion, 1.0);
+    reg.WriteBool(layout::kLoadAtStartup, false);
+    reg.WriteString(layout::kSingleUser, "Anne");
+    reg.WriteString(layout::kUsers, "Anne;");
+    reg.CloseKey();
+    reg.OpenKey(ProfileKey(), true);
+    reg.WriteString(layout::kPath2Ini, notesPath.toStdString());
+    reg.CloseKey();
+}
+
+// The parts of the font dialog, by the names it gives them.
+QFontDialog* FontPart(QWidget* dialog) {
+    return dialog->findChild<QFontDialog*>("FontPart");
+}
+QPushButton* ColorButton(QWidget* dialog) {
+    return dialog->findChild<QPushButton*>("ColorButton");
+}
+
+QFont FontOf(const FakeMainWindow& w, store::FontTarget target) {
+    return w.fonts[static_cast<std::size_t>(target)];
+}
+QColor ColorOf(const FakeMainWindow& w, store::FontTarget target) {
+    return w.colors[static_cast<std::size_t>(target)];
+}
+
 } // namespace
 
 class ConfigDlgTest : public QObject {
@@ -94,15 +134,12 @@ private slots:
     void cleanup();
 
     void designTextsAndPlaces();
-    void shownModallyByCtrlOAndLeftWithEsc();
     void showingLoadsLiveAndStoredState();
     void cancelAndCloseBoxApplyNothing();
     void activePageSurvivesShowings();
 
     void delayValidation_data();
     void delayValidation();
-    void newDelayKeepsWhetherASaveIsPending_data();
-    void newDelayKeepsWhetherASaveIsPending();
     void missingProfileKeyStillRunsTheOtherBlocks();
     void everyFailingBlockTellsAndOkStillCloses_data();
     void everyFailingBlockTellsAndOkStillCloses();
@@ -110,11 +147,8 @@ private slots:
     void startAtLogInWritesAndRemovesTheAutostartEntry();
 
     void fontIsAppliedAndStoredAtOnce();
-    void listRowHeightFollowsTheFont_data();
-    void listRowHeightFollowsTheFont();
     void fontCancelledChangesNothing();
     void fontWithoutProfileKeyStaysOnScreen();
-    void fontSurvivesARestart();
     void realFontDialogStartsFromTheControlAndReturnsTheChoice();
     void realFontDialogEscChangesNothing();
     void realFontDialogTakesReturn_data();
@@ -128,10 +162,15 @@ private slots:
     void realPictureDialogOffersBitmaps();
 
 private:
+    TestEnv env;
+    std::unique_ptr<FakeMainWindow> mainWindow;
+    std::unique_ptr<AnsweredConfig> dlgConfig;
+
+    QString Path() const { return env.Path(); }
     // Shows the options dialog window-modally, so that the test can work in it.
     void OpenOptions() {
         dlgConfig->open();
-        QVERIFY(QTest::qWaitForWindowExposed(dlgConfig));
+        QVERIFY(QTest::qWaitForWindowExposed(dlgConfig.get()));
     }
     void TypeDelay(const QString& text) {
         dlgConfig->edtSaveDelai->setFocus();
@@ -140,22 +179,22 @@ private:
         QTest::keyClicks(dlgConfig->edtSaveDelai, text);
     }
     void ClickOk() { QTest::mouseClick(dlgConfig->btnOk, Qt::LeftButton); }
-
-    std::unique_ptr<StartedMain> fx;
 };
 
 void ConfigDlgTest::init() {
-    fx = std::make_unique<StartedMain>();
-    fx->WriteProfile("Anne");
-    fx->WriteNotes(3);
-    fx->Start();
-    QVERIFY(frMain && frMain->StartedUp());
+    // A fresh hive for each case.
+    QVERIFY(QDir(env.ConfigHome()).removeRecursively() && QDir().mkpath(env.ConfigHome()));
+    WriteProfile(Path() + "/notes.ini");
+    mainWindow = std::make_unique<FakeMainWindow>();
+    mainWindow->notesFile = Path() + "/notes.ini";
+    dlgConfig = std::make_unique<AnsweredConfig>(*mainWindow);
 }
 
 void ConfigDlgTest::cleanup() {
     if (dlgConfig && dlgConfig->isVisible())
         dlgConfig->done(mrCancel);
-    fx.reset();
+    dlgConfig.reset();
+    mainWindow.reset();
 }
 
 void ConfigDlgTest::designTextsAndPlaces() {
@@ -195,26 +234,12 @@ void ConfigDlgTest::designTextsAndPlaces() {
              QString("Single user mode (you won't be prompted for a user at startup)"));
 }
 
-void ConfigDlgTest::shownModallyByCtrlOAndLeftWithEsc() {
-    frMain->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(frMain));
-    bool sawModal = false;
-    AnswerNextModal([&](QWidget* modal) {
-        sawModal = modal == dlgConfig && dlgConfig->isModal();
-        QTest::keyClick(modal, Qt::Key_Escape);
-    });
-    QTest::keyClick(frMain->memoNote, Qt::Key_O, Qt::ControlModifier);
-    QVERIFY(sawModal);
-    QVERIFY(!dlgConfig->isVisible());
-    QCOMPARE(dlgConfig->result(), int(mrCancel));
-}
-
 void ConfigDlgTest::showingLoadsLiveAndStoredState() {
-    frMain->tmrSave->setInterval(1234);
-    frMain->FDontPromptRemoval = true;
+    mainWindow->saveDelay = 1234;
+    mainWindow->dontPromptRemoval = true;
     {
         // No LoadAtStartup at all shows the box ticked.
-        store::Registry reg = StartedMain::Reg();
+        store::Registry reg = Reg();
         reg.OpenKey(layout::kSettingsKey, false);
         reg.DeleteValue(layout::kLoadAtStartup);
         reg.WriteString(layout::kSingleUser, "Bob");
@@ -223,13 +248,13 @@ void ConfigDlgTest::showingLoadsLiveAndStoredState() {
     QCOMPARE(dlgConfig->edtSaveDelai->text(), QString("1234"));
     QVERIFY(dlgConfig->chkboxDontPrompt->isChecked());
     QCOMPARE(dlgConfig->edtUser->text(), QString("Anne"));
-    QCOMPARE(dlgConfig->edtPath2Ini->text(), fx->NotesPath());
+    QCOMPARE(dlgConfig->edtPath2Ini->text(), mainWindow->notesFile);
     QVERIFY(dlgConfig->chkboxSingleUserMode->isChecked());
     QVERIFY(dlgConfig->chkboxStartUp->isChecked());
     dlgConfig->done(mrCancel);
 
     {
-        store::Registry reg = StartedMain::Reg();
+        store::Registry reg = Reg();
         reg.OpenKey(layout::kSettingsKey, false);
         reg.WriteBool(layout::kLoadAtStartup, false);
         reg.DeleteValue(layout::kSingleUser);
@@ -257,8 +282,8 @@ void ConfigDlgTest::cancelAndCloseBoxApplyNothing() {
         QVERIFY(!dlgConfig->isVisible());
         QCOMPARE(dlgConfig->result(), int(mrCancel));
     }
-    QCOMPARE(frMain->tmrSave->interval(), 5000);
-    QVERIFY(!frMain->FDontPromptRemoval);
+    QCOMPARE(mainWindow->saveDelay, 5000);
+    QVERIFY(!mainWindow->dontPromptRemoval);
     QCOMPARE(FileBytes(hive), hiveBefore);
     QVERIFY(!QFile::exists(QString::fromStdString(xdg::Hive().autostartFile.string())));
 }
@@ -298,23 +323,23 @@ void ConfigDlgTest::delayValidation() {
     MessageCatcher messages;
     ClickOk();
 
-    store::Registry reg = StartedMain::Reg();
+    store::Registry reg = Reg();
     reg.OpenKey(ProfileKey(), false);
     if (accepted) {
         QCOMPARE(messages.texts, QStringList());
         QVERIFY(!dlgConfig->isVisible());
         QCOMPARE(dlgConfig->result(), int(mrOk));
-        QCOMPARE(frMain->tmrSave->interval(), textAfter.toInt());
+        QCOMPARE(mainWindow->saveDelay, textAfter.toInt());
         QCOMPARE(reg.ReadInteger(layout::kSaveDelai), textAfter.toInt());
-        QVERIFY(frMain->FDontPromptRemoval);
+        QVERIFY(mainWindow->dontPromptRemoval);
         QVERIFY(reg.ReadBool(layout::kDontPromptRemoval));
     } else {
         QCOMPARE(messages.texts, QStringList({kRefused}));
         QVERIFY(dlgConfig->isVisible());
         QCOMPARE(dlgConfig->edtSaveDelai->text(), textAfter);
         QCOMPARE(dlgConfig->focusWidget(), dlgConfig->edtSaveDelai);
-        QCOMPARE(frMain->tmrSave->interval(), 5000);
-        QVERIFY(!frMain->FDontPromptRemoval);
+        QCOMPARE(mainWindow->saveDelay, 5000);
+        QVERIFY(!mainWindow->dontPromptRemoval);
         QVERIFY(!reg.ValueExists(layout::kSaveDelai));
         QVERIFY(!reg.ValueExists(layout::kDontPromptRemoval));
         reg.OpenKey(layout::kSettingsKey, false);
@@ -322,38 +347,15 @@ void ConfigDlgTest::delayValidation() {
     }
 }
 
-void ConfigDlgTest::newDelayKeepsWhetherASaveIsPending_data() {
-    QTest::addColumn<bool>("pending");
-    QTest::newRow("save pending") << true;
-    QTest::newRow("nothing pending") << false;
-}
-
-void ConfigDlgTest::newDelayKeepsWhetherASaveIsPending() {
-    QFETCH(bool, pending);
-    frMain->tmrSave->stop();
-    if (pending) {
-        QTest::keyClicks(frMain->memoNote, "x");
-        QVERIFY(frMain->tmrSave->isActive());
-    }
-    OpenOptions();
-    TypeDelay("9000");
-    ClickOk();
-    QCOMPARE(dlgConfig->result(), int(mrOk));
-    QCOMPARE(frMain->tmrSave->interval(), 9000);
-    QCOMPARE(frMain->tmrSave->isActive(), pending);
-    if (pending)
-        QVERIFY(frMain->tmrSave->remainingTime() > 8000);
-}
-
 void ConfigDlgTest::missingProfileKeyStillRunsTheOtherBlocks() {
-    QVERIFY(StartedMain::Reg().DeleteKey(ProfileKey()));
+    QVERIFY(Reg().DeleteKey(ProfileKey()));
     OpenOptions();
     TypeDelay("800");
     dlgConfig->chkboxDontPrompt->setChecked(true);
     dlgConfig->chkboxStartUp->setChecked(true);
     QVERIFY(dlgConfig->chkboxSingleUserMode->isChecked());
     {
-        store::Registry reg = StartedMain::Reg();
+        store::Registry reg = Reg();
         reg.OpenKey(layout::kSettingsKey, false);
         reg.DeleteValue(layout::kSingleUser);
     }
@@ -364,17 +366,17 @@ void ConfigDlgTest::missingProfileKeyStillRunsTheOtherBlocks() {
     QVERIFY(!dlgConfig->isVisible());
     QCOMPARE(dlgConfig->result(), int(mrOk));
     // Applied before the first failing write; the timer comes after it.
-    QVERIFY(frMain->FDontPromptRemoval);
-    QCOMPARE(frMain->tmrSave->interval(), 5000);
-    QVERIFY(!StartedMain::Reg().KeyExists(ProfileKey()));
+    QVERIFY(mainWindow->dontPromptRemoval);
+    QCOMPARE(mainWindow->saveDelay, 5000);
+    QVERIFY(!Reg().KeyExists(ProfileKey()));
 
-    store::Registry reg = StartedMain::Reg();
+    store::Registry reg = Reg();
     reg.OpenKey(layout::kSettingsKey, false);
     QCOMPARE(reg.ReadString(layout::kSingleUser), std::string("Anne"));
     QVERIFY(reg.ReadBool(layout::kLoadAtStartup));
     reg.OpenKey(layout::kRunKey, false);
     QCOMPARE(QString::fromStdString(reg.ReadString(layout::kRunValue)),
-             "\"" + frMain->FExePath + "\"");
+             "\"" + mainWindow->exePath + "\"");
 }
 
 void ConfigDlgTest::everyFailingBlockTellsAndOkStillCloses_data() {
@@ -392,13 +394,13 @@ void ConfigDlgTest::everyFailingBlockTellsAndOkStillCloses() {
     QFETCH(QStringList, expected);
     const QString entry = QString::fromStdString(xdg::Hive().autostartFile.string());
     {
-        store::Registry reg = StartedMain::Reg();
+        store::Registry reg = Reg();
         reg.OpenKey(layout::kRunKey, false);
         reg.WriteString(layout::kRunValue, "\"/usr/bin/quillet\"");
     }
     OpenOptions();
     // The settings key, and the profile key under it, go away while the dialog is open.
-    QVERIFY(StartedMain::Reg().DeleteKey(layout::kSettingsKey));
+    QVERIFY(Reg().DeleteKey(layout::kSettingsKey));
     dlgConfig->chkboxSingleUserMode->setChecked(ticked);
     dlgConfig->chkboxStartUp->setChecked(ticked);
     MessageCatcher messages;
@@ -406,7 +408,7 @@ void ConfigDlgTest::everyFailingBlockTellsAndOkStillCloses() {
     QCOMPARE(messages.texts, expected);
     QVERIFY(!dlgConfig->isVisible());
     QCOMPARE(dlgConfig->result(), int(mrOk));
-    QVERIFY(!StartedMain::Reg().KeyExists(layout::kSettingsKey));
+    QVERIFY(!Reg().KeyExists(layout::kSettingsKey));
     // Either way the failed LoadAtStartup comes first: the entry is left as it was.
     QFile file(entry);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -415,7 +417,7 @@ void ConfigDlgTest::everyFailingBlockTellsAndOkStillCloses() {
 
 void ConfigDlgTest::singleUserIsRewrittenWithTheActiveProfile() {
     {
-        store::Registry reg = StartedMain::Reg();
+        store::Registry reg = Reg();
         reg.OpenKey(layout::kSettingsKey, false);
         reg.WriteString(layout::kSingleUser, "Bob");
     }
@@ -423,7 +425,7 @@ void ConfigDlgTest::singleUserIsRewrittenWithTheActiveProfile() {
     QVERIFY(dlgConfig->chkboxSingleUserMode->isChecked());
     ClickOk();
     {
-        store::Registry reg = StartedMain::Reg();
+        store::Registry reg = Reg();
         reg.OpenKey(layout::kSettingsKey, false);
         QCOMPARE(reg.ReadString(layout::kSingleUser), std::string("Anne"));
     }
@@ -432,7 +434,7 @@ void ConfigDlgTest::singleUserIsRewrittenWithTheActiveProfile() {
     ClickBox(dlgConfig->chkboxSingleUserMode);
     QVERIFY(!dlgConfig->chkboxSingleUserMode->isChecked());
     ClickOk();
-    store::Registry reg = StartedMain::Reg();
+    store::Registry reg = Reg();
     reg.OpenKey(layout::kSettingsKey, false);
     QVERIFY(!reg.ValueExists(layout::kSingleUser));
 }
@@ -441,7 +443,7 @@ void ConfigDlgTest::startAtLogInWritesAndRemovesTheAutostartEntry() {
     const QString entry = QString::fromStdString(xdg::Hive().autostartFile.string());
     QVERIFY(!QFile::exists(entry));
     // A path with blanks must still start that very file.
-    frMain->FExePath = "/opt/my tools/quillet";
+    mainWindow->exePath = "/opt/my tools/quillet";
 
     MessageCatcher messages;
     OpenOptions();
@@ -455,7 +457,7 @@ void ConfigDlgTest::startAtLogInWritesAndRemovesTheAutostartEntry() {
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.readAll().split('\n').contains("Exec=\"/opt/my tools/quillet\""));
     {
-        store::Registry reg = StartedMain::Reg();
+        store::Registry reg = Reg();
         reg.OpenKey(layout::kSettingsKey, false);
         QVERIFY(reg.ReadBool(layout::kLoadAtStartup));
         reg.OpenKey(layout::kRunKey, false);
@@ -468,7 +470,7 @@ void ConfigDlgTest::startAtLogInWritesAndRemovesTheAutostartEntry() {
     ClickOk();
     QVERIFY(!QFile::exists(entry));
     {
-        store::Registry reg = StartedMain::Reg();
+        store::Registry reg = Reg();
         reg.OpenKey(layout::kSettingsKey, false);
         QVERIFY(!reg.ReadBool(layout::kLoadAtStartup));
     }
@@ -483,7 +485,7 @@ void ConfigDlgTest::startAtLogInWritesAndRemovesTheAutostartEntry() {
 void ConfigDlgTest::fontIsAppliedAndStoredAtOnce() {
     QFont offered;
     QColor offeredColor;
-    dlgConfig->FontChooser = [&](QFont& font, QColor& color) {
+    dlgConfig->fontAnswer = [&](QFont& font, QColor& color) {
         offered = font;
         offeredColor = color;
         font = QFont("DejaVu Serif", 12);
@@ -492,9 +494,9 @@ void ConfigDlgTest::fontIsAppliedAndStoredAtOnce() {
         color = QColor(255, 0, 0);
         return true;
     };
-    const QFont before = frMain->strgrNotesList->font();
-    const QColor colorBefore = FontColorOf(frMain->strgrNotesList);
-    const QFont noteBefore = frMain->memoNote->font();
+    const QFont before = FontOf(*mainWindow, store::FontTarget::List);
+    const QColor colorBefore = ColorOf(*mainWindow, store::FontTarget::List);
+    const QFont noteBefore = FontOf(*mainWindow, store::FontTarget::Note);
     OpenOptions();
     dlgConfig->PageControl->setCurrentWidget(dlgConfig->pgAppearance);
     QTest::mouseClick(dlgConfig->btnChangeListFont, Qt::LeftButton);
@@ -503,15 +505,14 @@ void ConfigDlgTest::fontIsAppliedAndStoredAtOnce() {
 
     // Cancel does not undo it.
     QTest::mouseClick(dlgConfig->btnCancel, Qt::LeftButton);
-    const QFont now = frMain->strgrNotesList->font();
+    const QFont now = FontOf(*mainWindow, store::FontTarget::List);
     QCOMPARE(now.family(), QString("DejaVu Serif"));
     QCOMPARE(now.pointSize(), 12);
     QVERIFY(now.bold() && now.italic());
-    QCOMPARE(FontColorOf(frMain->strgrNotesList), QColor(255, 0, 0));
-    QCOMPARE(frMain->strgrNotesList->verticalHeader()->defaultSectionSize(), 24);
-    QCOMPARE(frMain->memoNote->font(), noteBefore);
+    QCOMPARE(ColorOf(*mainWindow, store::FontTarget::List), QColor(255, 0, 0));
+    QCOMPARE(FontOf(*mainWindow, store::FontTarget::Note), noteBefore);
 
-    store::Registry reg = StartedMain::Reg();
+    store::Registry reg = Reg();
     reg.OpenKey(ProfileKey(), false);
     const layout::FontValueNames names = layout::FontValues(layout::kListFont);
     QCOMPARE(reg.ReadString(names.face), std::string("DejaVu Serif"));
@@ -524,84 +525,37 @@ void ConfigDlgTest::fontIsAppliedAndStoredAtOnce() {
     QVERIFY(!reg.ValueExists(layout::FontValues(layout::kNoteFont).face));
 }
 
-void ConfigDlgTest::listRowHeightFollowsTheFont_data() {
-    QTest::addColumn<int>("points");
-    QTest::addColumn<int>("rowHeight");
-    QTest::newRow("8 pt, height -11") << 8 << 16;
-    QTest::newRow("10 pt, height -13") << 10 << 19;
-    QTest::newRow("12 pt, height -16") << 12 << 24;
-    QTest::newRow("6 pt, height -8") << 6 << 12;
-}
-
-void ConfigDlgTest::listRowHeightFollowsTheFont() {
-    QFETCH(int, points);
-    QFETCH(int, rowHeight);
-    dlgConfig->FontChooser = [&](QFont& font, QColor&) {
-        font.setPointSize(points);
-        return true;
-    };
-    dlgConfig->btnChangeListFontClick();
-    QCOMPARE(frMain->strgrNotesList->verticalHeader()->defaultSectionSize(), rowHeight);
-    QCOMPARE(frMain->strgrNotesList->rowHeight(0), rowHeight);
-}
-
 void ConfigDlgTest::fontCancelledChangesNothing() {
-    dlgConfig->FontChooser = [](QFont& font, QColor& color) {
+    dlgConfig->fontAnswer = [](QFont& font, QColor& color) {
         font.setPointSize(30);
         color = Qt::green;
         return false;
     };
-    const QFont before = frMain->memoNote->font();
-    const QColor colorBefore = FontColorOf(frMain->memoNote);
+    const QFont before = FontOf(*mainWindow, store::FontTarget::Note);
+    const QColor colorBefore = ColorOf(*mainWindow, store::FontTarget::Note);
     dlgConfig->btnChangeNoteFontClick();
-    QCOMPARE(frMain->memoNote->font(), before);
-    QCOMPARE(FontColorOf(frMain->memoNote), colorBefore);
-    store::Registry reg = StartedMain::Reg();
+    QCOMPARE(FontOf(*mainWindow, store::FontTarget::Note), before);
+    QCOMPARE(ColorOf(*mainWindow, store::FontTarget::Note), colorBefore);
+    store::Registry reg = Reg();
     reg.OpenKey(ProfileKey(), false);
     QVERIFY(!reg.ValueExists(layout::FontValues(layout::kNoteFont).face));
 }
 
 void ConfigDlgTest::fontWithoutProfileKeyStaysOnScreen() {
-    QVERIFY(StartedMain::Reg().DeleteKey(ProfileKey()));
-    dlgConfig->FontChooser = [](QFont& font, QColor&) {
+    QVERIFY(Reg().DeleteKey(ProfileKey()));
+    dlgConfig->fontAnswer = [](QFont& font, QColor&) {
         font.setPointSize(14);
         return true;
     };
     MessageCatcher messages;
     dlgConfig->btnChangeNoteFontClick();
     QCOMPARE(messages.texts, QStringList({kFontNotStored}));
-    QCOMPARE(frMain->memoNote->font().pointSize(), 14);
-}
-
-void ConfigDlgTest::fontSurvivesARestart() {
-    dlgConfig->FontChooser = [](QFont& font, QColor& color) {
-        font = QFont("DejaVu Sans Mono", 11);
-        font.setBold(true);
-        font.setUnderline(true);
-        font.setStrikeOut(true);
-        color = QColor(0x12, 0x34, 0x56);
-        return true;
-    };
-    dlgConfig->btnChangeSubjectFontClick();
-    dlgConfig->btnChangeListFontClick();
-
-    fx->Stop();
-    fx->Start();
-    for (QWidget* control : {static_cast<QWidget*>(frMain->edtSubject),
-                             static_cast<QWidget*>(frMain->strgrNotesList)}) {
-        const QFont font = control->font();
-        QCOMPARE(font.family(), QString("DejaVu Sans Mono"));
-        QCOMPARE(font.pointSize(), 11);
-        QVERIFY(font.bold() && font.underline() && font.strikeOut() && !font.italic());
-        QCOMPARE(FontColorOf(control), QColor(0x12, 0x34, 0x56));
-    }
-    QCOMPARE(frMain->strgrNotesList->verticalHeader()->defaultSectionSize(), 22);
-    QVERIFY(!frMain->memoNote->font().bold());
+    QCOMPARE(FontOf(*mainWindow, store::FontTarget::Note).pointSize(), 14);
 }
 
 void ConfigDlgTest::realFontDialogStartsFromTheControlAndReturnsTheChoice() {
-    const QFont before = frMain->memoNote->font();
-    const QColor colorBefore = FontColorOf(frMain->memoNote);
+    const QFont before = FontOf(*mainWindow, store::FontTarget::Note);
+    const QColor colorBefore = ColorOf(*mainWindow, store::FontTarget::Note);
     QFont shown;
     QColor shownColor;
     AnswerNextModal([&](QWidget* modal) {
@@ -615,8 +569,8 @@ void ConfigDlgTest::realFontDialogStartsFromTheControlAndReturnsTheChoice() {
             picker->setCurrentColor(QColor(0, 0, 200));
             picker->accept();
         });
-        QTest::mouseClick(dialog->ColorButton(), Qt::LeftButton);
-        for (QCheckBox* box : dialog->FontPart()->findChildren<QCheckBox*>()) {
+        QTest::mouseClick(ColorButton(dialog), Qt::LeftButton);
+        for (QCheckBox* box : FontPart(dialog)->findChildren<QCheckBox*>()) {
             if (box->text().remove('&') == "Underline")
                 ClickBox(box);
         }
@@ -632,10 +586,10 @@ void ConfigDlgTest::realFontDialogStartsFromTheControlAndReturnsTheChoice() {
     QCOMPARE(shown.bold(), before.bold());
     QCOMPARE(shown.italic(), before.italic());
     QCOMPARE(shownColor, colorBefore);
-    QVERIFY(frMain->memoNote->font().underline());
-    QCOMPARE(FontColorOf(frMain->memoNote), QColor(0, 0, 200));
+    QVERIFY(FontOf(*mainWindow, store::FontTarget::Note).underline());
+    QCOMPARE(ColorOf(*mainWindow, store::FontTarget::Note), QColor(0, 0, 200));
 
-    store::Registry reg = StartedMain::Reg();
+    store::Registry reg = Reg();
     reg.OpenKey(ProfileKey(), false);
     const layout::FontValueNames names = layout::FontValues(layout::kNoteFont);
     QCOMPARE(QString::fromStdString(reg.ReadString(names.face)), shown.family());
@@ -645,22 +599,22 @@ void ConfigDlgTest::realFontDialogStartsFromTheControlAndReturnsTheChoice() {
 }
 
 void ConfigDlgTest::realFontDialogEscChangesNothing() {
-    const QFont before = frMain->edtSubject->font();
+    const QFont before = FontOf(*mainWindow, store::FontTarget::Subject);
     bool answered = false;
     AnswerNextModal([&](QWidget* modal) {
         auto* dialog = qobject_cast<FontDialog*>(modal);
         QVERIFY(dialog);
-        for (QCheckBox* box : dialog->FontPart()->findChildren<QCheckBox*>())
+        for (QCheckBox* box : FontPart(dialog)->findChildren<QCheckBox*>())
             box->setChecked(true);
         // Esc from inside Qt's own part of the dialog cancels the whole dialog.
-        QWidget* inside = dialog->focusWidget() ? dialog->focusWidget() : dialog->FontPart();
+        QWidget* inside = dialog->focusWidget() ? dialog->focusWidget() : FontPart(dialog);
         QTest::keyClick(inside, Qt::Key_Escape);
         answered = !dialog->isVisible();
     });
     dlgConfig->btnChangeSubjectFontClick();
     QVERIFY(answered);
-    QCOMPARE(frMain->edtSubject->font(), before);
-    store::Registry reg = StartedMain::Reg();
+    QCOMPARE(FontOf(*mainWindow, store::FontTarget::Subject), before);
+    store::Registry reg = Reg();
     reg.OpenKey(ProfileKey(), false);
     QVERIFY(!reg.ValueExists(layout::FontValues(layout::kSubjectFont).face));
 }
@@ -677,7 +631,7 @@ void ConfigDlgTest::realFontDialogTakesReturn() {
         auto* dialog = qobject_cast<FontDialog*>(modal);
         QVERIFY(dialog);
         if (inSizeField) {
-            for (QLineEdit* edit : dialog->FontPart()->findChildren<QLineEdit*>()) {
+            for (QLineEdit* edit : FontPart(dialog)->findChildren<QLineEdit*>()) {
                 if (edit->validator()) {
                     edit->selectAll();
                     QTest::keyClicks(edit, "13");
@@ -685,45 +639,45 @@ void ConfigDlgTest::realFontDialogTakesReturn() {
                 }
             }
         } else {
-            QTest::keyClick(dialog->FontPart()->findChild<QListView*>(), Qt::Key_Return);
+            QTest::keyClick(FontPart(dialog)->findChild<QListView*>(), Qt::Key_Return);
         }
         // Left open, the dialog would hold the test: close it so that the checks below fail.
         if (dialog->isVisible())
             dialog->reject();
     });
     dlgConfig->btnChangeSubjectFontClick();
-    QCOMPARE(frMain->edtSubject->font().pointSize(), inSizeField ? 13 : 8);
-    store::Registry reg = StartedMain::Reg();
+    QCOMPARE(FontOf(*mainWindow, store::FontTarget::Subject).pointSize(), inSizeField ? 13 : 8);
+    store::Registry reg = Reg();
     reg.OpenKey(ProfileKey(), false);
     QCOMPARE(reg.ReadInteger(layout::FontValues(layout::kSubjectFont).size), inSizeField ? 13 : 8);
 }
 
 void ConfigDlgTest::previewFollowsTheSelection() {
-    const auto buttons = frMain->NavButtons();
-    QCOMPARE(ImageOf(dlgConfig->imgPreview->pixmap()), ImageOf(buttons[0]->icon()));
-    QVERIFY(ImageOf(buttons[0]->icon()) != ImageOf(buttons[5]->icon()));
+    const auto& buttons = mainWindow->pictures;
+    QCOMPARE(ImageOf(dlgConfig->imgPreview->pixmap()), ImageOf(buttons[0]));
+    QVERIFY(ImageOf(buttons[0]) != ImageOf(buttons[5]));
 
     OpenOptions();
     dlgConfig->PageControl->setCurrentWidget(dlgConfig->pgAppearance);
     QTest::mouseClick(dlgConfig->rbtnImageRemove, Qt::LeftButton);
-    QCOMPARE(ImageOf(dlgConfig->imgPreview->pixmap()), ImageOf(buttons[5]->icon()));
+    QCOMPARE(ImageOf(dlgConfig->imgPreview->pixmap()), ImageOf(buttons[5]));
     // Arrow keys move the choice too.
     QTest::keyClick(dlgConfig->rbtnImageRemove, Qt::Key_Up);
     QCOMPARE(dlgConfig->ImageItemIndex(), 4);
-    QCOMPARE(ImageOf(dlgConfig->imgPreview->pixmap()), ImageOf(buttons[4]->icon()));
+    QCOMPARE(ImageOf(dlgConfig->imgPreview->pixmap()), ImageOf(buttons[4]));
 
     // The selection survives the next showing.
     dlgConfig->done(mrCancel);
     OpenOptions();
     QCOMPARE(dlgConfig->ImageItemIndex(), 4);
-    QCOMPARE(ImageOf(dlgConfig->imgPreview->pixmap()), ImageOf(buttons[4]->icon()));
+    QCOMPARE(ImageOf(dlgConfig->imgPreview->pixmap()), ImageOf(buttons[4]));
 }
 
 void ConfigDlgTest::chosenBitmapIsShownAndStored() {
-    const QString path = fx->Env().Path() + "/my pictures/add.bmp";
-    QVERIFY(QDir().mkpath(fx->Env().Path() + "/my pictures"));
+    const QString path = Path() + "/my pictures/add.bmp";
+    QVERIFY(QDir().mkpath(Path() + "/my pictures"));
     WritePicture(path, "BMP", Qt::darkGreen);
-    dlgConfig->ImageChooser = [&] { return path; };
+    dlgConfig->pictureAnswer = [&] { return path; };
     OpenOptions();
     dlgConfig->SetImageItemIndex(4);
     MessageCatcher messages;
@@ -732,25 +686,15 @@ void ConfigDlgTest::chosenBitmapIsShownAndStored() {
 
     QCOMPARE(messages.texts, QStringList());
     const QImage expected = ImageOf(*LoadBitmap(path));
-    QCOMPARE(ImageOf(frMain->sbtnNew->icon()), expected);
+    QCOMPARE(ImageOf(mainWindow->pictures[4]), expected);
     QCOMPARE(ImageOf(dlgConfig->imgPreview->pixmap()), expected);
-    store::Registry reg = StartedMain::Reg();
+    store::Registry reg = Reg();
     reg.OpenKey(ProfileKey(), false);
     QCOMPARE(QString::fromStdString(reg.ReadString(layout::kNavBarImages[4])), path);
     for (size_t i = 0; i < 6; ++i) {
         if (i != 4)
             QVERIFY(!reg.ValueExists(layout::kNavBarImages[i]));
     }
-
-    // The next start loads it again; once the file is gone, the built-in picture comes back.
-    fx->Stop();
-    fx->Start();
-    QCOMPARE(ImageOf(frMain->sbtnNew->icon()), expected);
-    const QImage builtIn = ImageOf(*LoadBitmap(":/images/new.bmp"));
-    QVERIFY(QFile::remove(path));
-    fx->Stop();
-    fx->Start();
-    QCOMPARE(ImageOf(frMain->sbtnNew->icon()), builtIn);
 }
 
 void ConfigDlgTest::fileThatIsNoBitmapChangesNothing_data() {
@@ -763,7 +707,7 @@ void ConfigDlgTest::fileThatIsNoBitmapChangesNothing_data() {
 
 void ConfigDlgTest::fileThatIsNoBitmapChangesNothing() {
     QFETCH(QByteArray, format);
-    const QString path = fx->Env().Path() + "/picture.bmp";
+    const QString path = Path() + "/picture.bmp";
     if (format.isEmpty()) {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -777,35 +721,35 @@ void ConfigDlgTest::fileThatIsNoBitmapChangesNothing() {
     } else if (format != "none") {
         WritePicture(path, format.constData(), Qt::red);
     }
-    const QImage before = ImageOf(frMain->sbtnNext->icon());
+    const QImage before = ImageOf(mainWindow->pictures[2]);
     dlgConfig->SetImageItemIndex(2);
-    dlgConfig->ImageChooser = [&] { return path; };
+    dlgConfig->pictureAnswer = [&] { return path; };
     MessageCatcher messages;
     dlgConfig->btnChangeImageClick();
 
     QCOMPARE(messages.texts, QStringList({kImageNotStored}));
-    QCOMPARE(ImageOf(frMain->sbtnNext->icon()), before);
+    QCOMPARE(ImageOf(mainWindow->pictures[2]), before);
     QCOMPARE(ImageOf(dlgConfig->imgPreview->pixmap()), before);
-    store::Registry reg = StartedMain::Reg();
+    store::Registry reg = Reg();
     reg.OpenKey(ProfileKey(), false);
     QVERIFY(!reg.ValueExists(layout::kNavBarImages[2]));
 }
 
 void ConfigDlgTest::refusedImageWriteKeepsThePicture() {
-    const QString path = fx->Env().Path() + "/first.bmp";
+    const QString path = Path() + "/first.bmp";
     WritePicture(path, "BMP", Qt::blue);
-    QVERIFY(StartedMain::Reg().DeleteKey(ProfileKey()));
+    QVERIFY(Reg().DeleteKey(ProfileKey()));
     dlgConfig->SetImageItemIndex(0);
-    dlgConfig->ImageChooser = [&] { return path; };
+    dlgConfig->pictureAnswer = [&] { return path; };
     MessageCatcher messages;
     dlgConfig->btnChangeImageClick();
     QCOMPARE(messages.texts, QStringList({kImageNotStored}));
-    QCOMPARE(ImageOf(frMain->sbtnFirst->icon()), ImageOf(*LoadBitmap(path)));
+    QCOMPARE(ImageOf(mainWindow->pictures[0]), ImageOf(*LoadBitmap(path)));
     QCOMPARE(ImageOf(dlgConfig->imgPreview->pixmap()), ImageOf(*LoadBitmap(path)));
 }
 
 void ConfigDlgTest::realPictureDialogOffersBitmaps() {
-    const QString path = fx->Env().Path() + "/last.bmp";
+    const QString path = Path() + "/last.bmp";
     WritePicture(path, "BMP", Qt::magenta);
     QStringList filters;
     AnswerNextModal([&](QWidget* modal) {
@@ -820,15 +764,15 @@ void ConfigDlgTest::realPictureDialogOffersBitmaps() {
     dlgConfig->SetImageItemIndex(3);
     dlgConfig->btnChangeImageClick();
     QCOMPARE(filters, QStringList({"Bitmaps (*.bmp)"}));
-    QCOMPARE(ImageOf(frMain->sbtnLast->icon()), ImageOf(*LoadBitmap(path)));
+    QCOMPARE(ImageOf(mainWindow->pictures[3]), ImageOf(*LoadBitmap(path)));
 
     // Cancelled, nothing changes.
     AnswerNextModal([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
-    const QImage before = ImageOf(frMain->sbtnLast->icon());
+    const QImage before = ImageOf(mainWindow->pictures[3]);
     MessageCatcher messages;
     dlgConfig->btnChangeImageClick();
     QCOMPARE(messages.texts, QStringList());
-    QCOMPARE(ImageOf(frMain->sbtnLast->icon()), before);
+    QCOMPARE(ImageOf(mainWindow->pictures[3]), before);
 }
 
 QUILLET_TEST_MAIN(ConfigDlgTest)

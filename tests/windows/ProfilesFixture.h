@@ -2,12 +2,13 @@
 // Shared by the profile dialogs' tests: a private hive with a profile list, and a script of
 // answers for the modal dialogs that the profile dialogs open one after another.
 
+#include "Seams.h"
 #include "TestEnv.h"
 
 #include "dialogs/AddUserDlg.h"
 #include "dialogs/ConfirmUserRemovalDlg.h"
+#include "dialogs/FirstUse.h"
 #include "dialogs/UsersDlg.h"
-#include "main/Main.h"
 #include "platform/Xdg.h"
 #include "store/Layout.h"
 #include "store/Registry.h"
@@ -138,28 +139,12 @@ private:
     TestEnv env_;
 };
 
-// The windows the profile dialogs reach through the program's globals. The main window is never
-// shown, so its start-up does not run.
-inline void CreateSharedWindows() {
-    if (!frMain)
-        frMain = new TfrMain;
-    if (!dlgConfirmUserRemoval)
-        dlgConfirmUserRemoval = new TdlgConfirmUserRemoval;
-    if (!dlgAddUser)
-        dlgAddUser = new TdlgAddUser;
-}
-
-inline void DeleteSharedWindows() {
+// The dialogs that the profile dialog makes at their first use, as the program's globals.
+inline void DeleteProfileSubDialogs() {
     delete dlgAddUser;
     dlgAddUser = nullptr;
     delete dlgConfirmUserRemoval;
     dlgConfirmUserRemoval = nullptr;
-    if (frMain) {
-        // Its destructor's exit save must find no profile to write to.
-        frMain->FProfileName.clear();
-        delete frMain;
-        frMain = nullptr;
-    }
 }
 
 inline QStringList Items(const QListWidget* list) {

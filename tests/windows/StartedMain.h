@@ -1,7 +1,9 @@
 #pragma once
 // A started main window for the window tests: a private XDG world with a profile in single-user
-// mode, a notes file, and the seven windows created in the program's order.
+// mode, a notes file, and the windows made as the program makes them (the dialogs through the
+// accessors of app/Forms.h, at their first use).
 
+#include "Seams.h"
 #include "TestEnv.h"
 
 #include "app/Forms.h"
@@ -72,7 +74,7 @@ public:
 
     // Creates the windows, shows the main window and waits for its start-up to have run.
     TfrMain* Start() {
-        QuilletApplication::ResetTerminated();
+        ResetTerminated();
         CreateForms();
         frMain->show();
         if (!QTest::qWaitFor([] { return frMain->StartedUp(); }, 5000))
@@ -113,13 +115,3 @@ inline void AnswerMessage(QString* text) {
         }
     });
 }
-
-// QtTest's main with the program's own application object, so that an exception escaping a
-// handler reaches its error box as in the program.
-#define QUILLET_TEST_MAIN(TestClass)                                                               \
-    int main(int argc, char** argv) {                                                              \
-        QuilletApplication app(argc, argv);                                                        \
-        QApplication::setQuitOnLastWindowClosed(false);                                            \
-        TestClass test;                                                                            \
-        return QTest::qExec(&test, argc, argv);                                                    \
-    }

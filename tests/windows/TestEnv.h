@@ -2,6 +2,8 @@
 // Shared by the window tests: a private XDG world in a temporary folder, and the answering of
 // modal dialogs, which block the test until someone closes them.
 
+#include "platform/Application.h"
+
 #include <QApplication>
 #include <QByteArray>
 #include <QDir>
@@ -9,6 +11,7 @@
 #include <QPointer>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <QtGlobal>
@@ -102,3 +105,13 @@ inline void AnswerNextModal(std::function<void(QWidget*)> answer) {
     });
     timer->start();
 }
+
+// QtTest's main with the program's own application object, so that an exception escaping a
+// handler reaches its error box as in the program.
+#define QUILLET_TEST_MAIN(TestClass)                                                               \
+    int main(int argc, char** argv) {                                                              \
+        QuilletApplication app(argc, argv);                                                        \
+        QApplication::setQuitOnLastWindowClosed(false);                                            \
+        TestClass test;                                                                            \
+        return QTest::qExec(&test, argc, argv);                                                    \
+    }

@@ -1,5 +1,5 @@
 // The profile selection dialog and its removal confirmation, driven through their widgets on a
-// private hive.
+// private hive, for a small stand-in of the main window.
 
 #include "ProfilesFixture.h"
 
@@ -43,11 +43,12 @@ class UsersDlgTest : public QObject {
 
 private:
     std::unique_ptr<ProfilesWorld> world;
+    std::unique_ptr<FakeMainWindow> mainWindow;
     std::unique_ptr<TdlgUsers> dlg;
 
     // A dialog on the hive as it is now, shown (not modally), as start-up builds it.
     void OpenDialog() {
-        dlg = std::make_unique<TdlgUsers>();
+        dlg = std::make_unique<TdlgUsers>(*mainWindow);
         dlgUsers = dlg.get();
         dlg->show();
         dlg->activateWindow();
@@ -64,21 +65,22 @@ private:
     }
 
 private slots:
-    void initTestCase() { CreateSharedWindows(); }
-    void cleanupTestCase() { DeleteSharedWindows(); }
+    void cleanupTestCase() { DeleteProfileSubDialogs(); }
     void init() {
         world = std::make_unique<ProfilesWorld>();
-        frMain->FProfileName = "untouched";
+        mainWindow = std::make_unique<FakeMainWindow>();
+        mainWindow->profileName = "untouched";
     }
     void cleanup() {
         dlgUsers = nullptr;
         dlg.reset();
+        mainWindow.reset();
         world.reset();
     }
 
     void keyboardStartsInTheList() {
         world->WriteSettings("Anne;", "Anne");
-        dlg = std::make_unique<TdlgUsers>();
+        dlg = std::make_unique<TdlgUsers>(*mainWindow);
         dlgUsers = dlg.get();
         dlg->show();
         dlg->activateWindow();
@@ -103,6 +105,7 @@ private slots:
         QVERIFY(!dlg->sbtnRemoveUser->icon().isNull());
         QVERIFY(!dlg->chkboxSingleUserMode->isChecked());
 
+        MadeAtFirstUse(dlgConfirmUserRemoval);
         QCOMPARE(dlgConfirmUserRemoval->windowTitle(), QString("Confirm profile removal"));
         QCOMPARE(dlgConfirmUserRemoval->lblQuestion->text(), QString("Remove profile?"));
         QCOMPARE(dlgConfirmUserRemoval->btnOk->text(), QString("OK"));
@@ -125,9 +128,10 @@ private slots:
         QTest::newRow("empty entry kept, last one named")
             << true << std::string("Anne;;Bob;") << std::string("Bob")
             << QStringList{"Anne", "", "Bob"} << 2;
-        QTest::newRow("two equal entries: the later one")
-            << true << std::string("Anne;Bob;Anne;") << std::string("Anne")
-            << QStringList{"Anne", "Bob", "Anne"} << 2;
+        // A list made by hand that names one twice is read as naming it once.
+        QTest::newRow("a name listed twice is one item")
+            << true << std::string("Anne;Bob;Anne;;;") << std::string("Anne")
+            << QStringList{"Anne", "Bob", ""} << 0;
         QTest::newRow("unknown LastUser: the first")
             << true << std::string("Anne;Bob;") << std::string("Carl") << QStringList{"Anne", "Bob"}
             << 0;
@@ -185,7 +189,7 @@ private slots:
 
         QVERIFY(!dlg->isVisible());
         QCOMPARE(dlg->result(), int(mrOk));
-        QCOMPARE(frMain->FProfileName, chosen);
+        QCOMPARE(mainWindow->profileName, chosen);
         QCOMPARE(ProfilesWorld::Setting(layout::kLastUser), chosen.toStdString());
         if (singleUser)
             QCOMPARE(ProfilesWorld::Setting(layout::kSingleUser), chosen.toStdString());
@@ -207,7 +211,7 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(nothingExpected.Unexpected(), 0);
         QVERIFY(dlg->isVisible());
-        QCOMPARE(frMain->FProfileName, QString("untouched"));
+        QCOMPARE(mainWindow->profileName, QString("untouched"));
         QCOMPARE(world->HiveText(), before);
     }
 
@@ -225,7 +229,7 @@ private slots:
         QVERIFY(script.Done());
         QVERIFY(message.contains("no name"));
         QVERIFY(dlg->isVisible());
-        QCOMPARE(frMain->FProfileName, QString("untouched"));
+        QCOMPARE(mainWindow->profileName, QString("untouched"));
         QCOMPARE(world->HiveText(), before);
     }
 
@@ -240,7 +244,7 @@ private slots:
         dlg->close();
         QVERIFY(!dlg->isVisible());
         QCOMPARE(dlg->result(), int(mrCancel));
-        QCOMPARE(frMain->FProfileName, QString("untouched"));
+        QCOMPARE(mainWindow->profileName, QString("untouched"));
     }
 
     void removesOnlyThatEntryAndItsKey() {
@@ -270,13 +274,13 @@ private slots:
         QCOMPARE(SelectedRow(dlg->lbUsers), -1);
         QTest::keyClick(dlg->lbUsers, Qt::Key_Return);
         QVERIFY(dlg->isVisible());
-        QCOMPARE(frMain->FProfileName, QString("untouched"));
+        QCOMPARE(mainWindow->profileName, QString("untouched"));
         // The first arrow selects the item the keyboard cursor rests on, not the one after it.
         QTest::keyClick(dlg->lbUsers, Qt::Key_Down);
         QCOMPARE(SelectedRow(dlg->lbUsers), 0);
 
         // At the next start LastUser names no entry: the first one is preselected.
-        TdlgUsers next;
+        TdlgUsers next(*mainWindow);
         QCOMPARE(SelectedRow(next.lbUsers), 0);
     }
 
@@ -292,22 +296,41 @@ private slots:
         QTest::keyClick(dlg->lbUsers, Qt::Key_Down);
         QCOMPARE(SelectedRow(dlg->lbUsers), 0);
         QTest::keyClick(dlg->lbUsers, Qt::Key_Return);
-        QCOMPARE(frMain->FProfileName, QString("Anne"));
+        QCOMPARE(mainWindow->profileName, QString("Anne"));
     }
 
-    void removesFirstOfTwoEqualEntries() {
+    // A name that a list made by hand holds twice goes as a whole: an entry left behind would
+    // come back at the next start without its profile key.
+    void removesEveryEntryOfANameListedTwice() {
         world->WriteSettings("Anne;Bob;Anne;", "Anne");
         world->WriteKey(kAnne, "/notes/anne.ini");
         world->WriteKey(kBob, "/notes/bob.ini");
         OpenDialog();
-        QCOMPARE(SelectedRow(dlg->lbUsers), 2);
+        QCOMPARE(Items(dlg->lbUsers), (QStringList{"Anne", "Bob"}));
+        QCOMPARE(SelectedRow(dlg->lbUsers), 0);
         ModalScript script({[](QWidget* confirm) { ClickButton(confirm, "btnOk"); }});
         QTest::mouseClick(dlg->sbtnRemoveUser, Qt::LeftButton);
         QVERIFY(script.Done());
-        QCOMPARE(ProfilesWorld::Setting(layout::kUsers), std::string("Bob;Anne;"));
+        QCOMPARE(ProfilesWorld::Setting(layout::kUsers), std::string("Bob;"));
         QVERIFY(!ProfilesWorld::KeyExists(kAnne));
         QVERIFY(ProfilesWorld::KeyExists(kBob));
-        QCOMPARE(Items(dlg->lbUsers), (QStringList{"Anne", "Bob"}));
+        QCOMPARE(Items(dlg->lbUsers), (QStringList{"Bob"}));
+        TdlgUsers next(*mainWindow);
+        QCOMPARE(Items(next.lbUsers), (QStringList{"Bob"}));
+    }
+
+    // Key names compare without regard to case: "anne" of a list made by hand is Anne's key too,
+    // and stays while that entry is listed.
+    void keyThatAnotherEntryNamesStays() {
+        world->WriteSettings("Anne;anne;", "anne");
+        world->WriteKey(kAnne, "/notes/anne.ini");
+        OpenDialog();
+        QCOMPARE(SelectedRow(dlg->lbUsers), 1);
+        ModalScript script({[](QWidget* confirm) { ClickButton(confirm, "btnOk"); }});
+        QTest::keyClick(dlg->lbUsers, Qt::Key_Delete);
+        QVERIFY(script.Done());
+        QCOMPARE(ProfilesWorld::Setting(layout::kUsers), std::string("Anne;"));
+        QCOMPARE(ProfilesWorld::Path2Ini("Anne"), std::string("/notes/anne.ini"));
     }
 
     void cancelledRemovalChangesNothing() {
@@ -385,7 +408,7 @@ private slots:
                     QTest::keyClick(confirm->focusWidget(), Qt::Key_Return);
                 }
             }});
-            QCOMPARE(dlgConfirmUserRemoval->exec(), result);
+            QCOMPARE(MadeAtFirstUse(dlgConfirmUserRemoval).exec(), result);
             QVERIFY(script.Done());
             QVERIFY(focusOnCancel);
         }

@@ -1,0 +1,42 @@
+#pragma once
+// What the dialogs may read and change of the main window: the published state that they read
+// (the active profile, its notes file, the program's path, the removal prompt) and the
+// operations through which the options dialog changes the window at once. The main window
+// implements it; app/Forms hands it to the dialogs that need it, so that no dialog reaches the
+// main window itself.
+
+#include "store/StartUp.h"
+
+#include <QColor>
+#include <QFont>
+#include <QIcon>
+#include <QString>
+
+class DialogsView {
+public:
+    virtual ~DialogsView() = default;
+
+    // FProfileName, the active profile: the profile dialog sets it when one is chosen, and it
+    // does not change after start-up.
+    virtual QString ActiveProfileName() const = 0;
+    virtual void SetActiveProfileName(const QString& name) = 0;
+    // FNotesFile, the active profile's notes file, and FExePath, the running program's file.
+    virtual QString ActiveNotesFile() const = 0;
+    virtual QString ExePath() const = 0;
+    // FDontPromptRemoval: notes are removed without asking.
+    virtual bool DontPromptRemoval() const = 0;
+    virtual void SetDontPromptRemoval(bool dontPrompt) = 0;
+
+    // The save delay in milliseconds. A new delay keeps a pending save pending, due one full new
+    // delay from now, and an idle countdown idle.
+    virtual int SaveDelay() const = 0;
+    virtual void SetSaveDelay(int milliseconds) = 0;
+    // The font and colour (invalid: the window text's) of the list, the subject or the body;
+    // applying one to the list also sets its row height from it.
+    virtual QFont CurrentFont(store::FontTarget target, QColor* color) const = 0;
+    virtual void ApplyFont(store::FontTarget target, const QFont& font, const QColor& color) = 0;
+    // The picture of navigation button `index` (0..5, First to Remove) as it is now, and a bitmap
+    // file loaded onto it: false, and nothing changes, when the file is no readable bitmap.
+    virtual QIcon NavBarImage(int index) const = 0;
+    virtual bool SetNavBarImage(int index, const QString& path) = 0;
+};

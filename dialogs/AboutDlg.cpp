@@ -56,6 +56,9 @@ void TdlgAbout::LoadTexts() {
     SetFittedText(lblVisitWeb, LoadStr(520));
     SetFittedText(lblContact, LoadStr(524));
     btnClose->setText(LoadStr(528));
+    imgLogo->setAccessibleName(LoadStr(1317));
+    lblUrl->setAccessibleDescription(LoadStr(1318));
+    lblEmail->setAccessibleDescription(LoadStr(1319));
 }
 
 void TdlgAbout::SetFittedText(QLabel* label, const QString& text) {

@@ -59,12 +59,16 @@ void CyclePanes(const TfrMain& w, bool forward) {
                                                        : Qt::BacktabFocusReason);
 }
 
-// The design's red stays where it reads against the window; a dark theme gets a lighter shade.
+// The design's red, shaded just enough to be read against the window: pure red reaches only
+// 3.5:1 on the usual light grey and 4:1 on a dark one.
 void ShowCountReadable(QLabel* count) {
     QPalette palette = count->palette();
-    const QColor background = palette.color(QPalette::Window);
-    const QColor fallback = QApplication::palette(count).color(QPalette::WindowText);
-    palette.setColor(QPalette::WindowText, ReadableTextColor(named::clRed, background, fallback));
+    const QColor shown = ReadableTextColor(named::clRed, palette.color(QPalette::Window));
+    // Setting it raises the change that calls this again.
+    if (palette.color(QPalette::WindowText) == shown &&
+        palette.isBrushSet(QPalette::Active, QPalette::WindowText))
+        return;
+    palette.setColor(QPalette::WindowText, shown);
     count->setPalette(palette);
 }
 
@@ -223,6 +227,8 @@ void TfrMain::SetUpPanes() {
     StatusBarPanel2->setFixedWidth(std::max(50, metrics.horizontalAdvance("Chars: 1000") + 10));
 
     ShowCountReadable(ListStatusBar);
+    // A theme may change while the program runs.
+    ListStatusBar->installEventFilter(this);
 
     // The right pane may clip its controls, as a panel does, so that the splitter can widen the
     // list as far as the window allows.
@@ -387,9 +393,6 @@ bool TfrMain::event(QEvent* e) {
     case QEvent::Hide:
         pmnuTrayIconPopup();
         break;
-    case QEvent::ApplicationPaletteChange:
-        ShowCountReadable(ListStatusBar);
-        break;
     case QEvent::Move:
     case QEvent::Resize:
         // A Wayland compositor never tells the window's place: the stored one is kept.
@@ -414,6 +417,9 @@ bool TfrMain::IsMenuShortcut(const QKeyEvent* key) const {
 bool TfrMain::eventFilter(QObject* watched, QEvent* e) {
     if (watched == pnlSubject && e->type() == QEvent::Resize)
         PlaceDateLabel();
+    if (watched == ListStatusBar && e->type() == QEvent::PaletteChange)
+        ShowCountReadable(ListStatusBar);
+
     if (e->type() == QEvent::ShortcutOverride && (watched == edtSubject || watched == memoNote)) {
         // The edits claim some of the menu's keys (Ctrl+Insert copies); the menu wins, as it
         // does in the class library.

@@ -107,20 +107,21 @@ double ContrastRatio(const QColor& a, const QColor& b) {
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-QColor ReadableTextColor(const QColor& wanted, const QColor& background, const QColor& fallback) {
+QColor ReadableTextColor(const QColor& wanted, const QColor& background) {
     if (ContrastRatio(wanted, background) >= kTextContrast)
         return wanted;
     // Away from the background: towards black on a light one, towards white on a dark one.
     const QColor end = ContrastRatio(Qt::black, background) >= ContrastRatio(Qt::white, background)
                            ? QColor(Qt::black)
                            : QColor(Qt::white);
-    constexpr int kSteps = 40;
-    for (int step = 1; step <= kSteps; ++step) {
-        const QColor shade = Mix(wanted.toRgb(), end, static_cast<double>(step) / kSteps);
+    constexpr int kSteps = 64;
+    QColor shade = end;
+    for (int step = 1; step < kSteps; ++step) {
+        shade = Mix(wanted.toRgb(), end, static_cast<double>(step) / kSteps);
         if (ContrastRatio(shade, background) >= kTextContrast)
-            return shade;
+            break;
     }
-    return fallback;
+    return ContrastRatio(shade, background) >= kTextContrast ? shade : end;
 }
 
 QPixmap ReadablePicture(const QPixmap& picture, const QColor& background, const QColor& outline) {

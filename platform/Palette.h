@@ -16,10 +16,10 @@ double RelativeLuminance(const QColor& color);
 // (lighter + 0.05) / (darker + 0.05): 1 for equal colours, 21 for black on white.
 double ContrastRatio(const QColor& a, const QColor& b);
 
-// `wanted` where it reaches kTextContrast against `background`. Otherwise the least shade of
-// it, darker on a light background and lighter on a dark one, that does; `fallback` (the
-// palette's own text colour) when no shade of it can.
-QColor ReadableTextColor(const QColor& wanted, const QColor& background, const QColor& fallback);
+// `wanted` where it reaches kTextContrast against `background`; otherwise the least shade of
+// it that does, darker on a light background and lighter on a dark one (black or white, at
+// the end, reach it against any background).
+QColor ReadableTextColor(const QColor& wanted, const QColor& background);
 
 // `picture` as it is, when each of its opaque colours reaches kPictureContrast against
 // `background`; otherwise with a one-pixel outline in `outline` around its shapes, drawn on

@@ -3,32 +3,11 @@
 # control that a user can land on or operate and that has no name: the profile dialog, the
 # new-profile dialog, the profile removal confirmation, the main window with its menus, the
 # options, the about box and the note removal confirmation. Also steps through the panes with
-# F6 and reads which control has the focus. The names found are left in a11y-names.txt beside
-# the build's tests (A11Y_TABLE) for the record.
+# F6 and reads which control has the focus. A11Y_TABLE=FILE keeps the names found.
 source "$(dirname "$0")/lib.sh" "$1"
-
-ATSPI=(/usr/bin/python3 "$(dirname "$0")/atspi_tree.py")
+source "$(dirname "$0")/atspi.sh"
 TABLE="${A11Y_TABLE:-$E2E_DIR/a11y-names.txt}"
 : >"$TABLE"
-A11Y_GROUP=""
-
-# A private session bus and, in a process group of its own, the accessibility bus on it.
-start_accessibility_bus() {
-    local out
-    out="$(dbus-daemon --session --fork --address="unix:path=$E2E_DIR/bus" --print-address=1 \
-        --print-pid=1)" || fail "no session bus"
-    export DBUS_SESSION_BUS_ADDRESS="$(sed -n 1p <<<"$out")"
-    E2E_PIDS+=("$(sed -n 2p <<<"$out")")
-    setsid /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
-    A11Y_GROUP=$!
-    wait_until busctl --user status org.a11y.Bus || fail "no accessibility bus"
-    export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
-}
-a11y_cleanup() {
-    [ -n "$A11Y_GROUP" ] && kill -- "-$A11Y_GROUP" 2>/dev/null
-    e2e_cleanup
-}
-trap a11y_cleanup EXIT
 
 check_window() { "${ATSPI[@]}" check "$1" "$TABLE" || fail "unnamed controls in \"$1\""; }
 # Presses the control named $2 of window $1 from the keyboard.

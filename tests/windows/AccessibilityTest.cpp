@@ -1,6 +1,6 @@
 // The main window without a mouse, through a screen reader and in a dark theme: F6 between the
 // panes, the list's keys, every menu command from the keyboard, the names of the list's rows,
-// and the colours and pictures that a dark palette changes.
+// and the colours and pictures that a dark palette changes, there and in the about box.
 
 #include "StartedMain.h"
 
@@ -298,6 +298,24 @@ private slots:
                 QCOMPARE(first.pixelColor(7, 15), QColor(Qt::white));
             } else {
                 QCOMPARE(first, firstLight);
+            }
+        }
+        QApplication::setPalette(light);
+    }
+
+    void theAboutBoxCaptionsReadOnTheirSilverInADarkTheme() {
+        const QPalette light = QApplication::palette();
+        QPalette dark = light;
+        dark.setColor(QPalette::Window, QColor(0x22, 0x20, 0x20));
+        dark.setColor(QPalette::WindowText, Qt::white);
+        for (const QPalette& palette : {light, dark}) {
+            QApplication::setPalette(palette);
+            TdlgAbout box;
+            for (const QLabel* caption : {box.lblVisitWeb, box.lblContact}) {
+                const QColor text = caption->palette().color(QPalette::WindowText);
+                const QColor ground = caption->palette().color(QPalette::Window);
+                QCOMPARE(ground, QColor(192, 192, 192));
+                QVERIFY2(ContrastRatio(text, ground) >= kTextContrast, qPrintable(text.name()));
             }
         }
         QApplication::setPalette(light);

@@ -4,6 +4,7 @@
 #include "platform/DialogForm.h"
 #include "platform/Fonts.h"
 #include "platform/ModalResult.h"
+#include "platform/Palette.h"
 #include "platform/StringTable.h"
 
 #include <QFontMetrics>
@@ -32,6 +33,13 @@ TdlgAbout::TdlgAbout(QWidget* owner) : QDialog(owner) {
     MakeDialogForm(this);
     setFixedSize(336, 298);
 
+    // The panels keep the design's silver in any theme: the two captions that take the theme's
+    // text colour must still be read on it (a dark theme's white would not be).
+    for (QLabel* caption : {lblVisitWeb, lblContact}) {
+        const QPalette palette = caption->palette();
+        SetLabelColor(caption, ReadableTextColor(palette.color(QPalette::WindowText),
+                                                 palette.color(QPalette::Window)));
+    }
     SetFittedText(lblAppNameVersion, lblAppNameVersion->text());
     SetFittedText(lblCopyright, maker::kCopyright);
     SetFittedText(lblUrl, maker::kWebSite);
@@ -56,6 +64,9 @@ void TdlgAbout::LoadTexts() {
     SetFittedText(lblVisitWeb, LoadStr(520));
     SetFittedText(lblContact, LoadStr(524));
     btnClose->setText(LoadStr(528));
+    imgLogo->setAccessibleName(LoadStr(1317));
+    lblUrl->setAccessibleDescription(LoadStr(1318));
+    lblEmail->setAccessibleDescription(LoadStr(1319));
 }
 
 void TdlgAbout::SetFittedText(QLabel* label, const QString& text) {

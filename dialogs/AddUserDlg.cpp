@@ -76,6 +76,12 @@ void TdlgAddUser::LoadTexts() {
     btnBrowse->setToolTip(LoadStr(492));
     btnOk->setText(LoadStr(100));
     btnCancel->setText(LoadStr(104));
+    // The labels name the edits beside them for a screen reader; their hints describe them.
+    edtUser->setAccessibleName(LoadStr(472));
+    edtUser->setAccessibleDescription(LoadStr(476));
+    edtPath->setAccessibleName(LoadStr(480));
+    edtPath->setAccessibleDescription(LoadStr(484));
+    btnBrowse->setAccessibleDescription(LoadStr(492));
     FitToText(lblUser);
     FitToText(lblPath2ini);
 }

@@ -83,6 +83,20 @@ void TdlgConfig::LoadTexts() {
     lblUser->setText(LoadStr(424));
     lblPath2ini->setText(LoadStr(428));
     chkboxSingleUserMode->setText(LoadStr(432));
+
+    // For a screen reader: the edits take the names of their labels, and the three font
+    // buttons, whose captions alone do not say what they change, a description.
+    PageControl->setAccessibleName(LoadStr(1320));
+    edtSaveDelai->setAccessibleName(LoadStr(352));
+    edtSaveDelai->setAccessibleDescription(LoadStr(1311));
+    btnChangeListFont->setAccessibleDescription(LoadStr(1312));
+    btnChangeSubjectFont->setAccessibleDescription(LoadStr(1313));
+    btnChangeNoteFont->setAccessibleDescription(LoadStr(1314));
+    btnChangeImage->setAccessibleDescription(LoadStr(1315));
+    imgPreview->setAccessibleName(LoadStr(420));
+    imgPreview->setAccessibleDescription(LoadStr(1316));
+    edtUser->setAccessibleName(LoadStr(424));
+    edtPath2Ini->setAccessibleName(LoadStr(428));
 }
 
 int TdlgConfig::ImageItemIndex() const {

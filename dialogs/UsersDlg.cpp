@@ -8,6 +8,7 @@
 #include "platform/DialogsView.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalResult.h"
+#include "platform/Palette.h"
 #include "platform/StringTable.h"
 #include "platform/Text.h"
 #include "platform/Xdg.h"
@@ -43,7 +44,7 @@ public:
 
 void SetButtonPicture(QToolButton* button, const QString& resource) {
     if (const std::optional<QPixmap> picture = LoadBitmap(resource))
-        button->setIcon(QIcon(*picture));
+        button->setIcon(BuiltInPicture(*picture));
 }
 
 } // namespace
@@ -79,6 +80,14 @@ void TdlgUsers::LoadTexts() {
     chkboxSingleUserMode->setText(LoadStr(456));
     chkboxSingleUserMode->setToolTip(LoadStr(460));
     lbUsers->setToolTip(LoadStr(464));
+
+    // The two picture buttons have no caption: their hints name them for a screen reader.
+    sbtnSelect->setAccessibleDescription(LoadStr(444));
+    sbtnAddUser->setAccessibleName(LoadStr(448));
+    sbtnRemoveUser->setAccessibleName(LoadStr(452));
+    chkboxSingleUserMode->setAccessibleDescription(LoadStr(460));
+    lbUsers->setAccessibleName(LoadStr(1310));
+    lbUsers->setAccessibleDescription(LoadStr(464));
 }
 
 void TdlgUsers::LoadProfiles() {

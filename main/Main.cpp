@@ -5,6 +5,8 @@
 #include "main/MainShared.h"
 #include "platform/Application.h"
 #include "platform/Bitmap.h"
+#include "platform/Fonts.h"
+#include "platform/Palette.h"
 #include "platform/Session.h"
 #include "platform/StringTable.h"
 #include "platform/TrayBehindModal.h"
@@ -16,15 +18,85 @@
 #include <QMetaObject>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QShortcut>
 #include <QStatusTipEvent>
 #include <QTimer>
 #include <QToolButton>
 
 #include <iostream>
+#include <vector>
 
 using namespace mainwindow;
 
 TfrMain* frMain = nullptr;
+
+namespace {
+
+// The panes that F6 steps through, in order, as many desktop programs do with theirs. Only
+// the shown ones count: the list is hidden at width 0, the subject with its bar. The list is
+// no tab stop, so this is the keyboard's only way into it.
+std::vector<QWidget*> PaneStops(const TfrMain& w) {
+    std::vector<QWidget*> stops;
+    if (w.Splitter->sizes().value(0) > 0)
+        stops.push_back(w.strgrNotesList);
+    if (!w.pnlSubject->isHidden())
+        stops.push_back(w.edtSubject);
+    stops.push_back(w.memoNote);
+    return stops;
+}
+
+void CyclePanes(const TfrMain& w, bool forward) {
+    const std::vector<QWidget*> stops = PaneStops(w);
+    const QWidget* focus = QApplication::focusWidget();
+    int at = -1;
+    for (size_t i = 0; i < stops.size(); ++i) {
+        if (focus && (stops[i] == focus || stops[i]->isAncestorOf(focus)))
+            at = static_cast<int>(i);
+    }
+    const int count = static_cast<int>(stops.size());
+    const int next = at < 0 ? (forward ? 0 : count - 1) : (at + (forward ? 1 : count - 1)) % count;
+    stops[static_cast<size_t>(next)]->setFocus(forward ? Qt::TabFocusReason
+                                                       : Qt::BacktabFocusReason);
+}
+
+// The design's red, shaded just enough to be read against the window: pure red reaches only
+// 3.5:1 on the usual light grey and 4:1 on a dark one.
+void ShowCountReadable(QLabel* count) {
+    QPalette palette = count->palette();
+    const QColor shown = ReadableTextColor(named::clRed, palette.color(QPalette::Window));
+    // Setting it raises the change that calls this again.
+    if (palette.color(QPalette::WindowText) == shown &&
+        palette.isBrushSet(QPalette::Active, QPalette::WindowText))
+        return;
+    palette.setColor(QPalette::WindowText, shown);
+    count->setPalette(palette);
+}
+
+// A row without a subject would be announced as nothing at all.
+void NameRows(QTableWidget* list, int first, int last) {
+    for (int row = first; row <= last; ++row) {
+        QTableWidgetItem* subject = list->item(row, 0);
+        if (!subject)
+            continue;
+        const QString name = subject->text().isEmpty() ? LoadStr(1309) : QString();
+        if (subject->data(Qt::AccessibleTextRole).toString() != name)
+            subject->setData(Qt::AccessibleTextRole, name);
+    }
+}
+
+// The list's menu from the keyboard, under the current row, which it acts on.
+void ShowListMenuAtCurrentRow(const TfrMain& w) {
+    QTableWidget* list = w.strgrNotesList;
+    QPoint at(0, 0);
+    if (const QTableWidgetItem* current = list->item(list->currentRow(), 0)) {
+        list->scrollToItem(current);
+        const QRect row = list->visualItemRect(current);
+        at = QPoint(row.left(), std::min(row.bottom() + 1, list->viewport()->height()));
+    }
+    w.pmnuList->popup(list->viewport()->mapToGlobal(at));
+}
+
+} // namespace
 
 TfrMain::TfrMain(QWidget* owner) : QMainWindow(owner) {
     setupUi(this);
@@ -43,6 +115,15 @@ TfrMain::TfrMain(QWidget* owner) : QMainWindow(owner) {
     SetUpPanes();
     SetUpEditors();
     ConnectCommands();
+
+    const auto paneKey = [this](QKeyCombination keys, bool forward) {
+        auto* shortcut = new QShortcut(QKeySequence(keys), this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this,
+                [this, forward] { CyclePanes(*this, forward); });
+    };
+    paneKey(QKeyCombination(Qt::Key_F6), true);
+    paneKey(QKeyCombination(Qt::ShiftModifier, Qt::Key_F6), false);
 }
 
 TfrMain::~TfrMain() {
@@ -130,6 +211,12 @@ void TfrMain::SetUpNotesList() {
     });
     strgrNotesList->installEventFilter(this);
     strgrNotesList->viewport()->installEventFilter(this);
+
+    const QAbstractItemModel* rows = strgrNotesList->model();
+    connect(rows, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+                NameRows(strgrNotesList, topLeft.row(), bottomRight.row());
+            });
 }
 
 void TfrMain::SetUpPanes() {
@@ -139,9 +226,9 @@ void TfrMain::SetUpPanes() {
     StatusBarPanel1->setFixedWidth(std::max(35, metrics.horizontalAdvance("CAPS") + 10));
     StatusBarPanel2->setFixedWidth(std::max(50, metrics.horizontalAdvance("Chars: 1000") + 10));
 
-    QPalette listStatus = ListStatusBar->palette();
-    listStatus.setColor(QPalette::WindowText, Qt::red);
-    ListStatusBar->setPalette(listStatus);
+    ShowCountReadable(ListStatusBar);
+    // A theme may change while the program runs.
+    ListStatusBar->installEventFilter(this);
 
     // The right pane may clip its controls, as a panel does, so that the splitter can widen the
     // list as far as the window allows.
@@ -168,7 +255,7 @@ void TfrMain::SetUpEditors() {
     const auto buttons = NavButtons();
     for (size_t i = 0; i < buttons.size(); ++i) {
         if (auto pixmap = LoadBitmap(kBuiltInImages[i]))
-            buttons[i]->setIcon(QIcon(*pixmap));
+            buttons[i]->setIcon(BuiltInPicture(*pixmap));
     }
 }
 
@@ -262,6 +349,30 @@ void TfrMain::LoadTexts() {
     memoNote->setStatusTip(LoadStr(316));
     edtSubject->setStatusTip(LoadStr(320));
     lblDate->setStatusTip(LoadStr(324));
+
+    // What a screen reader says: the hints where the design has them, short names otherwise.
+    // The buttons take no focus, so their keys are told with them.
+    const QAction* commands[] = {mnuFirstNote, mnuPreviousNote, mnuNextNote,
+                                 mnuLastNote,  mnuAddNote,      mnuRemoveNote};
+    for (size_t i = 0; i < std::size(buttons); ++i) {
+        buttons[i].button->setAccessibleName(LoadStr(buttons[i].hint));
+        buttons[i].button->setAccessibleDescription(
+            LoadStr(1300).arg(commands[i]->shortcut().toString(QKeySequence::NativeText)));
+    }
+    const struct {
+        QWidget* control;
+        int name, description;
+    } controls[] = {
+        {strgrNotesList, 312, 1301}, {edtSubject, 320, 1302},    {memoNote, 316, 1303},
+        {lblDate, 0, 324},           {ListStatusBar, 0, 1304},   {StatusBarPanel0, 0, 1305},
+        {StatusBarPanel1, 0, 1306},  {StatusBarPanel2, 0, 1307}, {MainMenu, 1308, 0},
+    };
+    for (const auto& control : controls) {
+        if (control.name)
+            control.control->setAccessibleName(LoadStr(control.name));
+        if (control.description)
+            control.control->setAccessibleDescription(LoadStr(control.description));
+    }
 }
 
 bool TfrMain::event(QEvent* e) {
@@ -306,6 +417,9 @@ bool TfrMain::IsMenuShortcut(const QKeyEvent* key) const {
 bool TfrMain::eventFilter(QObject* watched, QEvent* e) {
     if (watched == pnlSubject && e->type() == QEvent::Resize)
         PlaceDateLabel();
+    if (watched == ListStatusBar && e->type() == QEvent::PaletteChange)
+        ShowCountReadable(ListStatusBar);
+
     if (e->type() == QEvent::ShortcutOverride && (watched == edtSubject || watched == memoNote)) {
         // The edits claim some of the menu's keys (Ctrl+Insert copies); the menu wins, as it
         // does in the class library.
@@ -326,7 +440,21 @@ bool TfrMain::eventFilter(QObject* watched, QEvent* e) {
 
 bool TfrMain::FilterListEvent(QObject* watched, QEvent* e) {
     if (watched == strgrNotesList && e->type() == QEvent::KeyPress) {
-        switch (static_cast<QKeyEvent*>(e)->key()) {
+        const auto* key = static_cast<QKeyEvent*>(e);
+        const bool menuKey = key->key() == Qt::Key_Menu ||
+                             (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier);
+        if (menuKey) {
+            ShowListMenuAtCurrentRow(*this);
+            return true;
+        }
+        // The table's own Home and End stay in the row; in the list they are the first and the
+        // last note, reached as a row selection is, saving first.
+        if ((key->key() == Qt::Key_Home || key->key() == Qt::Key_End) && FNotes.Count() > 0) {
+            const int row = key->key() == Qt::Key_Home ? 0 : FNotes.FLastIndex;
+            strgrNotesList->setCurrentCell(row, std::max(0, strgrNotesList->currentColumn()));
+            return true;
+        }
+        switch (key->key()) {
         case Qt::Key_Delete:
         case Qt::Key_Backspace:
             RemoveNote();

@@ -259,6 +259,11 @@ std::vector<RemovedNote> Trash::List() const {
 Trash::Restored Trash::Restore(const RemovedNote& removed, IniFile& notes, NoteList& list,
                                NoteIdGenerator& generator) {
     CheckEntryName(folder_, removed.key);
+    // Taken back or deleted since it was listed: a second copy of the note must not appear.
+    if (!Exists(folder_ / removed.key)) {
+        throw StoreError("The note \"" + SubjectOf(removed) +
+                         "\" is no longer among the removed notes");
+    }
     const auto taken = [&](std::int32_t id) {
         return notes.SectionExists(NoteSection(id)) &&
                !(id == removed.id && SectionHolds(notes, id, removed));

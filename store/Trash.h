@@ -97,8 +97,8 @@ public:
     // section is written first, then the list; a section left by an earlier restore that was cut
     // short, holding exactly this note, counts as its own), and its entry leaves the trash last,
     // so that no crash loses it. `list` changes only when the notes file did. Raises
-    // NotesFullError at NOTES_CAPACITY notes, StoreError when a write of the notes file fails
-    // (the entry then stays, and `list` is unchanged).
+    // NotesFullError at NOTES_CAPACITY notes, StoreError when the entry is no longer in the
+    // trash or a write of the notes file fails (the entry then stays, and `list` is unchanged).
     struct Restored {
         std::int32_t id = 0;
         // Why the entry could not leave the trash once the note was back; empty when it went.

@@ -110,6 +110,12 @@ TEST_F(TrashTest, ARemovedNoteIsInTheTrashBeforeItLeavesTheFileAndComesBackWhole
         << "the section comes back byte for byte";
     EXPECT_TRUE(trash.List().empty());
     EXPECT_EQ(TemporaryLeftovers(trash.Folder()), 0);
+
+    // The same entry, listed before it came back, does not bring a second copy.
+    const std::string after = ReadBytes(notes.Path());
+    EXPECT_THROW(trash.Restore(note, notes, list, generator), store::StoreError);
+    EXPECT_EQ(ReadBytes(notes.Path()), after);
+    EXPECT_EQ(list.Count(), 3);
 }
 
 TEST_F(TrashTest, KeysTheSectionLackedStayAbsentOnTheWayBack) {

@@ -9,11 +9,31 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <exception>
 
 namespace {
+
+// Rows as high as the list's font needs, and no higher: the list shows as many as it can.
+void FitRows(QTableWidget* table) {
+    QHeaderView* rows = table->verticalHeader();
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setMinimumSectionSize(15);
+    rows->setDefaultSectionSize(std::max(15, table->fontMetrics().height() + 4));
+}
+
+// What an empty list says stands in the middle of the list itself.
+void ShowInsideWhenEmpty(QLabel* label, QTableWidget* table) {
+    auto* layout = new QVBoxLayout(table->viewport());
+    label->setParent(table->viewport());
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    label->setForegroundRole(QPalette::PlaceholderText);
+    layout->addWidget(label);
+}
 
 // What the list shows of a body, and what its tip shows.
 constexpr std::size_t kOpening = 60;
@@ -32,9 +52,8 @@ TdlgRemovedNotes::TdlgRemovedNotes(Actions actions, QWidget* owner)
     QHeaderView* header = strgrRemovedNotes->horizontalHeader();
     header->setSectionsClickable(false);
     header->resizeSection(0, 150);
-    header->resizeSection(1, 112);
-    header->resizeSection(2, 112);
-    strgrRemovedNotes->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    FitRows(strgrRemovedNotes);
+    ShowInsideWhenEmpty(lblNone, strgrRemovedNotes);
 
     connect(btnRestore, &QPushButton::clicked, this, &TdlgRemovedNotes::btnRestoreClick);
     connect(btnDeleteForGood, &QPushButton::clicked, this,
@@ -70,6 +89,7 @@ void TdlgRemovedNotes::LoadList(int row) {
         notes_.clear();
         ShowMessage(LoadStr(1718).arg(ErrorText(e)), this);
     }
+    QHeaderView* header = strgrRemovedNotes->horizontalHeader();
     strgrRemovedNotes->setRowCount(static_cast<int>(notes_.size()));
     for (int r = 0; r < static_cast<int>(notes_.size()); ++r) {
         const store::RemovedNote& note = notes_[static_cast<std::size_t>(r)];
@@ -82,6 +102,15 @@ void TdlgRemovedNotes::LoadList(int row) {
             item->setToolTip(column == 3 ? FromStd(store::BodyOpeningOf(note, kLongOpening))
                                          : texts[column]);
             strgrRemovedNotes->setItem(r, column, item);
+        }
+    }
+    // The dates whole, the beginning of the body in what is left.
+    for (const int column : {1, 2}) {
+        if (notes_.empty()) {
+            header->resizeSection(column, 112);
+        } else {
+            strgrRemovedNotes->resizeColumnToContents(column);
+            header->resizeSection(column, std::min(header->sectionSize(column), 140));
         }
     }
     lblNone->setVisible(notes_.empty());
@@ -143,7 +172,10 @@ void TdlgRemovedNotes::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
     if (!e->spontaneous()) {
         LoadList();
-        strgrRemovedNotes->setFocus();
+        if (strgrRemovedNotes->rowCount() > 0)
+            strgrRemovedNotes->setFocus();
+        else
+            btnClose->setFocus();
     }
 }
 

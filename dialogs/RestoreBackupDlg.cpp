@@ -10,10 +10,31 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
+
+// Rows as high as the list's font needs, and no higher: the list shows as many as it can.
+void FitRows(QTableWidget* table) {
+    QHeaderView* rows = table->verticalHeader();
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setMinimumSectionSize(15);
+    rows->setDefaultSectionSize(std::max(15, table->fontMetrics().height() + 4));
+}
+
+// What an empty list says stands in the middle of the list itself.
+void ShowInsideWhenEmpty(QLabel* label, QTableWidget* table) {
+    auto* layout = new QVBoxLayout(table->viewport());
+    label->setParent(table->viewport());
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    label->setForegroundRole(QPalette::PlaceholderText);
+    layout->addWidget(label);
+}
 
 QString DateOf(const store::BackupCopy& copy) {
     return FromStd(store::DateTimeToStr(store::LocalTimeOf(copy.made)));
@@ -32,7 +53,8 @@ TdlgRestoreBackup::TdlgRestoreBackup(Actions actions, QWidget* owner)
     QHeaderView* header = strgrBackups->horizontalHeader();
     header->setSectionsClickable(false);
     header->resizeSection(0, 230);
-    strgrBackups->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    FitRows(strgrBackups);
+    ShowInsideWhenEmpty(lblNone, strgrBackups);
 
     connect(btnRestore, &QPushButton::clicked, this, &TdlgRestoreBackup::btnRestoreClick);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
@@ -113,7 +135,10 @@ void TdlgRestoreBackup::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
     if (!e->spontaneous()) {
         LoadList();
-        strgrBackups->setFocus();
+        if (strgrBackups->rowCount() > 0)
+            strgrBackups->setFocus();
+        else
+            btnClose->setFocus();
     }
 }
 

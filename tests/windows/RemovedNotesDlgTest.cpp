@@ -152,6 +152,10 @@ private slots:
         QCOMPARE(Cell(0, 1), QString("03/03/2001 14:05:09"));
         QCOMPARE(Cell(0, 2), QString::fromStdString(store::DateTimeToStr(kNow)));
         QCOMPARE(Cell(0, 3), QString("First line Second line 2"));
+        const QFontMetrics metrics = dlg->strgrRemovedNotes->fontMetrics();
+        QVERIFY2(dlg->strgrRemovedNotes->columnWidth(1) > metrics.horizontalAdvance(Cell(0, 1)),
+                 "the date written shows whole");
+        QVERIFY(dlg->strgrRemovedNotes->columnWidth(2) > metrics.horizontalAdvance(Cell(0, 2)));
         QVERIFY(dlg->lblNone->isHidden());
         // Keyboard first: the list has the focus, the newest note is selected.
         QCOMPARE(QApplication::focusWidget(), dlg->strgrRemovedNotes);
@@ -242,6 +246,7 @@ private slots:
         QCOMPARE(dlg->lblNone->text(), QString("No note was removed in the last 30 days."));
         QVERIFY(!dlg->btnRestore->isEnabled());
         QVERIFY(!dlg->btnDeleteForGood->isEnabled());
+        QCOMPARE(QApplication::focusWidget(), dlg->btnClose);
         QTest::keyClick(dlg->strgrRemovedNotes, Qt::Key_Return);
         QTest::keyClick(dlg->strgrRemovedNotes, Qt::Key_Delete);
         QCOMPARE(restores, 0);

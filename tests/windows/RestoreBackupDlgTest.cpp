@@ -184,6 +184,7 @@ private slots:
         QCOMPARE(dlg->strgrBackups->rowCount(), 0);
         QVERIFY(dlg->lblNone->isVisible());
         QVERIFY(!dlg->btnRestore->isEnabled());
+        QCOMPARE(QApplication::focusWidget(), dlg->btnClose);
         QTest::keyClick(dlg->strgrBackups, Qt::Key_Return);
         QVERIFY(dlg->isVisible());
         QTest::keyClick(dlg.get(), Qt::Key_Escape);

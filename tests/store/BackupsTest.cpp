@@ -285,6 +285,15 @@ TEST_F(BackupsTest, AFailureNeverRaisesAndIsToldOnce) {
     EXPECT_EQ(ReadBytes(notes), NotesText(2, "now"));
 }
 
+TEST_F(BackupsTest, AHugeNotesFileIsNotCopiedAndSaysWhy) {
+    // Sparse: 65 MiB that take no room.
+    std::filesystem::resize_file(notes, std::uintmax_t{65} * 1024 * 1024);
+    const Backups::Outcome outcome = backups.BeforeSave(notes, Day(0));
+    EXPECT_TRUE(outcome.failed);
+    EXPECT_NE(outcome.tell.find("too large"), std::string::npos) << outcome.tell;
+    EXPECT_TRUE(backups.List().empty());
+}
+
 TEST_F(BackupsTest, AReadOnlyDataFolderFailsWithoutRaising) {
     if (geteuid() == 0)
         GTEST_SKIP() << "root writes into read-only folders; run unprivileged";

@@ -5,6 +5,8 @@
 #include "store/StoreError.h"
 
 #include <gtest/gtest.h>
+#include <map>
+#include <random>
 #include <set>
 #include <sys/stat.h>
 
@@ -76,6 +78,28 @@ TEST(ProfileFolderName, NoTwoNamesShareAFolder) {
     const std::string longName(300, 'a');
     const std::string cut = store::ProfileFolderName(longName);
     EXPECT_NE(store::ProfileFolderName(cut), cut);
+}
+
+// Names made of the bytes that matter most, at every length up to well past the cut.
+TEST(ProfileFolderName, RandomNamesKeepTheRulesAndStayApart) {
+    std::mt19937 random(2024);
+    std::string alphabet = "./%~-_ aZ9\xc3\xa9\xe2\x82\xac\xff\x80\n";
+    alphabet += '\0';
+    std::map<std::string, std::string> nameOf;
+    for (int round = 0; round < 20000; ++round) {
+        std::string name(random() % 260, ' ');
+        for (char& c : name)
+            c = alphabet[random() % alphabet.size()];
+        const std::string folder = store::ProfileFolderName(name);
+        ASSERT_FALSE(folder.empty());
+        ASSERT_NE(folder.front(), '.') << name;
+        ASSERT_EQ(folder.find('/'), std::string::npos) << name;
+        ASSERT_EQ(folder.find('\0'), std::string::npos) << name;
+        ASSERT_LE(folder.size(), 255U) << name;
+        const auto [at, added] = nameOf.emplace(folder, name);
+        ASSERT_TRUE(added || at->second == name)
+            << "\"" << name << "\" and \"" << at->second << "\" share " << folder;
+    }
 }
 
 TEST(ProfileFolderName, LongNamesAreCutBetweenCharacters) {

@@ -322,7 +322,8 @@ int Trash::Prune(std::time_t now) noexcept {
                 continue;
             }
             const std::optional<RemovedNote> note = ReadEntry(path, name);
-            if (note && now - note->removed > kTrashDays * kDay) {
+            // Compared on the side of `now`: an entry's own time may be anything.
+            if (note && note->removed < now - kTrashDays * kDay) {
                 try {
                     RemoveFileDurably(path);
                     ++deleted;

@@ -282,10 +282,16 @@ TEST_F(TrashTest, PrunesWhatWasRemovedMoreThanThirtyDaysAgoAndCutShortWrites) {
         if (!age.goes)
             staying.push_back(put.key);
     }
+    // Times at the ends of the range, as a hand-edited entry may hold them.
+    WriteBytes(trash.Folder() / "far-past.ini",
+               "[Removed note]\r\nID=5\r\nRemoved=-9223372036854775808\r\n");
+    WriteBytes(trash.Folder() / "far-future.ini",
+               "[Removed note]\r\nID=5\r\nRemoved=9223372036854775807\r\n");
+    staying.push_back("far-future.ini");
     WriteBytes(trash.Folder() / ".2024-06-01-140509-5.ini.Ab12Cd", "cut short");
     WriteBytes(trash.Folder() / ".keep.AB12cd", "not ours");
 
-    EXPECT_EQ(trash.Prune(kNow), 3);
+    EXPECT_EQ(trash.Prune(kNow), 4);
     std::vector<std::string> left = Keys(trash.List());
     std::sort(left.begin(), left.end());
     std::sort(staying.begin(), staying.end());

@@ -17,7 +17,7 @@ class TdlgRemovedNotes : public QDialog, public Ui::TdlgRemovedNotes {
 public:
     // What the dialog lists and does. `list` gives the removed notes, newest first. `restore`
     // puts a note back at the end of the notes list (the main window's list follows); it raises
-    // when it cannot: store::NotesFullError, whose text (the design's capacity message) is
+    // when it cannot: store::NotesFullError, whose text (the capacity message of an addition) is
     // shown as it is, or any other exception, whose text is shown with a word of what failed.
     // `deleteForGood` deletes one, raising likewise.
     struct Actions {

@@ -36,7 +36,7 @@ namespace store {
 // Removed notes older than this many days go at start.
 inline constexpr int kTrashDays = 30;
 
-// Adding a note to a full list is refused with the design's message, "Impossible d'ajouter plus
+// Adding a note to a full list is refused with the message "Impossible d'ajouter plus
 // de 250 notes"; a note taken back from the trash is refused the same way.
 class NotesFullError : public StoreError {
 public:

@@ -196,7 +196,7 @@ TEST(IdOfRestoredNote, IsTheOwnIdOrANewOneAndNothingWhenFull) {
     EXPECT_EQ(store::IdOfRestoredNote(list, 400, generator, never), std::nullopt);
 }
 
-TEST_F(TrashTest, AFullListRefusesTheNoteWithTheDesignsMessageAndKeepsIt) {
+TEST_F(TrashTest, AFullListRefusesTheNoteWithTheAdditionsMessageAndKeepsIt) {
     const RemovedNote put = trash.Put(notes, 731, "Anne", kNow);
     std::vector<std::int32_t> ids;
     for (int i = 0; i < store::NOTES_CAPACITY; ++i)

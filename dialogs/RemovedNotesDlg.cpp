@@ -1,0 +1,210 @@
+#include "dialogs/RemovedNotesDlg.h"
+
+#include "dialogs/Question.h"
+#include "platform/DialogForm.h"
+#include "platform/MessageBox.h"
+#include "platform/ModalResult.h"
+#include "platform/StringTable.h"
+#include "platform/Text.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+// Rows as high as the list's font needs, and no higher: the list shows as many as it can.
+void FitRows(QTableWidget* table) {
+    QHeaderView* rows = table->verticalHeader();
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setMinimumSectionSize(15);
+    rows->setDefaultSectionSize(std::max(15, table->fontMetrics().height() + 4));
+}
+
+// What an empty list says stands in the middle of the list itself.
+void ShowInsideWhenEmpty(QLabel* label, QTableWidget* table) {
+    auto* layout = new QVBoxLayout(table->viewport());
+    label->setParent(table->viewport());
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    label->setForegroundRole(QPalette::PlaceholderText);
+    layout->addWidget(label);
+}
+
+// What the list shows of a body, and what its tip shows.
+constexpr std::size_t kOpening = 60;
+constexpr std::size_t kLongOpening = 300;
+
+QString ErrorText(const std::exception& e) {
+    return QString::fromUtf8(e.what());
+}
+
+} // namespace
+
+TdlgRemovedNotes::TdlgRemovedNotes(Actions actions, QWidget* owner)
+    : QDialog(owner), actions_(std::move(actions)) {
+    setupUi(this);
+    MakeDialogForm(this);
+    QHeaderView* header = strgrRemovedNotes->horizontalHeader();
+    header->setSectionsClickable(false);
+    header->resizeSection(0, 150);
+    FitRows(strgrRemovedNotes);
+    ShowInsideWhenEmpty(lblNone, strgrRemovedNotes);
+
+    connect(btnRestore, &QPushButton::clicked, this, &TdlgRemovedNotes::btnRestoreClick);
+    connect(btnDeleteForGood, &QPushButton::clicked, this,
+            &TdlgRemovedNotes::btnDeleteForGoodClick);
+    connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
+    connect(strgrRemovedNotes, &QTableWidget::itemSelectionChanged, this,
+            &TdlgRemovedNotes::UpdateButtons);
+    connect(strgrRemovedNotes, &QTableWidget::cellDoubleClicked, this,
+            &TdlgRemovedNotes::btnRestoreClick);
+    strgrRemovedNotes->installEventFilter(this);
+
+    LoadTexts();
+    UpdateButtons();
+}
+
+void TdlgRemovedNotes::LoadTexts() {
+    setWindowTitle(LoadStr(1704));
+    strgrRemovedNotes->setHorizontalHeaderLabels(
+        {LoadStr(1705), LoadStr(1706), LoadStr(1707), LoadStr(1708)});
+    btnRestore->setText(LoadStr(1709));
+    btnRestore->setToolTip(LoadStr(1710));
+    btnDeleteForGood->setText(LoadStr(1711));
+    btnDeleteForGood->setToolTip(LoadStr(1712));
+    btnClose->setText(LoadStr(1713));
+    btnClose->setToolTip(LoadStr(1731));
+    lblNone->setText(LoadStr(1715));
+}
+
+void TdlgRemovedNotes::LoadList(int row) {
+    try {
+        notes_ = actions_.list ? actions_.list() : std::vector<store::RemovedNote>{};
+    } catch (const std::exception& e) {
+        notes_.clear();
+        ShowMessage(LoadStr(1718).arg(ErrorText(e)), this);
+    }
+    QHeaderView* header = strgrRemovedNotes->horizontalHeader();
+    strgrRemovedNotes->setRowCount(static_cast<int>(notes_.size()));
+    for (int r = 0; r < static_cast<int>(notes_.size()); ++r) {
+        const store::RemovedNote& note = notes_[static_cast<std::size_t>(r)];
+        const QString opening = FromStd(store::BodyOpeningOf(note, kOpening));
+        const QString texts[4] = {FromStd(store::SubjectOf(note)),
+                                  FromStd(store::DateWrittenOf(note)),
+                                  FromStd(store::DateRemovedOf(note)), opening};
+        for (int column = 0; column < 4; ++column) {
+            auto* item = new QTableWidgetItem(texts[column]);
+            item->setToolTip(column == 3 ? FromStd(store::BodyOpeningOf(note, kLongOpening))
+                                         : texts[column]);
+            strgrRemovedNotes->setItem(r, column, item);
+        }
+    }
+    // The dates whole, the beginning of the body in what is left.
+    for (const int column : {1, 2}) {
+        if (notes_.empty()) {
+            header->resizeSection(column, 112);
+        } else {
+            strgrRemovedNotes->resizeColumnToContents(column);
+            header->resizeSection(column, std::min(header->sectionSize(column), 140));
+        }
+    }
+    lblNone->setVisible(notes_.empty());
+    if (!notes_.empty()) {
+        const int selected = std::clamp(row, 0, static_cast<int>(notes_.size()) - 1);
+        strgrRemovedNotes->setCurrentCell(selected, 0);
+        strgrRemovedNotes->selectRow(selected);
+    }
+    UpdateButtons();
+}
+
+const store::RemovedNote* TdlgRemovedNotes::SelectedNote() const {
+    const QList<QTableWidgetSelectionRange> ranges = strgrRemovedNotes->selectedRanges();
+    if (ranges.isEmpty())
+        return nullptr;
+    const int row = ranges.front().topRow();
+    return row >= 0 && row < static_cast<int>(notes_.size())
+               ? &notes_[static_cast<std::size_t>(row)]
+               : nullptr;
+}
+
+void TdlgRemovedNotes::btnRestoreClick() {
+    const store::RemovedNote* note = SelectedNote();
+    if (!note || !actions_.restore)
+        return;
+    const int row = strgrRemovedNotes->currentRow();
+    try {
+        actions_.restore(*note);
+    } catch (const store::NotesFullError& e) {
+        ShowMessage(ErrorText(e), this);
+        return;
+    } catch (const std::exception& e) {
+        ShowMessage(LoadStr(1716).arg(ErrorText(e)), this);
+    }
+    // After a failure too: what the trash holds now is what the list must show.
+    LoadList(row);
+}
+
+void TdlgRemovedNotes::btnDeleteForGoodClick() {
+    const store::RemovedNote* note = SelectedNote();
+    if (!note || !actions_.deleteForGood)
+        return;
+    const int row = strgrRemovedNotes->currentRow();
+    if (!AskYesNo(LoadStr(1714).arg(FromStd(store::SubjectOf(*note))), this))
+        return;
+    try {
+        actions_.deleteForGood(*note);
+    } catch (const std::exception& e) {
+        ShowMessage(LoadStr(1717).arg(ErrorText(e)), this);
+    }
+    LoadList(row);
+}
+
+void TdlgRemovedNotes::reject() {
+    done(mrCancel);
+}
+
+void TdlgRemovedNotes::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    if (!e->spontaneous()) {
+        LoadList();
+        if (strgrRemovedNotes->rowCount() > 0)
+            strgrRemovedNotes->setFocus();
+        else
+            btnClose->setFocus();
+    }
+}
+
+bool TdlgRemovedNotes::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == strgrRemovedNotes && e->type() == QEvent::KeyPress) {
+        const auto* press = static_cast<QKeyEvent*>(e);
+        const int key = press->key();
+        // The rows are the items here: Home and End go to the first and the last one.
+        if ((key == Qt::Key_Home || key == Qt::Key_End) && strgrRemovedNotes->rowCount() > 0 &&
+            press->modifiers() == Qt::NoModifier) {
+            const int row = key == Qt::Key_Home ? 0 : strgrRemovedNotes->rowCount() - 1;
+            strgrRemovedNotes->setCurrentCell(row, 0);
+            strgrRemovedNotes->selectRow(row);
+            return true;
+        }
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            btnRestoreClick();
+            return true;
+        }
+        if (key == Qt::Key_Delete) {
+            btnDeleteForGoodClick();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, e);
+}
+
+void TdlgRemovedNotes::UpdateButtons() {
+    const bool selected = SelectedNote() != nullptr;
+    btnRestore->setEnabled(selected);
+    btnDeleteForGood->setEnabled(selected);
+}

@@ -101,6 +101,8 @@ diff <(cd "$PREFIX" && find . | sort) <(cd "$E2E_DIR/stage/usr" && find . | sort
     fail "DESTDIR gives another tree"
 grep -qxF "Exec=/usr/bin/quillet" "$E2E_DIR/stage/usr/share/applications/$ID.desktop" ||
     fail "the staged entry runs $(grep '^Exec=' "$E2E_DIR/stage/usr/share/applications/$ID.desktop")"
+grep -qxF "Exec=/usr/bin/quillet --new-note" "$E2E_DIR/stage/usr/share/applications/$ID.desktop" ||
+    fail "the staged entry's New note runs $(grep '^Exec=' "$E2E_DIR/stage/usr/share/applications/$ID.desktop")"
 
 # A stand-in for the desktop's opener, first on the PATH, records what F1 asks it to open.
 mkdir -p "$E2E_DIR/opener"

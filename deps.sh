@@ -26,9 +26,10 @@ install_missing() {
         --no-install-recommends "${missing[@]}"
 }
 
+# libwayland-dev builds the tests' helper that asks sway for an activation token.
 BUILD_PACKAGES=(build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools libx11-dev
                 libgl-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
-                qt6-qpa-plugins qt6-wayland fonts-dejavu-core)
+                qt6-qpa-plugins qt6-wayland fonts-dejavu-core libwayland-dev)
 # clang and libclang-rt-14-dev (libFuzzer's runtime) build the fuzz targets over the store.
 TEST_PACKAGES=(xvfb xauth openbox trayer xdotool x11-utils x11-xserver-utils python3 libglib2.0-bin
                locales desktop-file-utils appstream man-db sway grim wtype xwayland dbus

@@ -321,13 +321,13 @@ private:
                 break;
         }
         const auto received = Decode(bytes_);
-        if (!received) {
-            Drop();
-            return;
-        }
-        [[maybe_unused]] const auto sent = ::send(fd_, &kTaken, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+        // The answer goes before the request is done: a new note may open a message box, and
+        // the start that asked must not wait for it.
+        if (received && server_->Taking()) [[maybe_unused]]
+            const auto sent = ::send(fd_, &kTaken, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
         Drop();
-        server_->Take(received->request, received->token);
+        if (received)
+            server_->Take(received->request, received->token);
     }
     void Drop() {
         for (auto* notifier : findChildren<QSocketNotifier*>())
@@ -370,19 +370,24 @@ void InstanceServer::Accept() {
     }
 }
 
-void InstanceServer::Take(const cli::Request& request, const QString& activationToken) {
-    if (actions_.ending && actions_.ending())
-        return;
+bool InstanceServer::Taking() const {
+    return !actions_.ending || !actions_.ending();
+}
+
+bool InstanceServer::Take(const cli::Request& request, const QString& activationToken) {
+    if (!Taking())
+        return false;
     if (actions_.bringForward)
         actions_.bringForward(activationToken);
     if (request.action == cli::Action::NewNote || request.action == cli::Action::Find) {
         waiting_.push_back(request);
         RunWaiting();
     }
+    return true;
 }
 
 void InstanceServer::RunWaiting() {
-    if (actions_.ending && actions_.ending())
+    if (!Taking())
         waiting_.clear();
     while (!waiting_.empty() && (!actions_.ready || actions_.ready())) {
         const cli::Request request = waiting_.front();

@@ -89,7 +89,7 @@ struct InstanceActions {
     std::function<void()> newNote;
     // Find across notes, with the text to find.
     std::function<void(const QString& text)> find;
-    // The program is ending: what is still waiting is dropped.
+    // The program is ending: nothing more is taken, and what still waits is dropped.
     std::function<bool()> ending;
 };
 
@@ -103,10 +103,13 @@ public:
     ~InstanceServer() override;
 
     // Takes one request, as if it had come on the channel: what this copy was started for.
-    void Take(const cli::Request& request, const QString& activationToken);
+    // False while the program ends: the start that asked then waits for the lock instead, and
+    // its request is done by the copy that it starts.
+    bool Take(const cli::Request& request, const QString& activationToken);
 
 private:
     class Connection;
+    bool Taking() const;
     void Accept();
     void RunWaiting();
 

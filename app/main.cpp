@@ -112,7 +112,7 @@ int main(int argc, char* argv[]) {
         frMain->show();
         // What this copy was started for runs once start-up has run.
         if (request.action != cli::Action::Start)
-            server.Take(request, {});
+            server.Take(request, QString::fromStdString(activationToken));
         QApplication::exec();
     } catch (const std::exception& e) {
         ShowMessage(QString::fromLocal8Bit(e.what()));

@@ -273,12 +273,16 @@ void SingleInstanceTest::aFolderExchangedForALinkGivesNoSecondHolder() {
 }
 
 void SingleInstanceTest::requestsReachTheRunningCopy() {
-    QTemporaryDir dir;
-    const SingleInstance first(Place(dir.path()));
+    // A folder whose path is longer than a socket's address may be.
+    QTemporaryDir base;
+    const QString folder = base.filePath(QString(120, QLatin1Char('d')));
+    QVERIFY(QDir().mkpath(folder));
+    const SingleInstance first(Place(folder));
     QVERIFY(first.Held());
     Log log;
+    QVERIFY2(first.Channel() >= 0, qPrintable(first.ChannelProblem()));
     InstanceServer server(first.Channel(), log.Actions());
-    const SingleInstance second(Place(dir.path()));
+    const SingleInstance second(Place(folder));
     QVERIFY(second.HeldElsewhere());
 
     QVERIFY(ForwardWhileServing(second, {cli::Action::Start, {}}, "t0k3n-1"));
@@ -302,12 +306,13 @@ void SingleInstanceTest::requestsReachTheRunningCopy() {
     QVERIFY(ForwardWhileServing(second, {cli::Action::Show, {}}, "bad token\n"));
     QCOMPARE(log.calls, QStringList({"forward "}));
 
-    // While the program ends, nothing more is done, and what waits is dropped.
+    // While the program ends, nothing more is taken (the start that asks waits for the lock
+    // instead), and what waits is dropped.
     log.calls.clear();
     log.ready = false;
     QVERIFY(ForwardWhileServing(second, {cli::Action::NewNote, {}}, ""));
     log.ending = true;
-    QVERIFY(ForwardWhileServing(second, {cli::Action::Show, {}}, ""));
+    QVERIFY(!ForwardWhileServing(second, {cli::Action::Show, {}}, ""));
     log.ready = true;
     QTest::qWait(300);
     QCOMPARE(log.calls, QStringList({"forward "}));
@@ -316,12 +321,13 @@ void SingleInstanceTest::requestsReachTheRunningCopy() {
     // and without holding up the next one.
     log.ending = false;
     log.calls.clear();
+    const int folderFd = open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
     const auto connectRaw = [&] {
         const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
-        std::snprintf(address.sun_path, sizeof address.sun_path, "%s/Quillet.socket",
-                      QFile::encodeName(dir.path()).constData());
+        std::snprintf(address.sun_path, sizeof address.sun_path, "/proc/self/fd/%d/Quillet.socket",
+                      folderFd);
         [[maybe_unused]] int r =
             ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
         return fd;
@@ -335,6 +341,7 @@ void SingleInstanceTest::requestsReachTheRunningCopy() {
     QTRY_COMPARE(recv(junk, &answer, 1, MSG_DONTWAIT), ssize_t(0));
     close(junk);
     close(silent);
+    close(folderFd);
     QCOMPARE(log.calls, QStringList({"forward "}));
 }
 

@@ -25,7 +25,7 @@ second_box() {
 }
 
 # Another program's window, to be behind.
-xmessage -name other "another program" &
+LC_ALL=C xmessage -name other "another program" &
 E2E_PIDS+=($!)
 wait_until xdotool search --onlyvisible --classname other || fail "no other window"
 OTHER="$(xdotool search --onlyvisible --classname other | head -1)"

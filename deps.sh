@@ -26,9 +26,10 @@ install_missing() {
         --no-install-recommends "${missing[@]}"
 }
 
+# libwayland-dev builds the tests' helper that asks sway for an activation token.
 BUILD_PACKAGES=(build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools libx11-dev
                 libgl-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
-                qt6-qpa-plugins qt6-wayland fonts-dejavu-core)
+                qt6-qpa-plugins qt6-wayland fonts-dejavu-core libwayland-dev)
 # clang and libclang-rt-14-dev (libFuzzer's runtime) build the fuzz targets over the store;
 # at-spi2-core and python3-pyatspi read the windows as a screen reader does, and qt6ct gives
 # the contrast test its dark palette.

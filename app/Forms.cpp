@@ -8,7 +8,10 @@
 #include "dialogs/FirstUse.h"
 #include "dialogs/UsersDlg.h"
 #include "main/Main.h"
+#include "platform/Application.h"
 #include "platform/ModalResult.h"
+
+#include <QApplication>
 
 namespace {
 
@@ -56,4 +59,38 @@ void DestroyForms() {
     Destroy(dlgAddUser);
     Destroy(dlgUsers);
     Destroy(frMain);
+}
+
+InstanceActions ActionsOfTheWindows() {
+    InstanceActions actions;
+    actions.bringForward = [](const QString& activationToken) {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (dialog) {
+            // The dialog takes the keys, so it is what comes forward; the window comes back
+            // behind it without asking for the focus, which would take it from the dialog.
+            frMain->setWindowState(frMain->windowState() & ~Qt::WindowMinimized);
+            if (!frMain->isVisible())
+                frMain->show();
+        }
+        // Qt's Wayland plugin takes the token from the environment at the next activation and
+        // drops it there; it must never reach a program that Quillet starts (the browser).
+        if (!activationToken.isEmpty())
+            qputenv("XDG_ACTIVATION_TOKEN", activationToken.toUtf8());
+        if (dialog) {
+            dialog->raise();
+            dialog->activateWindow();
+        } else {
+            frMain->ShowWindow();
+        }
+        qunsetenv("XDG_ACTIVATION_TOKEN");
+    };
+    actions.ready = [] {
+        return frMain->StartedUp() && !QApplication::activeModalWidget() &&
+               !QuilletApplication::Terminated();
+    };
+    actions.newNote = [] { frMain->AddNote(); };
+    // Until find across notes is there, --find TEXT brings the window forward as --show does.
+    actions.find = [](const QString&) { frMain->ShowWindow(); };
+    actions.ending = [] { return QuilletApplication::Terminated(); };
+    return actions;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/SingleInstance.h"
+
 class TdlgAbout;
 class TdlgConfig;
 class TdlgConfirmRemoval;
@@ -20,3 +22,7 @@ TdlgUsers& UsersDialog();
 TdlgConfirmRemoval& RemovalConfirmation();
 TdlgConfig& OptionsDialog();
 TdlgAbout& AboutBox();
+
+// What the running copy does for the requests of other starts: the main window (or the dialog
+// open over it) brought forward, a new note as Ctrl+Insert makes it, find across notes.
+InstanceActions ActionsOfTheWindows();

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <variant>
 
 namespace {
 
@@ -60,32 +61,58 @@ void InstallEndSignals(QObject* owner) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    if (const auto status = cli::HandleArguments(argc, argv))
+    const auto arguments = cli::HandleArguments(argc, argv);
+    if (const int* status = std::get_if<int>(&arguments))
         return *status;
-    QuilletApplication app(argc, argv);
+    const cli::Request& request = std::get<cli::Request>(arguments);
+
+    // The lock comes before the application object: an action for the running copy then needs
+    // no display, and the launcher's activation token goes to that copy's window.
+    const std::string activationToken = qEnvironmentVariable("XDG_ACTIVATION_TOKEN").toStdString();
+    const StartOutcome start = TakeLockOrForward(request, activationToken);
+    const SingleInstance& lock = *start.lock;
+    if (lock.HeldElsewhere() && start.forwarded && request.action != cli::Action::Start)
+        return 0;
+    if (lock.HeldElsewhere())
+        qunsetenv("XDG_ACTIVATION_TOKEN");
+
+    // Qt's own options were refused above; the text to find must not be read as one of them.
+    int qtArgc = 1;
+    QuilletApplication app(qtArgc, argv);
     QGuiApplication::setDesktopFileName("example.velmarsh.Quillet");
     QCoreApplication::setApplicationName("Quillet");
 
-    const SingleInstance lock(xdg::LockFolder());
     if (lock.HeldElsewhere()) {
+        if (request.action == cli::Action::Start) {
+            ShowMessage("Program already running!");
+            return 0;
+        }
+        std::fprintf(stderr, "quillet: the running Quillet did not answer\n");
         ShowMessage("Program already running!");
-        return 0;
+        return 1;
     }
     if (!lock.Held()) {
         ShowMessage(lock.Problem());
         return 1;
     }
+    if (!lock.ChannelProblem().isEmpty())
+        std::fprintf(stderr, "quillet: later starts cannot reach this one: %s\n",
+                     qPrintable(lock.ChannelProblem()));
     store::RemoveLeftoverTemporaries(xdg::Hive().hiveFile);
 
     try {
         QApplication::setQuitOnLastWindowClosed(false);
         CreateForms();
 
+        InstanceServer server(lock.Channel(), ActionsOfTheWindows());
         InstallEndSignals(&app);
         QObject::connect(&app, &QGuiApplication::commitDataRequest, frMain,
                          [](QSessionManager&) { EndSession(); });
 
         frMain->show();
+        // What this copy was started for runs once start-up has run.
+        if (request.action != cli::Action::Start)
+            server.Take(request, QString::fromStdString(activationToken));
         QApplication::exec();
     } catch (const std::exception& e) {
         ShowMessage(QString::fromLocal8Bit(e.what()));

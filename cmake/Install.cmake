@@ -73,6 +73,8 @@ set(QUILLET_INSTALL_CODE [=[
     message(FATAL_ERROR "The desktop entry has no line Exec=quillet")
   endif()
   string(REPLACE "\nExec=quillet\n" "\nExec=${exec}\n" entry "${entry}")
+  # The same command for the entry's actions, with their options.
+  string(REPLACE "\nExec=quillet " "\nExec=${exec} " entry "${entry}")
   set(applications "${datadir}/applications")
   file(MAKE_DIRECTORY "$ENV{DESTDIR}${applications}")
   file(WRITE "$ENV{DESTDIR}${applications}/@QUILLET_APP_ID@.desktop" "${entry}")

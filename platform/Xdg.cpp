@@ -1,13 +1,16 @@
 #include "platform/Xdg.h"
 
+#include "platform/StringTable.h"
+
 #include <QDir>
 #include <QFile>
-#include <QStringList>
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace xdg {
 
@@ -41,25 +44,30 @@ store::Registry HiveRegistry() {
     return store::Registry(Hive());
 }
 
-namespace {
+LockPlace::LockPlace(QString folder, int fd, QString problem)
+    : folder(std::move(folder)), fd(fd), problem(std::move(problem)) {}
 
-// Why `folder` cannot hold the lock; empty when it can. `exactMode` asks for 0700 as the XDG
-// rules ask of the runtime folder; otherwise no one but its owner may write it.
-QString FolderProblem(const QString& folder, bool exactMode) {
-    struct stat st {};
-    if (lstat(QFile::encodeName(folder).constData(), &st) != 0)
-        return QString::fromLocal8Bit(strerror(errno));
-    if (S_ISLNK(st.st_mode))
-        return QStringLiteral("it is a symbolic link");
-    if (!S_ISDIR(st.st_mode))
-        return QStringLiteral("it is not a folder");
-    if (st.st_uid != geteuid())
-        return QStringLiteral("it belongs to another user");
-    const mode_t mode = st.st_mode & 07777;
-    if (exactMode ? mode != 0700 : (mode & 0022) != 0)
-        return QStringLiteral("its mode is %1, not 0700").arg(mode, 4, 8, QLatin1Char('0'));
-    return {};
+LockPlace::~LockPlace() {
+    if (fd >= 0)
+        ::close(fd);
 }
+
+LockPlace::LockPlace(LockPlace&& other) noexcept
+    : folder(std::move(other.folder)), fd(std::exchange(other.fd, -1)),
+      problem(std::move(other.problem)) {}
+
+LockPlace& LockPlace::operator=(LockPlace&& other) noexcept {
+    if (this != &other) {
+        if (fd >= 0)
+            ::close(fd);
+        folder = std::move(other.folder);
+        fd = std::exchange(other.fd, -1);
+        problem = std::move(other.problem);
+    }
+    return *this;
+}
+
+namespace {
 
 // Creates the missing folders down to `folder`, each with mode 0700 as the XDG rules ask.
 void CreatePrivateFolders(const QString& folder) {
@@ -70,30 +78,64 @@ void CreatePrivateFolders(const QString& folder) {
     mkdir(native.constData(), 0700);
 }
 
-QString Unusable(const QString& folder, const QString& why) {
-    return QStringLiteral("The folder \"%1\" cannot hold the lock: %2.").arg(folder, why);
+QString ModeText(mode_t mode) {
+    return QStringLiteral("%1").arg(mode, 4, 8, QLatin1Char('0'));
+}
+
+// Why the folder opened as `fd` cannot hold the lock; empty when it can.
+QString OpenedFolderProblem(int fd, ModeRule rule) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    if (!S_ISDIR(st.st_mode))
+        return LoadStr(1153);
+    if (st.st_uid != ::geteuid())
+        return LoadStr(1154);
+    const mode_t mode = st.st_mode & 07777;
+    if (rule == ModeRule::Exactly0700 && mode != 0700)
+        return LoadStr(1159).arg(ModeText(mode));
+    if (rule == ModeRule::OwnerWritesAlone && (mode & 0022) != 0)
+        return LoadStr(1155).arg(ModeText(mode));
+    return {};
 }
 
 } // namespace
 
-LockPlace LockFolder() {
-    QStringList problems;
-    const QString runtime = AbsoluteFromEnv("XDG_RUNTIME_DIR");
-    if (runtime.isEmpty()) {
-        problems << QStringLiteral("XDG_RUNTIME_DIR is not set.");
-    } else if (const QString why = FolderProblem(runtime, true); why.isEmpty()) {
-        return {runtime, {}};
-    } else {
-        problems << Unusable(runtime, why);
+LockPlace OpenLockFolder(const QString& folder, ModeRule rule) {
+    const auto unusable = [&](const QString& why) {
+        return LockPlace(folder, -1, LoadStr(1151).arg(folder, why));
+    };
+    // O_NOFOLLOW: a link in the folder's place could lead anywhere, to a folder that another
+    // copy never opens. O_DIRECTORY refuses anything else that is not a folder.
+    const int fd = ::open(QFile::encodeName(folder).constData(),
+                          O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        // Refused either way; a look by path tells which it was, for the message alone.
+        struct stat st {};
+        if ((error == ENOTDIR || error == ELOOP) &&
+            ::lstat(QFile::encodeName(folder).constData(), &st) == 0)
+            return unusable(S_ISLNK(st.st_mode) ? LoadStr(1152) : LoadStr(1153));
+        return unusable(QString::fromLocal8Bit(std::strerror(error)));
     }
+    if (const QString why = OpenedFolderProblem(fd, rule); !why.isEmpty()) {
+        ::close(fd);
+        return unusable(why);
+    }
+    return LockPlace(folder, fd, {});
+}
 
+LockPlace LockFolder() {
     const QString settings = ConfigHome() + QStringLiteral("/Quillet");
     CreatePrivateFolders(settings);
-    if (const QString why = FolderProblem(settings, false); why.isEmpty())
-        return {settings, {}};
-    else
-        problems << Unusable(settings, why);
-    return {{}, problems.join(QLatin1Char('\n'))};
+    return OpenLockFolder(settings, ModeRule::OwnerWritesAlone);
+}
+
+LockPlace RuntimeLockFolder() {
+    const QString runtime = AbsoluteFromEnv("XDG_RUNTIME_DIR");
+    if (runtime.isEmpty())
+        return {};
+    return OpenLockFolder(runtime, ModeRule::Exactly0700);
 }
 
 } // namespace xdg

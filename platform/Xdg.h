@@ -16,15 +16,41 @@ store::HiveLocation Hive();
 // The registry object of one user action, on the hive above: made here alone, so that tests
 // point every use at their own folder.
 store::Registry HiveRegistry();
-// Where the single-instance lock goes: a folder that no one else can write, so that no one can
-// put a link or a file of their own in the lock's place. $XDG_RUNTIME_DIR when it is a folder of
-// this user with mode 0700; else the settings folder $XDG_CONFIG_HOME/Quillet (created with mode
-// 0700 when missing), when it is a folder of this user that no one else may write. No link is
-// followed. When neither will do, `folder` is empty and `problem` tells, naming each folder, why.
-struct LockPlace {
+// A folder opened once, so that what was checked is what is used: the lock and the socket to
+// the running copy are reached through `fd` (openat), never through the path again, so that a
+// folder exchanged for a link after the check cannot send them elsewhere. `fd` is -1 and
+// `problem` tells why, naming the folder, when the folder cannot be used.
+class LockPlace {
+public:
+    LockPlace() = default;
+    LockPlace(QString folder, int fd, QString problem);
+    ~LockPlace();
+    LockPlace(LockPlace&& other) noexcept;
+    LockPlace& operator=(LockPlace&& other) noexcept;
+    LockPlace(const LockPlace&) = delete;
+    LockPlace& operator=(const LockPlace&) = delete;
+
     QString folder;
+    int fd = -1;
     QString problem;
 };
+
+// How the folder's mode is judged: no one but its owner may write it (the settings folder), or
+// exactly 0700 (the runtime folder, as the XDG rules ask of it).
+enum class ModeRule { OwnerWritesAlone, Exactly0700 };
+
+// Opens `folder` without following a link in its last part, and checks what was opened: a
+// folder of this user whose mode passes `rule`.
+LockPlace OpenLockFolder(const QString& folder, ModeRule rule);
+
+// The single-instance lock's folder, whatever the environment: the settings folder
+// $XDG_CONFIG_HOME/Quillet beside the hive it protects (created with mode 0700, and its missing
+// parents too, when missing), where no one else may write.
 LockPlace LockFolder();
+
+// $XDG_RUNTIME_DIR, where earlier releases kept their lock, when it is a folder of this user
+// with mode 0700; else no folder (fd -1). Its lock is taken too, so that a copy of an earlier
+// release still running after an upgrade keeps this one out, and is kept out by it.
+LockPlace RuntimeLockFolder();
 
 } // namespace xdg

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The command line: --help and --version answer on standard output and end at once, anything
-# else is refused with the usage on standard error and status 2. None of them needs a display,
-# and none reads or writes the settings, the lock or the autostart entry.
+# The command line: --help and --version answer on standard output and end at once; anything
+# but them and the actions (--show, --new-note, --find TEXT) is refused with the usage on
+# standard error and status 2. None of these needs a display, and none reads or writes the
+# settings, the lock or the autostart entry.
 source "$(dirname "$0")/lib.sh" "$1"
 
 unset DISPLAY
@@ -28,8 +29,11 @@ expect() {
     return 0
 }
 
-USAGE="Usage: quillet \[--help \| --version\]
-.*  -h, --help      show this help and exit
+USAGE="Usage: quillet \[--show \| --new-note \| --find TEXT \| --help \| --version\]
+.*  --show          show the window
+  --new-note      show the window with a new note, as Ctrl\+Insert does
+  --find TEXT     show the window and find TEXT across the notes
+  -h, --help      show this help and exit
   -v, --version   show the version and exit
 .*User's guide \(F1\): ${GUIDE//./\\.}
 "
@@ -47,6 +51,13 @@ expect 2 "" "quillet: unknown option \"--\".*" --
 expect 2 "" "quillet: takes no arguments, not \"notes\.ini\".*" notes.ini
 expect 2 "" "quillet: takes no arguments, not \"\".*" ""
 expect 2 "" "quillet: --help takes no further arguments, not \"--version\".*" --help --version
+# The actions take one argument at most: --find its text, the others none.
+expect 2 "" "quillet: --find needs the text to find
+$USAGE" --find
+expect 2 "" "quillet: --find takes no further arguments, not \"b\".*" --find a b
+expect 2 "" "quillet: --find takes no further arguments, not \"b\".*" --find=a b
+expect 2 "" "quillet: --show takes no further arguments, not \"--new-note\".*" --show --new-note
+expect 2 "" "quillet: --new-note takes no further arguments, not \"x\".*" --new-note x
 # An answer that cannot be written is a failure, not a success.
 TO=/dev/full expect 1 "" "quillet: cannot write the answer: No space left on device
 " --version

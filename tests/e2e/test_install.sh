@@ -92,6 +92,10 @@ MANWIDTH=80 man --warnings -l "$PREFIX/share/man/man1/quillet.1" >"$E2E_DIR/man.
     2>"$E2E_DIR/man.err" || fail "man cannot render quillet.1"
 [ ! -s "$E2E_DIR/man.err" ] || fail "man warns: $(cat "$E2E_DIR/man.err")"
 grep -q "quillet - keep short notes" "$E2E_DIR/man.txt" || fail "the man page has no NAME line"
+# Every status the program ends with is there, the lock's refusal (1) among them.
+sed -n '/^EXIT STATUS/,/^[A-Z]/p' "$E2E_DIR/man.txt" | tr -s ' \n' ' ' |
+    grep -q "1 when the answer cannot be written, when the single-copy lock cannot be taken" ||
+    fail "the man page's EXIT STATUS leaves out a lock refusal's status 1"
 
 # Staged under DESTDIR for /usr, as a package build does: the same files, the entry's command
 # under /usr.
@@ -101,6 +105,8 @@ diff <(cd "$PREFIX" && find . | sort) <(cd "$E2E_DIR/stage/usr" && find . | sort
     fail "DESTDIR gives another tree"
 grep -qxF "Exec=/usr/bin/quillet" "$E2E_DIR/stage/usr/share/applications/$ID.desktop" ||
     fail "the staged entry runs $(grep '^Exec=' "$E2E_DIR/stage/usr/share/applications/$ID.desktop")"
+grep -qxF "Exec=/usr/bin/quillet --new-note" "$E2E_DIR/stage/usr/share/applications/$ID.desktop" ||
+    fail "the staged entry's New note runs $(grep '^Exec=' "$E2E_DIR/stage/usr/share/applications/$ID.desktop")"
 
 # A stand-in for the desktop's opener, first on the PATH, records what F1 asks it to open.
 mkdir -p "$E2E_DIR/opener"

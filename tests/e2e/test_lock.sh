@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The single-instance lock fails closed: fifty copies started at once leave exactly one running;
-# a copy started right after kill -9 of the running one runs; without a runtime folder the lock
-# goes into the private settings folder; a lock that could be steered (a link, a settings folder
-# others may write or another user owns) stops the start with a message and exit code 1, the
-# hive untouched. A start removes the leftovers of killed saves, and nothing else.
+# a copy started right after kill -9 of the running one runs; the lock is one file beside the
+# hive whatever the environment, so that a copy with a runtime folder and one without (cron, su)
+# never run together, nor do copies that start while the settings folder is exchanged for a
+# link again and again; a lock that could be steered (a link, a settings folder others may write
+# or another user owns) stops the start with a message and exit code 1, the hive untouched. A
+# start removes the leftovers of killed saves, and nothing else.
 source "$(dirname "$0")/lib.sh" "$1"
 
 NOTES="$E2E_DIR/notes.ini"
@@ -105,20 +107,79 @@ start_quillet
 quillet_running || fail "no start after kill -9"
 exit_with_keys
 
-# No runtime folder: the lock goes beside the hive, and still holds against a second copy.
-unset XDG_RUNTIME_DIR
-# Qt then makes a runtime folder of its own in the temporary folder: it goes in the test's.
+# A second copy that must not run: it shows a window (its message) and no main window. The
+# arguments go before the program, to env.
+expect_kept_out() {
+    local what="$1" pid
+    shift
+    env "$@" "$QUILLET" >"$E2E_DIR/second.log" 2>&1 &
+    pid=$!
+    E2E_TIMEOUT=30 wait_until windows_of "$pid" || fail "$what: the second copy showed nothing"
+    sleep 0.3
+    [ -z "$(main_windows_of "$pid")" ] || fail "$what: a second copy runs"
+    kill "$pid"
+    wait_until gone "$pid" || fail "$what: the second copy stays"
+}
+
+# A copy with the runtime folder set and one without it (a cron job, su), in both orders, and
+# one after the runtime folder's mode changed: the one lock beside the hive keeps the second
+# out. Without a runtime folder Qt makes one of its own in the temporary folder: it goes in the
+# test's.
 export TMPDIR="$E2E_DIR/tmp"
 mkdir -p "$TMPDIR"
+RUNTIME="$XDG_RUNTIME_DIR"
 start_quillet
 [ -f "$CONFIG_DIR/Quillet.lock" ] || fail "no lock in the settings folder"
-"$QUILLET" >"$E2E_DIR/second.log" 2>&1 &
-SECOND=$!
-E2E_TIMEOUT=30 wait_until windows_of "$SECOND" || fail "the second copy showed nothing"
-[ -z "$(main_windows_of "$SECOND")" ] || fail "a second copy runs without a runtime folder"
-kill "$SECOND"
-wait_until gone "$SECOND" || fail "the second copy stays"
+expect_kept_out "runtime folder set, then unset" -u XDG_RUNTIME_DIR
+chmod 0755 "$RUNTIME"
+expect_kept_out "the runtime folder's mode changed while the first runs"
+chmod 0700 "$RUNTIME"
 exit_with_keys
+unset XDG_RUNTIME_DIR
+start_quillet
+expect_kept_out "runtime folder unset, then set" XDG_RUNTIME_DIR="$RUNTIME"
+
+# The settings folder exchanged for a link to another private folder, again and again, while
+# forty copies start: none of them runs beside the first (each finds the lock held, or refuses
+# a folder that is a link). The exchanges end with the folder back in its place.
+mkdir -m 0700 "$E2E_DIR/other"
+ln -s "$E2E_DIR/other" "$E2E_DIR/config/swap"
+: >"$E2E_DIR/exchanging"
+/usr/bin/python3 -c '
+import ctypes, os, sys
+libc = ctypes.CDLL(None, use_errno=True)
+folder, link, flag = (os.fsencode(a) for a in sys.argv[1:])
+swapped = False
+while os.path.exists(flag) or swapped:
+    if libc.renameat2(-100, folder, -100, link, 2) == 0:  # AT_FDCWD, RENAME_EXCHANGE
+        swapped = not swapped
+' "$CONFIG_DIR" "$E2E_DIR/config/swap" "$E2E_DIR/exchanging" &
+EXCHANGER=$!
+E2E_PIDS+=("$EXCHANGER")
+RACERS=()
+for _ in $(seq 40); do
+    "$QUILLET" >/dev/null 2>&1 &
+    RACERS+=($!)
+    sleep 0.05
+done
+E2E_PIDS+=("${RACERS[@]}")
+shown_or_gone() { [ -n "$(windows_of "$1")" ] || gone "$1"; }
+for pid in "${RACERS[@]}"; do
+    E2E_TIMEOUT=60 wait_until shown_or_gone "$pid" || fail "copy $pid neither showed a window nor ended"
+done
+rm "$E2E_DIR/exchanging"
+wait "$EXCHANGER"
+[ -d "$CONFIG_DIR" ] && [ ! -L "$CONFIG_DIR" ] || fail "the settings folder is not back in its place"
+sleep 0.5
+for pid in "${RACERS[@]}"; do
+    [ -z "$(main_windows_of "$pid")" ] || fail "copy $pid runs beside the first"
+    kill "$pid" 2>/dev/null || true
+done
+for pid in "${RACERS[@]}"; do wait_until gone "$pid" || fail "copy $pid stays"; done
+[ ! -e "$E2E_DIR/other/Quillet.lock" ] || fail "a copy took a lock in the linked folder"
+quillet_running || fail "the first copy ended"
+exit_with_keys
+rm "$E2E_DIR/config/swap"
 
 # A settings folder that others may write, or that another user owns, cannot hold the lock.
 chmod 0777 "$CONFIG_DIR"
@@ -130,10 +191,9 @@ if [ "$(id -u)" -eq 0 ]; then
     chown 0:0 "$CONFIG_DIR"
 fi
 
-# A link in the lock file's place, in a runtime folder that is safe.
-export XDG_RUNTIME_DIR="$E2E_DIR/run"
-rm "$XDG_RUNTIME_DIR/Quillet.lock"
-ln -s "$E2E_DIR/lock-target" "$XDG_RUNTIME_DIR/Quillet.lock"
+# A link in the lock file's place.
+rm "$CONFIG_DIR/Quillet.lock"
+ln -s "$E2E_DIR/lock-target" "$CONFIG_DIR/Quillet.lock"
 expect_refusal "a lock file that is a link"
 [ ! -e "$E2E_DIR/lock-target" ] || fail "the lock followed a link"
 echo "PASS"

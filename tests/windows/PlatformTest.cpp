@@ -94,8 +94,7 @@ private slots:
     void lineBreaks();
 
     void configHomeFollowsEnvironment();
-    void lockFolderPrefersRuntimeDir();
-    void lockFolderFallsBackToThePrivateSettingsFolder();
+    void lockFolderIsTheSettingsFolderWhateverTheRuntimeFolder();
     void lockFolderRefusesUnsafe();
 
     void escapedExceptionShowsMessageAndGoesOn();
@@ -470,69 +469,104 @@ void PlatformTest::configHomeFollowsEnvironment() {
     QCOMPARE(xdg::ConfigHome(), QStringLiteral("/home/anne/.config"));
 }
 
-void PlatformTest::lockFolderPrefersRuntimeDir() {
-    TestEnv env;
-    QCOMPARE(xdg::LockFolder().folder, env.RuntimeDir());
-}
-
-void PlatformTest::lockFolderFallsBackToThePrivateSettingsFolder() {
+void PlatformTest::lockFolderIsTheSettingsFolderWhateverTheRuntimeFolder() {
     EnvGuard runtime("XDG_RUNTIME_DIR"), config("XDG_CONFIG_HOME");
     QTemporaryDir dir;
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
     const QString settings = dir.filePath(QStringLiteral("config/Quillet"));
     const QString open = dir.filePath(QStringLiteral("open"));
+    const QString good = dir.filePath(QStringLiteral("good"));
     QVERIFY(QDir().mkpath(open));
-    QVERIFY(QFile::link(open, dir.filePath(QStringLiteral("link"))));
+    QVERIFY(QDir().mkpath(good));
+    QVERIFY(QFile::setPermissions(good, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QVERIFY(QFile::link(good, dir.filePath(QStringLiteral("link"))));
 
-    // Unset, relative, open to others, a link, not a folder: none is a runtime folder to trust.
-    const QString runtimes[] = {QString(), QStringLiteral("relative"), open,
-                                dir.filePath(QStringLiteral("link")),
-                                dir.filePath(QStringLiteral("missing"))};
-    for (const QString& value : runtimes) {
-        if (value.isNull())
+    // The runtime folder: unset, relative, open to others, a link, missing, a good one. Only the
+    // good one holds the earlier releases' lock too.
+    const struct {
+        QString value;
+        bool usable;
+    } runtimes[] = {{QString(), false},
+                    {QStringLiteral("relative"), false},
+                    {open, false},
+                    {dir.filePath(QStringLiteral("link")), false},
+                    {dir.filePath(QStringLiteral("missing")), false},
+                    {good, true}};
+    for (const auto& value : runtimes) {
+        if (value.value.isNull())
             qunsetenv("XDG_RUNTIME_DIR");
         else
-            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(value));
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(value.value));
         const xdg::LockPlace place = xdg::LockFolder();
         QCOMPARE(place.folder, settings);
+        QVERIFY2(place.fd >= 0, qPrintable(place.problem));
         QCOMPARE(ModeOf(settings), mode_t(0700));
         QCOMPARE(ModeOf(dir.filePath(QStringLiteral("config"))), mode_t(0700));
+        QCOMPARE(xdg::RuntimeLockFolder().fd >= 0, value.usable);
     }
 }
 
 void PlatformTest::lockFolderRefusesUnsafe() {
     EnvGuard runtime("XDG_RUNTIME_DIR"), config("XDG_CONFIG_HOME");
     qunsetenv("XDG_RUNTIME_DIR");
-    // Each makes the settings folder into something that others could steer or hold.
-    const std::function<bool(const QByteArray&, const QTemporaryDir&)> unsafe[] = {
-        [](const QByteArray& path, const QTemporaryDir& other) {
-            return symlink(QFile::encodeName(other.path()).constData(), path.constData()) == 0;
-        },
-        [](const QByteArray& path, const QTemporaryDir&) {
-            return mkdir(path.constData(), 0700) == 0 && chmod(path.constData(), 0777) == 0;
-        },
-        [](const QByteArray& path, const QTemporaryDir&) {
-            QFile file(QFile::decodeName(path));
-            return file.open(QIODevice::WriteOnly);
-        },
-        [](const QByteArray& path, const QTemporaryDir&) {
-            return mkdir(path.constData(), 0700) == 0 && chown(path.constData(), 65534, 65534) == 0;
-        },
+    // Each makes the settings folder into something that others could steer or hold, and the
+    // refusal says what is wrong with it by the rule that it breaks.
+    struct Case {
+        const char* name;
+        std::function<bool(const QByteArray&, const QTemporaryDir&)> make;
+        QString words;
     };
-    for (const auto& make : unsafe) {
+    const Case cases[] = {
+        {"a link",
+         [](const QByteArray& path, const QTemporaryDir& other) {
+             return symlink(QFile::encodeName(other.path()).constData(), path.constData()) == 0;
+         },
+         "it is a symbolic link"},
+        {"mode 0777",
+         [](const QByteArray& path, const QTemporaryDir&) {
+             return mkdir(path.constData(), 0700) == 0 && chmod(path.constData(), 0777) == 0;
+         },
+         "its mode is 0777, which lets others write in it"},
+        {"mode 0720",
+         [](const QByteArray& path, const QTemporaryDir&) {
+             return mkdir(path.constData(), 0700) == 0 && chmod(path.constData(), 0720) == 0;
+         },
+         "its mode is 0720, which lets others write in it"},
+        {"a file",
+         [](const QByteArray& path, const QTemporaryDir&) {
+             QFile file(QFile::decodeName(path));
+             return file.open(QIODevice::WriteOnly);
+         },
+         "it is not a folder"},
+        {"another user's",
+         [](const QByteArray& path, const QTemporaryDir&) {
+             return mkdir(path.constData(), 0700) == 0 &&
+                    chown(path.constData(), 65534, 65534) == 0;
+         },
+         "it belongs to another user"},
+    };
+    for (const Case& c : cases) {
         QTemporaryDir dir, other;
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path()));
         const QString settings = dir.filePath(QStringLiteral("Quillet"));
-        if (geteuid() != 0 && &make == &unsafe[3]) {
+        if (geteuid() != 0 && c.words.contains("another user")) {
             qInfo("not root: a folder of another owner cannot be made here");
             continue;
         }
-        QVERIFY(make(QFile::encodeName(settings), other));
+        QVERIFY2(c.make(QFile::encodeName(settings), other), c.name);
         const xdg::LockPlace place = xdg::LockFolder();
-        QCOMPARE(place.folder, QString());
-        QVERIFY2(place.problem.contains(settings), qPrintable(place.problem));
-        QVERIFY2(place.problem.contains(QStringLiteral("XDG_RUNTIME_DIR")),
-                 qPrintable(place.problem));
+        QCOMPARE(place.fd, -1);
+        QCOMPARE(place.problem,
+                 "The folder \"" + settings + "\" cannot hold the lock: " + c.words + ".");
+    }
+
+    // What no one else may write is fine, whoever may read it.
+    for (const mode_t mode : {0700, 0750, 0755}) {
+        QTemporaryDir dir;
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path()));
+        const QByteArray settings = QFile::encodeName(dir.filePath(QStringLiteral("Quillet")));
+        QVERIFY(mkdir(settings.constData(), 0700) == 0 && chmod(settings.constData(), mode) == 0);
+        QVERIFY(xdg::LockFolder().fd >= 0);
     }
 }
 

@@ -104,11 +104,18 @@ void RestoreWindow(MainView& view, const Registry& reg) {
             // A picture that cannot be restored leaves the built-in one, without a word.
         }
     }
+    // A delay the options dialog would refuse (0 saves at every turn of the event loop, a
+    // negative one never) counts as unreadable.
+    int delay = layout::kDefaultSaveDelai;
     try {
-        view.SetSaveDelay(reg.ReadInteger(layout::kSaveDelai));
+        delay = reg.ReadInteger(layout::kSaveDelai);
     } catch (const StoreError&) {
-        view.SetSaveDelay(layout::kDefaultSaveDelai);
+        delay = layout::kDefaultSaveDelai;
     }
+    if (delay < layout::kMinSaveDelai || delay > layout::kMaxSaveDelai) {
+        delay = layout::kDefaultSaveDelai;
+    }
+    view.SetSaveDelay(delay);
     try {
         view.SetDontPromptRemoval(reg.ReadBool(layout::kDontPromptRemoval));
     } catch (const StoreError&) {

@@ -32,7 +32,7 @@ BUILD_PACKAGES=(build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools
 # clang and libclang-rt-14-dev (libFuzzer's runtime) build the fuzz targets over the store.
 TEST_PACKAGES=(xvfb xauth openbox trayer xdotool x11-utils x11-xserver-utils python3 libglib2.0-bin
                locales desktop-file-utils appstream man-db sway grim wtype xwayland dbus
-               clang libclang-rt-14-dev imagemagick)
+               clang libclang-rt-14-dev imagemagick syncthing curl)
 PACKAGE_PACKAGES=(dpkg-dev debhelper lintian)
 
 configure_and_build() {

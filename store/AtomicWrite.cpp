@@ -3,6 +3,7 @@
 #include "store/FileIoParts.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <optional>
 #include <unistd.h>
@@ -166,6 +167,82 @@ FileStamp WriteFileAtomically(const std::filesystem::path& path, std::string_vie
         if (Sys().rename(pattern.c_str(), target.c_str()) != 0) {
             RaiseWrite(path, ErrnoText(errno));
         }
+    } catch (...) {
+        Sys().unlink(pattern.c_str());
+        throw;
+    }
+    if (const int error = SyncFolder(folder)) {
+        throw StoreError("The file " + Quoted(path) +
+                         " was written but could not be flushed to disk: " + ErrnoText(error));
+    }
+    return stamp;
+}
+
+namespace {
+
+[[noreturn]] void RaiseExists(const std::filesystem::path& path) {
+    throw FileExistsError("Cannot make the file " + Quoted(path) +
+                          ": a file of that name is there already");
+}
+
+// Puts the finished temporary file in place unless a file of the name is there; false when one
+// is. A file system without RENAME_NOREPLACE gets a new name by link, which never replaces
+// either, and the temporary name is dropped.
+bool PlaceWithoutReplacing(const std::string& temporary, const std::filesystem::path& target,
+                           const std::filesystem::path& path) {
+    if (Sys().renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) ==
+        0) {
+        return true;
+    }
+    if (errno == EEXIST) {
+        return false;
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
+        RaiseWrite(path, ErrnoText(errno));
+    }
+    if (Sys().link(temporary.c_str(), target.c_str()) != 0) {
+        if (errno == EEXIST) {
+            return false;
+        }
+        RaiseWrite(path, ErrnoText(errno));
+    }
+    // The file is in place under its own name; a temporary name left by a failure here is a
+    // second name of the same file, which the next start removes.
+    Sys().unlink(temporary.c_str());
+    return true;
+}
+
+} // namespace
+
+FileStamp CreateFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                               const WriteOptions& options) {
+    const std::filesystem::path target = ResolveLinks(path);
+    const std::filesystem::path folder = FolderOf(target);
+    if (options.createFolders) {
+        CreateFolders(folder);
+    }
+    struct stat st {};
+    if (Sys().stat(target.c_str(), &st) == 0) {
+        RaiseExists(path);
+    }
+    if (errno != ENOENT) {
+        RaiseWrite(path, ErrnoText(errno));
+    }
+    std::string pattern = (folder / ("." + target.filename().string())).string();
+    pattern += kTemporarySuffix;
+    Fd fd(Sys().mkostemp(pattern.data(), O_CLOEXEC));
+    if (fd.Get() < 0) {
+        RaiseWrite(path, ErrnoText(errno));
+    }
+    FileStamp stamp;
+    try {
+        stamp = FillTemporary(fd, bytes, options.mode, std::nullopt, path);
+        if (!PlaceWithoutReplacing(pattern, target, path)) {
+            Sys().unlink(pattern.c_str());
+            RaiseExists(path);
+        }
+    } catch (const FileExistsError&) {
+        throw;
     } catch (...) {
         Sys().unlink(pattern.c_str());
         throw;

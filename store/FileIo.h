@@ -123,6 +123,15 @@ struct WriteOptions {
 FileStamp WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                               const WriteOptions& options);
 
+// Makes `path` (after ResolveLinks) a new file holding `bytes`, and never replaces one: as
+// WriteFileAtomically, but the temporary file is put in place by a rename that refuses to
+// replace (RENAME_NOREPLACE, or a hard link where the file system has no such rename), with
+// `options.mode`. A file that is there already, or that appears while this one is written,
+// raises FileExistsError and is left untouched: read it instead. Other failures raise
+// StoreError as WriteFileAtomically does. Returns the stamp of the new file.
+FileStamp CreateFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                               const WriteOptions& options);
+
 // Removes `path` and flushes its folder. False when it did not exist.
 bool RemoveFileDurably(const std::filesystem::path& path);
 

@@ -17,4 +17,11 @@ public:
     using StoreError::StoreError;
 };
 
+// A file that was to be made new is there: another program or the user put it in place in the
+// meantime, and it was left as it is.
+class FileExistsError : public StoreError {
+public:
+    using StoreError::StoreError;
+};
+
 } // namespace store

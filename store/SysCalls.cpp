@@ -24,6 +24,10 @@ int Fstat(int fd, struct stat* st) {
     return ::fstat(fd, st);
 }
 
+int Renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags) {
+    return ::renameat2(fromFolder, from, toFolder, to, flags);
+}
+
 int Access(const char* path, int how) {
     return ::faccessat(AT_FDCWD, path, how, AT_EACCESS);
 }
@@ -31,9 +35,9 @@ int Access(const char* path, int how) {
 } // namespace
 
 SysCalls PlainSysCalls() {
-    return SysCalls{Open,    ::read,   ::write,    ::fsync,    ::close,   ::rename, Stat,
-                    Lstat,   Fstat,    ::readlink, ::mkostemp, ::fchmod,  ::fchown, Access,
-                    ::mkdir, ::unlink, ::opendir,  ::readdir,  ::closedir};
+    return SysCalls{Open,     ::read, ::write, ::fsync,  ::close,    ::rename,   Renameat2,
+                    ::link,   Stat,   Lstat,   Fstat,    ::readlink, ::mkostemp, ::fchmod,
+                    ::fchown, Access, ::mkdir, ::unlink, ::opendir,  ::readdir,  ::closedir};
 }
 
 SysCalls& Sys() {

@@ -16,6 +16,11 @@ struct SysCalls {
     int (*fsync)(int fd);
     int (*close)(int fd);
     int (*rename)(const char* from, const char* to);
+    // RENAME_NOREPLACE: fails with EEXIST rather than replace; EINVAL where the file system
+    // cannot do it.
+    int (*renameat2)(int fromFolder, const char* from, int toFolder, const char* to,
+                     unsigned flags);
+    int (*link)(const char* from, const char* to);
     int (*stat)(const char* path, struct stat* st);
     int (*lstat)(const char* path, struct stat* st);
     int (*fstat)(int fd, struct stat* st);

@@ -89,6 +89,8 @@ inline void Arm(Mode mode, long failAt) {
                                    Wrapped<&S::fsync>,
                                    Close,
                                    Wrapped<&S::rename>,
+                                   Wrapped<&S::renameat2>,
+                                   Wrapped<&S::link>,
                                    Wrapped<&S::stat>,
                                    Wrapped<&S::lstat>,
                                    Wrapped<&S::fstat>,

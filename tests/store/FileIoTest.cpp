@@ -24,6 +24,9 @@ struct SaveCase {
     // The save, on the same objects for the first try and the retry.
     std::function<void(const TempDir&)> save;
     std::string_view after; // the whole new file
+    // A failure after the file is in place may leave a second name of it, which the next start
+    // removes.
+    bool startRemovesLeftover = false;
 };
 
 constexpr std::string_view kNotes =
@@ -39,6 +42,32 @@ constexpr std::string_view kHive = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software]\n\
 void SaveNote(const std::filesystem::path& path) {
     IniFile(path).WriteStrings("1", {{"Subject", "new"}, {"Note", "new body"}});
 }
+
+// The session's "made anew": a file that is back in the meantime is read rather than replaced.
+void MakeAnew(const std::filesystem::path& path) {
+    try {
+        CreateFileAtomically(path, kNewNotes, WriteOptions{});
+    } catch (const FileExistsError&) {
+        ASSERT_TRUE(std::filesystem::exists(path));
+    }
+}
+
+// A file system without RENAME_NOREPLACE, for as long as it lives.
+class NoRenameNoReplace {
+public:
+    NoRenameNoReplace() : plain_(Sys().renameat2) {
+        Sys().renameat2 = [](int, const char*, int, const char*, unsigned) {
+            errno = EINVAL;
+            return -1;
+        };
+    }
+    ~NoRenameNoReplace() { Sys().renameat2 = plain_; }
+    NoRenameNoReplace(const NoRenameNoReplace&) = delete;
+    NoRenameNoReplace& operator=(const NoRenameNoReplace&) = delete;
+
+private:
+    decltype(SysCalls::renameat2) plain_;
+};
 
 std::optional<std::string> BytesIfAny(const std::filesystem::path& path) {
     if (!std::filesystem::exists(std::filesystem::symlink_status(path))) {
@@ -78,6 +107,14 @@ const std::vector<SaveCase>& SaveCases() {
              return dir / "real" / "notes.ini";
          },
          [](const TempDir& dir) { SaveNote(dir / "notes.ini"); }, kNotesAfter},
+        {"a file made anew", [](const TempDir& dir) { return dir / "notes.ini"; },
+         [](const TempDir& dir) { MakeAnew(dir / "notes.ini"); }, kNewNotes},
+        {"a file made anew by a hard link", [](const TempDir& dir) { return dir / "notes.ini"; },
+         [](const TempDir& dir) {
+             const NoRenameNoReplace noReplace;
+             MakeAnew(dir / "notes.ini");
+         },
+         kNewNotes, true},
     };
     return cases;
 }
@@ -143,6 +180,9 @@ TEST(FaultInjection, EveryFailedCallOfASaveReachesTheCallerAndLosesNothing) {
                 } else {
                     EXPECT_EQ(now, std::optional<std::string>(c.after)) << where;
                 }
+                if (c.startRemovesLeftover) {
+                    RemoveLeftoverTemporaries(target);
+                }
                 EXPECT_EQ(LeftoversBelow(dir.Path()), 0) << where;
                 EXPECT_NO_THROW(c.save(dir)) << where;
                 EXPECT_EQ(BytesIfAny(target), std::optional<std::string>(c.after)) << where;
@@ -175,6 +215,75 @@ TEST(FaultInjection, AFailedLookAtALinkIsNeverTakenForAFile) {
     }
     EXPECT_TRUE(std::filesystem::is_symlink(dir / "notes.ini"));
     EXPECT_EQ(ReadBytes(dir / "real" / "notes.ini"), kNotes);
+}
+
+TEST(FileIo, CreateFileAtomicallyMakesANewFileAndNeverReplacesOne) {
+    for (const bool byLink : {false, true}) {
+        SCOPED_TRACE(byLink ? "by a hard link" : "by RENAME_NOREPLACE");
+        std::optional<NoRenameNoReplace> noReplace;
+        if (byLink) {
+            noReplace.emplace();
+        }
+        TempDir dir;
+        const FileStamp stamp = CreateFileAtomically(dir / "made.ini", "new", WriteOptions{0640});
+        EXPECT_EQ(ReadBytes(dir / "made.ini"), "new");
+        EXPECT_EQ(StampOf(dir / "made.ini"), stamp);
+        struct stat st {};
+        ASSERT_EQ(stat((dir / "made.ini").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0640U);
+        EXPECT_EQ(st.st_nlink, 1U);
+
+        // Whatever is there stays: a file, one its user may not write, a folder.
+        WriteBytes(dir / "read-only.ini", "theirs");
+        ASSERT_EQ(chmod((dir / "read-only.ini").c_str(), 0444), 0);
+        std::filesystem::create_directory(dir / "folder.ini");
+        for (const char* name : {"made.ini", "read-only.ini", "folder.ini"}) {
+            const bool folder = std::filesystem::is_directory(dir / name);
+            const std::string before = folder ? "" : ReadBytes(dir / name);
+            EXPECT_THROW(CreateFileAtomically(dir / name, "other", WriteOptions{}), FileExistsError)
+                << name;
+            EXPECT_EQ(folder ? "" : ReadBytes(dir / name), before) << name;
+        }
+        EXPECT_TRUE(std::filesystem::is_directory(dir / "folder.ini"));
+        // Through a dangling link: the link's target is made, and the link stays.
+        std::filesystem::create_symlink("target.ini", dir / "link.ini");
+        CreateFileAtomically(dir / "link.ini", "through", WriteOptions{});
+        EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.ini"));
+        EXPECT_EQ(ReadBytes(dir / "target.ini"), "through");
+        EXPECT_EQ(TemporaryLeftovers(dir.Path()), 0);
+    }
+}
+
+// The file comes back between the look and the rename (a sync program, the user): it is kept
+// byte for byte, the caller hears FileExistsError, and no temporary file stays.
+TEST(FileIo, AFileThatAppearsWhileOneIsMadeAnewIsKept) {
+    for (const bool byLink : {false, true}) {
+        SCOPED_TRACE(byLink ? "by a hard link" : "by RENAME_NOREPLACE");
+        TempDir dir;
+        static std::filesystem::path target;
+        target = dir / "notes.ini";
+        std::optional<NoRenameNoReplace> noReplace;
+        if (byLink) {
+            noReplace.emplace();
+        }
+        static decltype(SysCalls::renameat2) renameat2;
+        static decltype(SysCalls::link) link;
+        renameat2 = Sys().renameat2;
+        link = Sys().link;
+        Sys().renameat2 = [](int a, const char* from, int b, const char* to, unsigned flags) {
+            WriteBytes(target, kNotes);
+            return renameat2(a, from, b, to, flags);
+        };
+        Sys().link = [](const char* from, const char* to) {
+            WriteBytes(target, kNotes);
+            return link(from, to);
+        };
+        EXPECT_THROW(CreateFileAtomically(target, kNewNotes, WriteOptions{}), FileExistsError);
+        Sys().renameat2 = renameat2;
+        Sys().link = link;
+        EXPECT_EQ(ReadBytes(target), kNotes);
+        EXPECT_EQ(TemporaryLeftovers(dir.Path()), 0);
+    }
 }
 
 TEST(FileIo, AFileItsUserMayNotWriteIsNeverReplaced) {

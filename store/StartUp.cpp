@@ -153,10 +153,10 @@ bool LoadProfile(MainView& view, Registry& reg, const std::string& profile, std:
         // A save killed part-way leaves its temporary copy; the lock says no save of ours is
         // under way now.
         RemoveLeftoverTemporaries(notesFile);
-        report = LoadNoteIds(IniFile(notesFile), view.Notes());
+        report = view.Notes().Open(notesFile);
         view.FillNotesList();
         RestoreWindow(view, *key);
-        startNote = ChooseStartNote(*key, view.Notes());
+        startNote = ChooseStartNote(*key, view.Notes().List());
         view.SetProfileRestored();
     } catch (const std::exception&) {
         End(view, kUnknownError);
@@ -205,8 +205,8 @@ FirstRunKeys CreateFirstRunKeys(Registry& reg) {
 
 void RunStartUp(MainView& view, Registry& reg, const std::string& exePath) {
     view.SetCaption(std::string(kCaption));
-    view.PrepareWindow(static_cast<std::uint32_t>(std::time(nullptr)));
-    view.Notes().FLastIndex = -1;
+    view.PrepareWindow();
+    view.Notes().SeedIds(static_cast<std::uint32_t>(std::time(nullptr)));
 
     // A settings file that cannot be read is never written over: say which and why.
     try {

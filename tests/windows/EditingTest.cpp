@@ -55,7 +55,7 @@ private slots:
         QTest::keyClick(w, Qt::Key_3, Qt::ControlModifier);
         QCOMPARE(NoteField(app.NotesPath(), 1, "Subject"), QString("Note 1!"));
         QCOMPARE(w->strgrNotesList->item(0, 0)->text(), QString("Note 1!"));
-        QCOMPARE(w->FCurrentNote, 2);
+        QCOMPARE(w->Session().CurrentNote(), 2);
         QCOMPARE(NoteField(app.NotesPath(), 1, "Date"), QString("01/02/25 10:00:00"));
     }
 
@@ -89,7 +89,7 @@ private slots:
         QVERIFY(w->SaveCurrentNote());
         QCOMPARE(NoteField(app.NotesPath(), 1, "Subject"), QString("subject"));
         QCOMPARE(NoteField(app.NotesPath(), 1, "Note"), QString("body Body 1"));
-        QCOMPARE(w->FCurrentNote, 1);
+        QCOMPARE(w->Session().CurrentNote(), 1);
     }
 
     void enterInTheSubjectGoesToTheBody() {
@@ -133,9 +133,8 @@ private slots:
 
         w->edtSubject->clear();
         QApplication::clipboard()->setText(QString::fromUtf8("A\xE2\x82\xAC\xE4\xB8\xAD\nB"));
-        w->edtSubject->paste();
-        QCOMPARE(w->edtSubject->text(), QString::fromUtf8("A\xE2\x82\xAC"
-                                                          "B"));
+        QTest::keyClick(w->edtSubject, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(w->edtSubject->text(), QString::fromUtf8("A\xE2\x82\xAC B"));
 
         // 1000 characters with a line break counting two.
         w->memoNote->setFocus();
@@ -190,9 +189,9 @@ private slots:
         QVERIFY(!w->tmrSave->isActive());
         QTest::qWait(50);
         QTest::keyClick(w, Qt::Key_3, Qt::ControlModifier);
-        QCOMPARE(w->FCurrentNote, 2);
+        QCOMPARE(w->Session().CurrentNote(), 2);
         QTest::keyClick(w, Qt::Key_1, Qt::ControlModifier);
-        QCOMPARE(w->FCurrentNote, 1);
+        QCOMPARE(w->Session().CurrentNote(), 1);
         QTest::qWait(50);
         QTest::keyClick(w, Qt::Key_F4, Qt::ControlModifier);
         app.Stop();
@@ -235,13 +234,20 @@ private slots:
         w->memoNote->setFocus();
         w->memoNote->moveCursor(QTextCursor::End);
         QTest::keyClicks(w->memoNote, " kept");
-        QString shown;
-        AnswerMessage(&shown);
+        // The user is told once the note is written: a kill while the box is open loses nothing.
+        QString shown, writtenWhenTold;
+        AnswerNextModal([&](QWidget* modal) {
+            shown = qobject_cast<QMessageBox*>(modal) ? qobject_cast<QMessageBox*>(modal)->text()
+                                                      : QString();
+            writtenWhenTold = NoteField(app.NotesPath(), 2, "Note");
+            modal->close();
+        });
         QVERIFY(w->SaveCurrentNote());
-        QVERIFY(shown.contains("was missing"));
+        QTRY_VERIFY(shown.contains("was missing"));
         QVERIFY(shown.contains(app.NotesPath()));
-        // Every listed note is there again with its subject and date; the note being edited
-        // has its text.
+        QCOMPARE(writtenWhenTold, QString("Body 2 kept"));
+        // Every listed note is there again with its subject, date and text, from what the
+        // program held; the note being edited has its edit.
         QCOMPARE(NoteField(app.NotesPath(), 0, "x"), QString("<missing>"));
         QCOMPARE(
             QString::fromStdString(
@@ -252,7 +258,8 @@ private slots:
             QCOMPARE(NoteField(app.NotesPath(), id, "Date"), QString("01/02/25 10:00:00"));
         }
         QCOMPARE(NoteField(app.NotesPath(), 2, "Note"), QString("Body 2 kept"));
-        QCOMPARE(NoteField(app.NotesPath(), 1, "Note"), QString());
+        QCOMPARE(NoteField(app.NotesPath(), 1, "Note"), QString("Body 1"));
+        QCOMPARE(NoteField(app.NotesPath(), 3, "Note"), QString("Body 3"));
         app.Stop();
         // The next start finds the notes listed.
         w = app.Start();
@@ -277,7 +284,7 @@ private slots:
         AnswerMessage(&shown);
         QTest::keyClick(w, Qt::Key_3, Qt::ControlModifier);
         QTRY_VERIFY(shown.contains(path));
-        QCOMPARE(w->FCurrentNote, 1); // the move did not happen
+        QCOMPARE(w->Session().CurrentNote(), 1); // the move did not happen
         QVERIFY(w->memoNote->toPlainText().endsWith("kept"));
         QVERIFY(w->tmrSave->isActive());
 
@@ -286,7 +293,7 @@ private slots:
         w->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w));
         QTest::keyClick(w, Qt::Key_3, Qt::ControlModifier);
-        QCOMPARE(w->FCurrentNote, 2);
+        QCOMPARE(w->Session().CurrentNote(), 2);
         QCOMPARE(NoteField(path, 1, "Note"), QString("Body 1kept"));
     }
 
@@ -311,7 +318,7 @@ private slots:
         QTRY_VERIFY(shown.contains(path));
         QVERIFY2(shown.contains("read-only"), qPrintable(shown));
         QCOMPARE(FileBytes(path), before);
-        QCOMPARE(w->FCurrentNote, 1);
+        QCOMPARE(w->Session().CurrentNote(), 1);
         QVERIFY(w->memoNote->toPlainText().endsWith("kept"));
         QVERIFY(w->tmrSave->isActive());
         QCOMPARE(w->StatusBarPanel0->text(), QString("This note is not saved yet"));
@@ -320,7 +327,7 @@ private slots:
         w->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w));
         QTest::keyClick(w, Qt::Key_3, Qt::ControlModifier);
-        QCOMPARE(w->FCurrentNote, 2);
+        QCOMPARE(w->Session().CurrentNote(), 2);
         QCOMPARE(NoteField(path, 1, "Note"), QString("Body 1kept"));
     }
 
@@ -381,7 +388,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(w));
         QTest::keyClick(w, Qt::Key_3, Qt::ControlModifier);
         QTRY_COMPARE(boxes, 2);
-        QCOMPARE(w->FCurrentNote, 1);
+        QCOMPARE(w->Session().CurrentNote(), 1);
         // Exit gets through, once told that the changes are lost.
         w->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w));

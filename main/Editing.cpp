@@ -23,7 +23,9 @@ store::NoteSession::Clock::time_point Now() {
 void TfrMain::edtSubjectChange() {
     if (FLoadingNote)
         return;
-    NoteChange(FSession.Edit(store::NoteField::Subject, ToStd(edtSubject->text())));
+    std::string subject = ToStd(edtSubject->text());
+    EndEditNotice(store::NoteField::Subject, subject);
+    NoteChange(FSession.Edit(store::NoteField::Subject, std::move(subject)));
 }
 
 void TfrMain::memoNoteChange() {
@@ -32,6 +34,7 @@ void TfrMain::memoNoteChange() {
     // The one read of the body for this change.
     std::string body = store::ToCrLf(ToStd(memoNote->Text()));
     FBodyLength = store::BodyLength(body);
+    EndEditNotice(store::NoteField::Body, body);
     NoteChange(FSession.Edit(store::NoteField::Body, std::move(body)));
 }
 
@@ -40,12 +43,16 @@ void TfrMain::NoteChange(bool pending) {
         tmrSave->stop();
         tmrSave->start();
     }
-    // The word about the last insertion holds until the next edit.
-    if (!FEditNotice.isEmpty()) {
-        FEditNotice.clear();
-        ShowLastingWord();
-    }
     StatusBarPanel2->setText("Chars: " + QString::number(FBodyLength));
+}
+
+void TfrMain::EndEditNotice(store::NoteField field, const std::string& text) {
+    // The word about an insertion holds until the next edit; the change that the insertion
+    // itself made (told after it when it came in a drop) is no such edit.
+    if (FEditNotice.isEmpty() || (field == FNoticeField && text == FNoticeText))
+        return;
+    FEditNotice.clear();
+    ShowLastingWord();
 }
 
 store::Insertion TfrMain::FitText(store::NoteField field, std::string_view text, int room) const {
@@ -55,6 +62,9 @@ store::Insertion TfrMain::FitText(store::NoteField field, std::string_view text,
 void TfrMain::TellFitted(store::NoteField field, bool leftOut, bool cut) {
     const int limit =
         field == store::NoteField::Subject ? edtSubject->maxLength() : store::kBodyMaxLength;
+    FNoticeField = field;
+    FNoticeText = field == store::NoteField::Subject ? ToStd(edtSubject->text())
+                                                     : store::ToCrLf(ToStd(memoNote->Text()));
     if (leftOut && cut)
         FEditNotice = LoadStr(1502);
     else if (leftOut)

@@ -198,6 +198,7 @@ private:
     void ShowSaveOutcome(const store::SaveOutcome& outcome);
     // An insertion left something out or was cut: the word stays until the next edit.
     void TellFitted(store::NoteField field, bool leftOut, bool cut);
+    void EndEditNotice(store::NoteField field, const std::string& text);
     // The lasting word of the status bar's first panel: the note not saved, what an insertion
     // left out, or a note too long to edit; none clears it.
     void ShowLastingWord();
@@ -227,6 +228,9 @@ private:
     bool FNoteNotSaved = false;
     bool FNoteCut = false;
     QString FEditNotice;
+    // The field and text the insertion told about left.
+    store::NoteField FNoticeField = store::NoteField::Body;
+    std::string FNoticeText;
     QString FLastingWord;
     // The widest date text of the list, in the date label's font.
     int FDateTextWidth = 0;

@@ -15,8 +15,13 @@
 
 namespace {
 
-// Typed text that is a character and not a command (Ctrl+letter gives a control character).
-bool IsTypedText(const QString& text) {
+// A key that types a character rather than gives a command: Ctrl+letter is a command, while
+// Ctrl+Alt (AltGr on some keyboards) may type a character.
+bool IsTyping(const QKeyEvent* e) {
+    const Qt::KeyboardModifiers modifiers = e->modifiers();
+    if ((modifiers & (Qt::ControlModifier | Qt::MetaModifier)) && !(modifiers & Qt::AltModifier))
+        return false;
+    const QString text = e->text();
     if (text.isEmpty())
         return false;
     for (const QChar c : text) {
@@ -24,6 +29,19 @@ bool IsTypedText(const QString& text) {
             return false;
     }
     return true;
+}
+
+// The text as UTF-8 for the store, where half of a surrogate pair becomes U+FFFD, which no
+// notes file holds, rather than the "?" that QString's own conversion makes of it.
+std::string InsertedText(const QString& text) {
+    QString whole = text;
+    for (qsizetype i = 0; i < whole.size(); ++i) {
+        if (whole[i].isHighSurrogate() && i + 1 < whole.size() && whole[i + 1].isLowSurrogate())
+            ++i;
+        else if (whole[i].isSurrogate())
+            whole[i] = QChar::ReplacementCharacter;
+    }
+    return ToStd(whole);
 }
 
 bool Changed(const store::Insertion& fit) {
@@ -46,7 +64,7 @@ int TSubjectEdit::Room() const {
 }
 
 void TSubjectEdit::InsertFitted(const QString& text) {
-    const store::Insertion fit = FitText(ToStd(text), Room());
+    const store::Insertion fit = FitText(InsertedText(text), Room());
     // Moving the cursor away and back ends the undo step of any typing before, so that Ctrl+Z
     // takes back this insertion alone.
     const int start = hasSelectedText() ? selectionStart() : cursorPosition();
@@ -74,8 +92,8 @@ void TSubjectEdit::keyPressEvent(QKeyEvent* e) {
         e->accept();
         return;
     }
-    if (!isReadOnly() && IsTypedText(e->text())) {
-        const store::Insertion fit = FitText(ToStd(e->text()), Room());
+    if (!isReadOnly() && IsTyping(e)) {
+        const store::Insertion fit = FitText(InsertedText(e->text()), Room());
         // Typing that goes in whole is the edit's own, so that its undo steps stay as they are.
         if (Changed(fit)) {
             if (!fit.text.empty())
@@ -113,9 +131,11 @@ void TSubjectEdit::dropEvent(QDropEvent* e) {
 
 void TSubjectEdit::contextMenuEvent(QContextMenuEvent* e) {
     QMenu* menu = createStandardContextMenu();
-    // The menu's Paste is the one action connected to QLineEdit::paste.
+    // The menu's Paste is the one action connected to QLineEdit::paste (by name in Qt 6.4).
     for (QAction* action : menu->actions()) {
-        if (disconnect(action, &QAction::triggered, this, &QLineEdit::paste))
+        const bool paste = disconnect(action, SIGNAL(triggered()), this, SLOT(paste())) ||
+                           disconnect(action, &QAction::triggered, this, &QLineEdit::paste);
+        if (paste)
             connect(action, &QAction::triggered, this,
                     [this] { PasteFrom(QClipboard::Clipboard); });
     }
@@ -128,7 +148,7 @@ void TSubjectEdit::inputMethodEvent(QInputMethodEvent* e) {
         QLineEdit::inputMethodEvent(e);
         return;
     }
-    const store::Insertion fit = FitText(ToStd(e->commitString()), Room());
+    const store::Insertion fit = FitText(InsertedText(e->commitString()), Room());
     if (!Changed(fit)) {
         QLineEdit::inputMethodEvent(e);
         return;
@@ -160,7 +180,7 @@ int TNoteMemo::Room() const {
 }
 
 void TNoteMemo::InsertFitted(const QString& text) {
-    const store::Insertion fit = FitText(ToStd(text), Room());
+    const store::Insertion fit = FitText(InsertedText(text), Room());
     QTextCursor cursor = textCursor();
     // One edit block: Ctrl+Z takes back the insertion and what it replaced together, and
     // nothing typed before.
@@ -199,8 +219,8 @@ void TNoteMemo::keyPressEvent(QKeyEvent* e) {
         e->accept();
         return;
     }
-    if (!lineBreak && IsTypedText(e->text())) {
-        const store::Insertion fit = FitText(ToStd(e->text()), Room());
+    if (!lineBreak && IsTyping(e)) {
+        const store::Insertion fit = FitText(InsertedText(e->text()), Room());
         if (Changed(fit)) {
             if (!fit.text.empty())
                 textCursor().insertText(FromStd(fit.text));
@@ -217,7 +237,7 @@ void TNoteMemo::inputMethodEvent(QInputMethodEvent* e) {
         QPlainTextEdit::inputMethodEvent(e);
         return;
     }
-    const store::Insertion fit = FitText(ToStd(e->commitString()), Room());
+    const store::Insertion fit = FitText(InsertedText(e->commitString()), Room());
     if (!Changed(fit)) {
         QPlainTextEdit::inputMethodEvent(e);
         return;

@@ -292,6 +292,26 @@ private slots:
         QVERIFY(!w->tmrSave->isActive());
     }
 
+    // With the subject bar hidden, what the user types after an addition goes where it can be
+    // seen.
+    void addingWithTheSubjectHiddenFocusesTheBody() {
+        StartedMain app;
+        app.WriteProfile();
+        app.WriteNotes(2);
+        TfrMain* w = app.Start();
+        Activate(w);
+        w->tmrSave->setInterval(60000);
+        QTest::keyClick(w, Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(!w->mnuShowSubject->isChecked());
+        QTest::keyClick(w, Qt::Key_Insert, Qt::ControlModifier);
+        QCOMPARE(w->Session().List().Count(), 3);
+        QCOMPARE(QApplication::focusWidget(), w->memoNote);
+        QTest::keyClicks(QApplication::focusWidget(), "seen");
+        QVERIFY(w->SaveCurrentNote());
+        QCOMPARE(Field(app, w->Session().CurrentNote(), "Note"), QString("seen"));
+        QCOMPARE(Field(app, w->Session().CurrentNote(), "Subject"), QString());
+    }
+
     void addingAtTheCapacityIsRefused() {
         StartedMain app;
         app.WriteProfile();

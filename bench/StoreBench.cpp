@@ -161,9 +161,10 @@ void BM_ShowNoteChangedOutside(benchmark::State& state) {
     session.Open(File().Path());
     const std::int32_t id = File().List().FNoteIds[200];
     timespec times[2] = {{0, UTIME_NOW}, {0, 0}};
+    int turn = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        times[1].tv_sec = state.iterations() % 2 == 0 ? 1000000000 : 1000000001;
+        times[1].tv_sec = 1000000000 + (turn ^= 1);
         ::utimensat(AT_FDCWD, File().Path().c_str(), times, 0);
         state.ResumeTiming();
         auto note = session.Show(id);
@@ -187,15 +188,14 @@ void BM_SaveNote(benchmark::State& state) {
     }
 }
 
-// An addition and the removal of the note added: one write each.
-void BM_AddAndRemove(benchmark::State& state) {
+// A removal from the full list and an addition that fills it again: one write each.
+void BM_RemoveAndAdd(benchmark::State& state) {
     store::NoteSession session;
     session.Open(File().Path());
-    session.Show(File().List().FNoteIds[0]);
     for (auto _ : state) {
-        const store::AddOutcome added = session.Add(0, store::NoteSession::Clock::now());
-        session.Show(added.id);
+        session.Show(session.List().FNoteIds[0]);
         session.Remove();
+        benchmark::DoNotOptimize(session.Add(0, store::NoteSession::Clock::now()).id);
     }
 }
 
@@ -218,7 +218,7 @@ BENCHMARK(BM_ReadAllHeadingsOneCallEach)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ShowNote)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ShowNoteChangedOutside)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SaveNote)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_AddAndRemove)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_RemoveAndAdd)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_LoadNoteIds)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

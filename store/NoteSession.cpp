@@ -37,10 +37,10 @@ std::string StoredOrRaise(std::int32_t id, std::string_view field, std::string_v
     return std::move(*bytes);
 }
 
-HeldField FieldOf(std::string bytes, bool isBody) {
+HeldField FieldOf(std::string_view bytes, bool isBody) {
     HeldField field;
-    field.text = FromStoredBytes(isBody ? DecodeLineBreaks(bytes) : bytes);
-    field.bytes = std::move(bytes);
+    field.bytes = bytes;
+    field.text = FromStoredBytes(isBody ? DecodeLineBreaks(field.bytes) : field.bytes);
     return field;
 }
 
@@ -125,7 +125,7 @@ std::vector<HeldNote> NoteSession::FieldsFrom(std::string_view bytes) const {
         [&](std::size_t slot, std::size_t key, std::string_view value) {
             HeldNote& note = notes[slot];
             HeldField& field = key == 0 ? note.subject : key == 1 ? note.date : note.body;
-            field = FieldOf(std::string(value), key == 2);
+            field = FieldOf(value, key == 2);
         });
     return notes;
 }

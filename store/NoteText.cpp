@@ -15,10 +15,12 @@ constexpr char kPilcrow = static_cast<char>(0xB6);
 constexpr int kNoLimit = std::numeric_limits<int>::max();
 
 // Replaces each pair `a b`, leftmost first, with `x y`. The replacement can never form a new
-// pair with the text to its left, so one pass finds what repeated searches from the start would.
+// pair with the text to its left, so one pass finds what repeated searches from the start would;
+// the search skips to each `a` (a body holds few of them).
 std::string ReplacePairs(std::string text, char a, char b, char x, char y) {
-    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
-        if (text[i] == a && text[i + 1] == b) {
+    for (std::size_t i = text.find(a); i != std::string::npos && i + 1 < text.size();
+         i = text.find(a, i + 1)) {
+        if (text[i + 1] == b) {
             text[i] = x;
             text[i + 1] = y;
             ++i;

@@ -59,7 +59,9 @@ void TfrMain::ShowNote(std::int32_t id) {
     edtSubject->setReadOnly(subjectCut);
     memoNote->setReadOnly(bodyCut);
     FNoteCut = subjectCut || bodyCut;
-    FBodyLength = store::BodyLength(note.body);
+    // As the editor counts it (a lone CR written by another program is a line break there);
+    // a body shown in part counts whole.
+    FBodyLength = store::BodyLength(bodyCut ? note.body : ToStd(BodyText()));
     StatusBarPanel2->setText("Chars: " + QString::number(FBodyLength));
     PlaceDateLabel();
 

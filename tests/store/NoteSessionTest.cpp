@@ -184,6 +184,16 @@ TEST_F(NoteSessionTest, ASaveWritesOnlyWhatTheUserChanged) {
     const std::string odd = "[Notes]\r\nNotes=1;\r\n[1]\r\nSubject=S\xA0"
                             "1\r\nDate=d\r\nNote=a\rb\xA0"
                             "c\x81\r\n";
+    // Every byte but the line ends in a body, and files cut short or with other line ends.
+    std::string binary;
+    for (int byte = 0; byte < 256; ++byte) {
+        if (byte != '\n' && byte != '\r') {
+            binary += static_cast<char>(byte);
+        }
+    }
+    const std::string withBinary = "[Notes]\r\nNotes=1;\r\n[1]\r\nSubject=S\r\nNote=" + binary +
+                                   "\r\nJunk without a key\x01\r\n";
+    const std::string cutShort = "[Notes]\nNotes=1;2;\n[1]\nSubject=S\nNote=ab\r";
     const Case cases[] = {
         {"the subject alone",
          kThree,
@@ -229,6 +239,20 @@ TEST_F(NoteSessionTest, ASaveWritesOnlyWhatTheUserChanged) {
                   "1",
                   "Subject=T"),
          true},
+        {"the subject beside every byte a body can hold",
+         withBinary,
+         {},
+         "T",
+         {},
+         Replaced(withBinary, "Subject=S\r", "Subject=T\r"),
+         true},
+        {"the body of a file cut short, with LF line ends",
+         cutShort,
+         {},
+         {},
+         "x",
+         "[Notes]\nNotes=1;2;\n[1]\nSubject=S\nNote=x\r", // the cut CR LF stays a line end
+         false},
         {"a note without a section gets the edited key only",
          "[Notes]\r\nNotes=1;\r\n",
          {},

@@ -62,7 +62,6 @@ void SaveGuardedAtExit() {
 struct NoteSession::Write {
     std::int32_t id = -1;
     std::optional<std::string> subject, body, date;
-    bool erase = false;
 };
 
 NoteSession::~NoteSession() {

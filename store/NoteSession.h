@@ -81,7 +81,7 @@ struct MoveOutcome {
 
 struct AddOutcome {
     enum class Kind {
-        Refused,    // the list is full: `message` is the design's, and nothing changed
+        Refused,    // the list is full: `message` says so, and nothing changed
         SaveFailed, // the note left could not be saved: `save` says so, and nothing was added
         Failed,     // the write failed: `message` says why, and nothing changed
         Added,      // the note is the last of the list, in the file and in memory
@@ -164,8 +164,8 @@ public:
     // one write of the list and the new section. The note left is saved first. The new note
     // is not current yet: the window shows it.
     AddOutcome Add(std::time_t created, Clock::time_point now);
-    // Why the current note cannot be removed (the design's message for the last note), asked
-    // before the user is asked to confirm; nullopt when it can.
+    // Why the current note cannot be removed (it is the last one), asked before the user is
+    // asked to confirm; nullopt when it can.
     std::optional<std::string> RemovalRefusal() const;
     // Removes the current note, its pending edits with it, in one write of the list and the
     // section's erasure; the next note (the one after it, or for the last the one before it)

@@ -355,8 +355,8 @@ private slots:
         QVERIFY(w->SaveCurrentNote());
     }
 
-    // A body far beyond the design's limit, written by another program, is shown in part and
-    // cannot be edited, so that the window stays quick; the file keeps every byte of it.
+    // A body far beyond the limit of 1000 characters, written by another program, is shown in part
+    // and cannot be edited, so that the window stays quick; the file keeps every byte of it.
     void aHugeNoteIsShownInPartAndKeptWhole() {
         StartedMain app;
         app.WriteProfile();

@@ -24,9 +24,10 @@ xdotool key ctrl+3 ctrl+1
 click_at "$W" 450 250
 xdotool type --delay 20 "typed"
 # A log-off's signal is answered at once (the exit save ran: Last is written). Laying out the
-# whole body took 46 s here, so two seconds tell the two apart with room for a slow machine.
+# whole body took 46 s here, so a deadline of two to three seconds (wait_until counts whole
+# seconds) tells the two apart with room for a slow machine.
 kill -TERM "$QPID"
-E2E_TIMEOUT=2 wait_until quillet_gone || fail "SIGTERM was not answered within two seconds"
+E2E_TIMEOUT=3 wait_until quillet_gone || fail "SIGTERM was not answered within three seconds"
 QPID=""
 [ "$(hive_value 'Software\Velmarsh\Quillet\Anne' Last)" = '"1"' ] ||
     fail "the exit save did not run: Last is $(hive_value 'Software\Velmarsh\Quillet\Anne' Last)"

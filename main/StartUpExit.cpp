@@ -40,18 +40,23 @@ void SaveWhenTheDisplayGoes(QtMsgType type, const QMessageLogContext& context,
         previousHandler(type, context, message);
 }
 
+// Once a process: the session's own hook (atexit) and the warning's.
+void GuardPendingNoteAtProcessEnd(store::NoteSession& session) {
+    session.GuardProcessEnd();
+    static const bool installed = [] {
+        previousHandler = qInstallMessageHandler(SaveWhenTheDisplayGoes);
+        return true;
+    }();
+    (void)installed;
+}
+
 } // namespace
 
 void TfrMain::StartUp() {
     if (FStartUpDone)
         return;
     FStartUpDone = true;
-    FSession.GuardProcessEnd();
-    static const QtMessageHandler installed = [] {
-        previousHandler = qInstallMessageHandler(SaveWhenTheDisplayGoes);
-        return previousHandler;
-    }();
-    (void)installed;
+    GuardPendingNoteAtProcessEnd(FSession);
     FExePath = QCoreApplication::applicationFilePath();
     FExeDir = FExePath.left(FExePath.lastIndexOf('/') + 1);
     store::Registry reg = xdg::HiveRegistry();

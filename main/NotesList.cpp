@@ -44,8 +44,9 @@ void TfrMain::ShowNote(std::int32_t id) {
     FLoadingNote = true;
     // The limit is for typing: a longer subject written by another program is shown whole, or
     // its end would be cut off and saved so.
-    edtSubject->setMaxLength(
-        std::max<int>(store::kSubjectMaxLength, std::min<int>(subject.size(), kLongestShownText)));
+    const int shownLength =
+        static_cast<int>(std::min<qsizetype>(subject.size(), kLongestShownText));
+    edtSubject->setMaxLength(std::max(store::kSubjectMaxLength, shownLength));
     const QString shownSubject = subjectCut ? subject.left(kLongestShownText) : subject;
     if (edtSubject->text() != shownSubject)
         edtSubject->setText(shownSubject);

@@ -95,10 +95,10 @@ LoadReport NoteSession::Open(std::filesystem::path path) {
     try {
         report = LoadNoteIds(listValue, list_);
     } catch (const ConversionError&) {
-        Adopt(std::move(*bytes), stamp);
+        Adopt(*bytes, stamp);
         throw;
     }
-    Adopt(std::move(*bytes), stamp);
+    Adopt(*bytes, stamp);
     return report;
 }
 
@@ -129,7 +129,7 @@ std::vector<HeldNote> NoteSession::FieldsFrom(std::string_view bytes) const {
     return notes;
 }
 
-void NoteSession::Adopt(std::string bytes, const FileStamp& stamp) {
+void NoteSession::Adopt(std::string_view bytes, const FileStamp& stamp) {
     notes_ = FieldsFrom(bytes);
     hash_ = HashOf(bytes);
     stamp_ = stamp;
@@ -141,7 +141,7 @@ bool NoteSession::Reload() {
     if (!bytes) {
         return false;
     }
-    Adopt(std::move(*bytes), stamp);
+    Adopt(*bytes, stamp);
     return true;
 }
 
@@ -291,7 +291,7 @@ SaveOutcome NoteSession::SaveLocked(SaveReason reason, Clock::time_point now) {
             // At the process's end from another thread, the window may still be reading the
             // held notes: they stay as they are for the moment that is left.
             if (!processEnding_) {
-                Adopt(std::move(written.bytes), written.stamp);
+                Adopt(written.bytes, written.stamp);
             }
         }
     } catch (const std::exception& e) {
@@ -392,7 +392,7 @@ AddOutcome NoteSession::Add(std::time_t created, Clock::time_point now) {
                                                     {section, kNoteKey, ""}},
                                                    outcome.message);
         list_ = list;
-        Adopt(std::move(written.bytes), written.stamp);
+        Adopt(written.bytes, written.stamp);
         outcome.kind = AddOutcome::Kind::Added;
         outcome.slot = *slot;
         outcome.id = id;
@@ -428,7 +428,7 @@ RemoveOutcome NoteSession::Remove() {
                                                     {NoteSection(current_), std::nullopt, {}}},
                                                    outcome.message);
         list_ = list;
-        Adopt(std::move(written.bytes), written.stamp);
+        Adopt(written.bytes, written.stamp);
     } catch (const std::exception& e) {
         outcome.message = e.what();
         return outcome;

@@ -188,7 +188,7 @@ private:
     // missing.
     bool Reload();
     // Takes what the file holds (as read or written) as the fields of the listed notes.
-    void Adopt(std::string bytes, const FileStamp& stamp);
+    void Adopt(std::string_view bytes, const FileStamp& stamp);
     std::vector<HeldNote> FieldsFrom(std::string_view bytes) const;
     // Whether the file vanished while the list was held.
     bool FileVanished() const;

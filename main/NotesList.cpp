@@ -103,7 +103,7 @@ void TfrMain::SelectRowOfCurrentNote() {
 }
 
 void TfrMain::strgrNotesListSelectCell(int row) {
-    if (!FListReady)
+    if (!FListReady || row < 0 || row > FSession.List().FLastIndex)
         return;
     const store::MoveOutcome outcome = FSession.Select(row, store::NoteSession::Clock::now());
     ShowSaveOutcome(outcome.save);

@@ -1,16 +1,21 @@
 // The hive's cost against its size and its depth: one read of the whole hive (a fresh object
 // opening a key), one write (a value changed), a key nested deep, and the reads of a start-up on
-// one object. Uses the public Registry API only, so that it builds against any version of the
-// store. Run with --benchmark_repetitions=5 and compare the medians.
+// one object, through the public Registry API; and the hive's own index of keys against a
+// standard map doing the same work. Run with --benchmark_repetitions=5 and compare the medians.
 
 #include "TempDir.h"
+#include "store/Hive.h"
 #include "store/Layout.h"
 #include "store/Registry.h"
+#include "store/Utf8.h"
 
 #include <benchmark/benchmark.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -96,6 +101,76 @@ void StartUpReads(benchmark::State& state) {
     }
 }
 BENCHMARK(StartUpReads)->Arg(0)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+// The hive's own index of keys (an open-addressed table over numbered entries) against the same
+// index kept in a standard unordered_map, on the work a hive read does: every key made once
+// under its parent, then found again by its path. Both fold the names as the hive does.
+class StandardKeyIndex {
+public:
+    std::size_t EnsureChild(std::size_t parent, std::string_view name) {
+        std::string folded = store::FoldName(name);
+        const auto found = index_.find(Name{parent, folded});
+        if (found != index_.end()) {
+            return found->second;
+        }
+        keys_.push_back(Key{parent, std::string(name), folded});
+        index_.emplace(Name{parent, std::move(folded)}, keys_.size() - 1);
+        return keys_.size() - 1;
+    }
+    std::size_t Find(const std::vector<std::string_view>& parts) const {
+        std::size_t key = store::Hive::kNone;
+        for (const std::string_view part : parts) {
+            const auto found = index_.find(Name{key, store::FoldName(part)});
+            if (found == index_.end()) {
+                return store::Hive::kNone;
+            }
+            key = found->second;
+        }
+        return key;
+    }
+
+private:
+    struct Key {
+        std::size_t parent;
+        std::string name, folded;
+    };
+    struct Name {
+        std::size_t parent;
+        std::string folded;
+        bool operator==(const Name&) const = default;
+    };
+    struct NameHash {
+        std::size_t operator()(const Name& n) const {
+            return std::hash<std::string_view>{}(n.folded) ^
+                   ((n.parent + 1) * 0x9E3779B97F4A7C15ULL);
+        }
+    };
+    std::vector<Key> keys_;
+    std::unordered_map<Name, std::size_t, NameHash> index_;
+};
+
+template <typename Index> void KeyIndex(benchmark::State& state) {
+    const long count = state.range(0);
+    std::vector<std::string> names;
+    for (long i = 0; i < count; ++i) {
+        names.push_back("Key" + std::to_string(i));
+    }
+    for (auto _ : state) {
+        Index index;
+        const std::size_t software = index.EnsureChild(store::Hive::kNone, "Software");
+        const std::size_t other = index.EnsureChild(software, "Other");
+        for (const std::string& name : names) {
+            index.EnsureChild(other, name);
+        }
+        std::size_t found = 0;
+        for (const std::string& name : names) {
+            found += index.Find({"SOFTWARE", "other", name}) != store::Hive::kNone ? 1 : 0;
+        }
+        benchmark::DoNotOptimize(found);
+    }
+}
+BENCHMARK_TEMPLATE(KeyIndex, store::Hive)->Arg(1000)->Arg(5000)->Arg(20000)->Arg(100000);
+BENCHMARK_TEMPLATE(KeyIndex, StandardKeyIndex)->Arg(1000)->Arg(5000)->Arg(20000)->Arg(100000);
 
 } // namespace
 

@@ -1,5 +1,6 @@
-// A move to another note and a save of the current note, through the real main window, on a
-// full notes file (250 notes of 1000 characters). Runs on the offscreen platform.
+// A move to another note, a save of the current note, an addition and a removal, through the
+// real main window, on a full notes file (250 notes of 1000 characters). Runs on the offscreen
+// platform.
 
 #include "StartedMain.h"
 
@@ -43,6 +44,30 @@ void BM_SaveCurrentNote(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SaveCurrentNote)->Unit(benchmark::kMicrosecond);
+
+// An addition at 249 notes and a removal at 250, each timed alone: one brings the list back to
+// where the other found it.
+void BM_AddNote(benchmark::State& state) {
+    frMain->FDontPromptRemoval = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        frMain->RemoveNote();
+        state.ResumeTiming();
+        frMain->AddNote();
+    }
+}
+BENCHMARK(BM_AddNote)->Unit(benchmark::kMicrosecond);
+
+void BM_RemoveNote(benchmark::State& state) {
+    frMain->FDontPromptRemoval = true;
+    for (auto _ : state) {
+        frMain->RemoveNote();
+        state.PauseTiming();
+        frMain->AddNote();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_RemoveNote)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

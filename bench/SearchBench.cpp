@@ -11,6 +11,7 @@
 
 #include "store/NoteList.h"
 #include "store/NoteSearch.h"
+#include "store/NoteText.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>

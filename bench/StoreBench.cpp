@@ -1,14 +1,17 @@
 // The notes file's common operations on a full file (250 notes, 50-character subjects,
-// 1000-character bodies of several lines), beside the floors of the same file: reading its bytes,
-// and writing them with fsync. Run with --benchmark_repetitions=10 and compare the medians.
+// 1000-character bodies of several lines), through the note session as the window uses it,
+// beside the floors of the same file: reading its bytes, and writing them with fsync. Run with
+// --benchmark_repetitions=10 and compare the medians.
 
 #include "store/NoteList.h"
+#include "store/NoteSession.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -117,16 +120,16 @@ void BM_FloorWriteBytesFsync(benchmark::State& state) {
     }
 }
 
-// (a) what filling the notes list reads: every subject and date.
-void BM_ReadAllHeadings(benchmark::State& state) {
+// (a) what start-up reads: the list and every listed note's fields, in one read.
+void BM_OpenSession(benchmark::State& state) {
     for (auto _ : state) {
-        const store::IniFile file(File().Path());
-        const store::NoteHeadings headings = store::ReadNoteHeadings(file, File().List());
-        benchmark::DoNotOptimize(headings.Subject(0).data());
+        store::NoteSession session;
+        session.Open(File().Path());
+        benchmark::DoNotOptimize(session.Held(0).subject.text.data());
     }
 }
 
-// The same with one read of the file per value, to show why the headings are read at once.
+// Every subject and date with one read of the file per value, to show why they are read at once.
 void BM_ReadAllHeadingsOneCallEach(benchmark::State& state) {
     for (auto _ : state) {
         const store::IniFile file(File().Path());
@@ -141,26 +144,58 @@ void BM_ReadAllHeadingsOneCallEach(benchmark::State& state) {
     }
 }
 
-// (b) showing one note.
-void BM_ReadOneNote(benchmark::State& state) {
+// (b) showing one note: one stat while the file is unchanged, and the whole file read again
+// once another program changed it.
+void BM_ShowNote(benchmark::State& state) {
+    store::NoteSession session;
+    session.Open(File().Path());
     const std::int32_t id = File().List().FNoteIds[200];
     for (auto _ : state) {
-        const store::IniFile file(File().Path());
-        auto note = store::ReadNote(file, id);
+        auto note = session.Show(id);
+        benchmark::DoNotOptimize(note.body.data());
+    }
+}
+
+void BM_ShowNoteChangedOutside(benchmark::State& state) {
+    store::NoteSession session;
+    session.Open(File().Path());
+    const std::int32_t id = File().List().FNoteIds[200];
+    timespec times[2] = {{0, UTIME_NOW}, {0, 0}};
+    int turn = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        times[1].tv_sec = 1000000000 + (turn ^= 1);
+        ::utimensat(AT_FDCWD, File().Path().c_str(), times, 0);
+        state.ResumeTiming();
+        auto note = session.Show(id);
         benchmark::DoNotOptimize(note.body.data());
     }
 }
 
 // (c) one save of a note: "Subject" and "Note".
 void BM_SaveNote(benchmark::State& state) {
-    const std::int32_t id = File().List().FNoteIds[125];
+    store::NoteSession session;
+    session.Open(File().Path());
+    session.Show(File().List().FNoteIds[125]);
     const std::string bodies[2] = {NotesFile::Body(1), NotesFile::Body(2)};
     int turn = 0;
     for (auto _ : state) {
-        store::IniFile file(File().Path());
         // Alternate the text, or the unchanged file would rightly not be written at all.
-        store::WriteNoteText(file, id, NotesFile::Subject(turn), bodies[turn]);
+        session.Edit(store::NoteField::Subject, NotesFile::Subject(turn));
+        session.Edit(store::NoteField::Body, bodies[turn]);
+        session.Save(store::SaveReason::Timer, store::NoteSession::Clock::now());
         turn = 1 - turn;
+    }
+}
+
+// A removal from the full list and an addition that fills it again: one write each.
+void BM_RemoveAndAdd(benchmark::State& state) {
+    store::NoteSession session;
+    session.Open(File().Path());
+    for (auto _ : state) {
+        session.Show(session.List().FNoteIds[0]);
+        session.Remove();
+        benchmark::DoNotOptimize(session.Add(0, store::NoteSession::Clock::now()).id);
     }
 }
 
@@ -178,10 +213,12 @@ void BM_LoadNoteIds(benchmark::State& state) {
 
 BENCHMARK(BM_FloorReadBytes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloorWriteBytesFsync)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_ReadAllHeadings)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenSession)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReadAllHeadingsOneCallEach)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ReadOneNote)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ShowNote)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ShowNoteChangedOutside)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SaveNote)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_RemoveAndAdd)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_LoadNoteIds)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

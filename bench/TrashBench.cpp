@@ -7,6 +7,7 @@
 #include "store/Backups.h"
 #include "store/NoteList.h"
 #include "store/NoteModel.h"
+#include "store/NoteText.h"
 #include "store/Trash.h"
 
 #include <benchmark/benchmark.h>
@@ -109,7 +110,9 @@ void BM_SaveNote(benchmark::State& state) {
     int turn = 0;
     for (auto _ : state) {
         store::IniFile file(TheWorld().Notes());
-        store::WriteNoteText(file, id, Subject(turn), bodies[turn]);
+        file.WriteStrings(
+            store::NoteSection(id),
+            {{"Subject", Subject(turn)}, {"Note", store::EncodeLineBreaks(bodies[turn])}});
         turn = 1 - turn;
     }
 }

@@ -1,5 +1,5 @@
-// Editing the note and saving it: the limits and characters of the fields, the countdown,
-// failed saves, and the indicators of the status bar.
+// Editing the note and saving it: the edits and the countdown relayed to the note session, its
+// outcomes shown, and the indicators of the status bar.
 
 #include "main/Main.h"
 
@@ -7,189 +7,116 @@
 #include "platform/Desktop.h"
 #include "platform/MessageBox.h"
 #include "platform/StringTable.h"
-#include "store/NoteList.h"
 
-#include <QDateTime>
-#include <QSignalBlocker>
-#include <QTextCursor>
 #include <QTimer>
-
-#include <filesystem>
-#include <optional>
 
 using namespace mainwindow;
 
+namespace {
+
+store::NoteSession::Clock::time_point Now() {
+    return store::NoteSession::Clock::now();
+}
+
+} // namespace
+
 void TfrMain::edtSubjectChange() {
-    if (!FLoadingNote) {
-        const QString text = edtSubject->text();
-        bool dropped = false;
-        QString kept = KeepAnsi(text, &dropped);
-        kept.remove('\r');
-        kept.remove('\n');
-        if (kept != text) {
-            const int cursor =
-                edtSubject->cursorPosition() - static_cast<int>(text.size() - kept.size());
-            const QSignalBlocker block(edtSubject);
-            edtSubject->setText(kept);
-            edtSubject->setCursorPosition(std::max(0, cursor));
-            if (dropped)
-                TellLeftOut();
-        }
-    }
-    NoteChange(!FLoadingNote);
+    if (FLoadingNote)
+        return;
+    std::string subject = ToStd(edtSubject->text());
+    EndEditNotice(store::NoteField::Subject, subject);
+    NoteChange(FSession.Edit(store::NoteField::Subject, std::move(subject)));
 }
 
 void TfrMain::memoNoteChange() {
-    if (FFilteringBody)
+    if (FLoadingNote)
         return;
-    if (!FLoadingNote)
-        KeepBodyWithinLimits();
-    FLastBody = BodyText();
-    NoteChange(!FLoadingNote);
+    // The one read of the body for this change.
+    std::string body = store::ToCrLf(ToStd(memoNote->Text()));
+    FBodyLength = store::BodyLength(body);
+    EndEditNotice(store::NoteField::Body, body);
+    NoteChange(FSession.Edit(store::NoteField::Body, std::move(body)));
 }
 
-void TfrMain::KeepBodyWithinLimits() {
-    const QString text = BodyText();
-    if (IsAnsiText(text) && BodyLength(text) <= store::kBodyMaxLength)
-        return;
-
-    // The inserted stretch lies between what the old and the new text share at both ends.
-    const QString& old = FLastBody;
-    qsizetype prefix = 0;
-    while (prefix < text.size() && prefix < old.size() && text[prefix] == old[prefix])
-        ++prefix;
-    qsizetype suffix = 0;
-    while (suffix < text.size() - prefix && suffix < old.size() - prefix &&
-           text[text.size() - 1 - suffix] == old[old.size() - 1 - suffix])
-        ++suffix;
-    const QString inserted = text.mid(prefix, text.size() - prefix - suffix);
-
-    bool dropped = false;
-    QString kept = KeepAnsi(inserted, &dropped);
-    const int room =
-        store::kBodyMaxLength - BodyLength(text.left(prefix)) - BodyLength(text.right(suffix));
-    while (!kept.isEmpty() && BodyLength(kept) > room)
-        kept.chop(1);
-    if (kept == inserted)
-        return;
-
-    FFilteringBody = true;
-    QTextCursor cursor(memoNote->document());
-    cursor.setPosition(static_cast<int>(prefix));
-    cursor.setPosition(static_cast<int>(prefix + inserted.size()), QTextCursor::KeepAnchor);
-    cursor.insertText(kept);
-    memoNote->setTextCursor(cursor);
-    FFilteringBody = false;
-    if (dropped)
-        TellLeftOut();
-}
-
-void TfrMain::TellLeftOut() {
-    StatusBarPanel0->setText("Characters that the notes file cannot hold were left out");
-}
-
-void TfrMain::NoteChange(bool userEdit) {
-    if (userEdit) {
+void TfrMain::NoteChange(bool pending) {
+    if (pending) {
         tmrSave->stop();
         tmrSave->start();
     }
-    StatusBarPanel2->setText("Chars: " + QString::number(BodyLength(BodyText())));
+    StatusBarPanel2->setText("Chars: " + QString::number(FBodyLength));
 }
 
-bool TfrMain::SaveCurrentNote(SaveReason reason) {
-    if (!tmrSave->isActive())
-        return true;
-    // A countdown that keeps failing (a short delay and a folder gone) tries again once a
-    // second, not at every tick.
-    constexpr qint64 kRetryMs = 1000;
-    if (reason == SaveReason::Timer && FSaveFailing &&
-        QDateTime::currentMSecsSinceEpoch() - FLastFailedTry < kRetryMs)
-        return false;
-    tmrSave->stop();
-
-    const QString subjectNow = edtSubject->text();
-    const QString bodyNow = BodyText();
-    const bool subjectEdited = subjectNow != FShownSubject;
-    const bool bodyEdited = bodyNow != FShownBody;
-    const std::string subjectText = ToStd(subjectNow);
-    const std::string bodyText = ToStd(ToCrLf(bodyNow));
-    try {
-        RecreateNotesFileIfMissing();
-        store::IniFile file = NotesFile(FNotesFile);
-        store::WriteNoteFields(file, FCurrentNote,
-                               store::FieldToWrite(subjectEdited, subjectText, FReadSubject, false),
-                               store::FieldToWrite(bodyEdited, bodyText, FReadBody, true));
-    } catch (const std::exception& e) {
-        FLastFailedTry = QDateTime::currentMSecsSinceEpoch();
-        // Nothing is lost: the text stays, and the save stays pending for the next try.
-        if (reason != SaveReason::Ending)
-            tmrSave->start();
-        TellSaveFailure(QString("The note could not be saved to \"%1\": %2")
-                            .arg(FNotesFile, QString::fromLocal8Bit(e.what())),
-                        reason);
-        return false;
-    }
-    // What the file now holds is what the editors show.
-    if (subjectEdited) {
-        FReadSubject = subjectText;
-        FShownSubject = subjectNow;
-    }
-    if (bodyEdited) {
-        FReadBody = bodyText;
-        FShownBody = bodyNow;
-    }
-    FSaveFailing = false;
-    FSaveFailureTold = false;
-    ShowSaveState();
-    if (QTableWidgetItem* item = strgrNotesList->item(FNotes.SlotOf(FCurrentNote), 0))
-        item->setText(subjectNow);
-    return true;
-}
-
-void TfrMain::TellSaveFailure(const QString& failure, SaveReason reason) {
-    FSaveFailing = true;
-    ShowSaveState();
-    if (reason == SaveReason::Ending) {
-        ShowMessage(failure + "\nQuillet is ending: the last changes of this note are lost.");
+void TfrMain::EndEditNotice(store::NoteField field, const std::string& text) {
+    // The word about an insertion holds until the next edit; the change that the insertion
+    // itself made (told after it when it came in a drop) is no such edit.
+    if (FEditNotice.isEmpty() || (field == FNoticeField && text == FNoticeText))
         return;
-    }
-    // One box for a run of failed countdowns, so that a failing save cannot keep the user
-    // from working (or from exiting); a save point the user asked for is always answered.
-    if (reason == SaveReason::Timer && FSaveFailureTold)
-        return;
-    FSaveFailureTold = true;
-    ShowMessage(failure + "\nIt stays in the editor and will be saved at the next try.");
+    FEditNotice.clear();
+    ShowLastingWord();
 }
 
-void TfrMain::ShowSaveState() {
-    if (FSaveFailing)
-        StatusBarPanel0->setText(kNotSaved);
-    else if (StatusBarPanel0->text() == kNotSaved)
+store::Insertion TfrMain::FitText(store::NoteField field, std::string_view text, int room) const {
+    return FSession.FitInsertion(field, text, room);
+}
+
+void TfrMain::TellFitted(store::NoteField field, bool leftOut, bool cut) {
+    const int limit =
+        field == store::NoteField::Subject ? edtSubject->maxLength() : store::kBodyMaxLength;
+    FNoticeField = field;
+    FNoticeText = field == store::NoteField::Subject ? ToStd(edtSubject->text())
+                                                     : store::ToCrLf(ToStd(memoNote->Text()));
+    if (leftOut && cut)
+        FEditNotice = LoadStr(1502);
+    else if (leftOut)
+        FEditNotice = LoadStr(1500);
+    else
+        FEditNotice = LoadStr(1501).arg(limit);
+    ShowLastingWord();
+}
+
+bool TfrMain::SaveCurrentNote(store::SaveReason reason) {
+    const store::SaveOutcome outcome = FSession.Save(reason, Now());
+    ShowSaveOutcome(outcome);
+    return outcome.saved;
+}
+
+void TfrMain::ShowSaveOutcome(const store::SaveOutcome& outcome) {
+    // A save is pending exactly while the countdown runs.
+    if (outcome.pending)
+        tmrSave->start();
+    else
+        tmrSave->stop();
+    FNoteNotSaved = outcome.notSaved;
+    ShowLastingWord();
+    if (outcome.changedRow) {
+        if (QTableWidgetItem* item = strgrNotesList->item(outcome.changedRow->slot, 0))
+            item->setText(ShownCellText(FromStd(outcome.changedRow->subject)));
+    }
+    if (!outcome.notice.empty())
+        StatusBarPanel0->setText(FromStd(outcome.notice));
+    // Told after the write, so that nothing waits for the user's answer.
+    if (!outcome.message.empty())
+        ShowMessage(FromStd(outcome.message));
+}
+
+void TfrMain::ShowLastingWord() {
+    QString word;
+    if (FNoteNotSaved)
+        word = FromStd(store::kNotSavedYet);
+    else if (!FEditNotice.isEmpty())
+        word = FEditNotice;
+    else if (FNoteCut)
+        word = LoadStr(1503);
+    if (!word.isEmpty())
+        StatusBarPanel0->setText(word);
+    // A word that no longer holds goes; a hint shown over it stays.
+    else if (!FLastingWord.isEmpty() && StatusBarPanel0->text() == FLastingWord)
         StatusBarPanel0->clear();
-}
-
-void TfrMain::RecreateNotesFileIfMissing() {
-    // A file that was never there reads as empty, and its list is empty too: the writes create
-    // it. A file that disappeared while its notes were listed would come back without the list.
-    std::error_code error;
-    if (FNotes.Count() == 0 || std::filesystem::exists(ToStd(FNotesFile), error) || error)
-        return;
-    std::vector<store::NoteHeading> headings;
-    for (int row = 0; row < FNotes.Count(); ++row) {
-        const QTableWidgetItem* subject = strgrNotesList->item(row, 0);
-        const QTableWidgetItem* date = strgrNotesList->item(row, 1);
-        headings.push_back({subject ? ToStd(subject->text()) : std::string(),
-                            date ? ToStd(date->text()) : std::string()});
-    }
-    store::WriteNotesFileAnew(NotesFile(FNotesFile), FNotes, headings);
-    ShowMessage(QString("The notes file \"%1\" was missing. Quillet has made it anew with the "
-                        "list of notes, their subjects and dates, and the note being edited; the "
-                        "texts of the other notes were in the missing file.")
-                    .arg(FNotesFile));
+    FLastingWord = word;
 }
 
 void TfrMain::tmrSaveTimer() {
-    SaveCurrentNote(SaveReason::Timer);
+    SaveCurrentNote(store::SaveReason::Timer);
 }
 
 void TfrMain::tmrCapsIndicatorTimer() {
@@ -198,18 +125,14 @@ void TfrMain::tmrCapsIndicatorTimer() {
         StatusBarPanel1->setText(text);
 }
 
-QString TfrMain::BodyText() const {
-    return TextOfDocument(memoNote->document()->toRawText());
-}
-
 int TfrMain::SaveDelay() const {
     return tmrSave->interval();
 }
 
 void TfrMain::SetSaveDelay(int milliseconds) {
     // QTimer restarts an active timer when its interval changes, as the class library's timer
-    // does: a pending save stays pending and comes due one new delay from now. An idle timer
-    // stays idle.
+    // does: a pending save stays pending and comes due one full new delay from now. An idle
+    // timer stays idle.
     const bool pending = tmrSave->isActive();
     tmrSave->setInterval(milliseconds);
     if (pending && !tmrSave->isActive())

@@ -248,6 +248,18 @@ void TfrMain::SetUpEditors() {
     pnlSubject->installEventFilter(this);
     connect(edtSubject, &QLineEdit::textChanged, this, &TfrMain::edtSubjectChange);
     connect(memoNote, &QPlainTextEdit::textChanged, this, &TfrMain::memoNoteChange);
+    // What the user puts in goes in as the note session says.
+    edtSubject->FitText = [this](std::string_view text, int room) {
+        return FitText(store::NoteField::Subject, text, room);
+    };
+    memoNote->FitText = [this](std::string_view text, int room) {
+        return FitText(store::NoteField::Body, text, room);
+    };
+    connect(edtSubject, &TSubjectEdit::Fitted, this, [this](bool leftOut, bool cut) {
+        TellFitted(store::NoteField::Subject, leftOut, cut);
+    });
+    connect(memoNote, &TNoteMemo::Fitted, this,
+            [this](bool leftOut, bool cut) { TellFitted(store::NoteField::Body, leftOut, cut); });
 
     static const char* const kBuiltInImages[6] = {":/images/first.bmp", ":/images/previous.bmp",
                                                   ":/images/next.bmp",  ":/images/last.bmp",
@@ -378,10 +390,13 @@ void TfrMain::LoadTexts() {
 bool TfrMain::event(QEvent* e) {
     switch (e->type()) {
     case QEvent::StatusTip:
-        StatusBarPanel0->setText(static_cast<QStatusTipEvent*>(e)->tip());
-        // Leaving a control brings back the word that the note is not saved.
-        if (StatusBarPanel0->text().isEmpty())
-            ShowSaveState();
+        // The word about what an insertion left out stays readable until the next edit.
+        if (FEditNotice.isEmpty()) {
+            StatusBarPanel0->setText(static_cast<QStatusTipEvent*>(e)->tip());
+            // Leaving a control brings back the word that the note is not saved.
+            if (StatusBarPanel0->text().isEmpty())
+                ShowLastingWord();
+        }
         return true;
     case QEvent::Show:
         // Start-up runs once, from the running loop, after the window is visible.
@@ -449,8 +464,9 @@ bool TfrMain::FilterListEvent(QObject* watched, QEvent* e) {
         }
         // The table's own Home and End stay in the row; in the list they are the first and the
         // last note, reached as a row selection is, saving first.
-        if ((key->key() == Qt::Key_Home || key->key() == Qt::Key_End) && FNotes.Count() > 0) {
-            const int row = key->key() == Qt::Key_Home ? 0 : FNotes.FLastIndex;
+        if ((key->key() == Qt::Key_Home || key->key() == Qt::Key_End) &&
+            FSession.List().Count() > 0) {
+            const int row = key->key() == Qt::Key_Home ? 0 : FSession.List().FLastIndex;
             strgrNotesList->setCurrentCell(row, std::max(0, strgrNotesList->currentColumn()));
             return true;
         }

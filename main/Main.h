@@ -5,9 +5,9 @@
 // texts, events), StartUpExit.cpp, NotesList.cpp, Editing.cpp, AddRemove.cpp, Layout.cpp,
 // Tray.cpp, DialogsView.cpp (the window as the dialogs see it).
 
+#include "main/NoteEdits.h"
 #include "platform/DialogsView.h"
-#include "store/NoteList.h"
-#include "store/NoteModel.h"
+#include "store/NoteSession.h"
 #include "store/StartUp.h"
 #include "ui_Main.h"
 
@@ -44,8 +44,6 @@ public:
     QString FExePath;
     QString FExeDir;
     int FListWidth = 0;
-    store::NoteList FNotes; // FNotes.FNoteIds, FNotes.FLastIndex
-    std::int32_t FCurrentNote = -1;
     bool FDontPromptRemoval = false;
     bool FListReady = false;
 
@@ -75,6 +73,9 @@ public:
     void SaveAndExit();
     void LoadTexts();
 
+    // The notes in memory (FNoteIds, FLastIndex) and the note being edited (FCurrentNote).
+    const store::NoteSession& Session() const { return FSession; }
+
     void FillNotesList() override;
     void UpdateNotesCount();
     void ShowNote(std::int32_t id) override;
@@ -83,20 +84,15 @@ public:
     void NextNote();
     void LastNote();
 
-    // Restarts the countdown for the user's own edit; `userEdit` false (a note being shown) only
-    // refreshes the character count: showing a note never makes it pending.
-    void NoteChange(bool userEdit = true);
+    // Restarts the countdown when an edit made a save pending, and shows the body's length.
+    void NoteChange(bool pending);
 
-    // Why a save is asked for: the countdown, a save point of the user's (a move, an addition,
-    // closing the window), or the program's end.
-    enum class SaveReason { Timer, SavePoint, Ending };
-    // Writes the pending note. False when the write failed: the text stays in the editor and the
-    // save stays pending; a move that needed it must not happen. The user is told once for a run
-    // of failed countdowns (the status bar keeps saying that the note is not saved), and at each
-    // save point that fails. While the program is ending a failure only tells the user.
-    bool SaveCurrentNote(SaveReason reason = SaveReason::SavePoint);
+    // Writes the pending note (the session decides what and when) and shows the outcome. False
+    // when the write failed: the text stays in the editor and the save stays pending; a move
+    // that needed it must not happen.
+    bool SaveCurrentNote(store::SaveReason reason = store::SaveReason::SavePoint);
     // The body as the editor holds it, every character kept, lines separated by LF.
-    QString BodyText() const;
+    QString BodyText() const { return memoNote->Text(); }
 
     void AddNote();
     void RemoveNote();
@@ -178,7 +174,7 @@ private:
 
     // The view of start-up and the exit save (StartUpExit.cpp).
     void SetCaption(const std::string& caption) override;
-    void PrepareWindow(std::uint32_t idSeed) override;
+    void PrepareWindow() override;
     void Tell(const std::string& text) override;
     void EndProgram() override;
     bool ProgramEnding() const override;
@@ -186,7 +182,7 @@ private:
     void SetProfileName(const std::string& name) override;
     void SetNotesFile(const std::string& path) override;
     bool AskProfile() override;
-    store::NoteList& Notes() override;
+    store::NoteSession& Notes() override;
     void ApplyGeometry(const store::Geometry& geometry) override;
     int ListPaneWidth() const override;
     void SetListWidth(int width) override;
@@ -214,14 +210,15 @@ private:
     // Editing and saving (Editing.cpp).
     void edtSubjectChange();
     void memoNoteChange();
-    void KeepBodyWithinLimits();
-    void TellLeftOut();
-    void TellSaveFailure(const QString& failure, SaveReason reason);
-    void ShowSaveState();
-    // Before a write to the notes file: a file that vanished while its list was held in memory
-    // is made anew from what the window still holds, and the user is told. Raises when that
-    // fails.
-    void RecreateNotesFileIfMissing();
+    // Shows a save's outcome: the countdown, the status word, the list's subject, the message.
+    void ShowSaveOutcome(const store::SaveOutcome& outcome);
+    // An insertion left something out or was cut: the word stays until the next edit.
+    void TellFitted(store::NoteField field, bool leftOut, bool cut);
+    void EndEditNotice(store::NoteField field, const std::string& text);
+    // The lasting word of the status bar's first panel: the note not saved, what an insertion
+    // left out, or a note too long to edit; none clears it.
+    void ShowLastingWord();
+    store::Insertion FitText(store::NoteField field, std::string_view text, int room) const;
 
     // Layout and view options (Layout.cpp).
     void SetListPaneWidth(int width);
@@ -237,20 +234,20 @@ private:
     bool FStartUpDone = false;
     bool FProfileRestored = false;
     bool FLoadingNote = false;
-    bool FFilteringBody = false;
     int FPressedRowBefore = -1;
-    QString FLastBody;
     QPoint FLastFramePos;
-    store::NoteIdGenerator FIdGenerator;
-    // The note's fields as read and as first shown: a field the user did not edit is written
-    // back as it was read, so that every byte of it survives.
-    std::string FReadSubject, FReadBody;
-    QString FShownSubject, FShownBody;
-    // A run of failed saves: whether the user has been told, and when the countdown last
-    // tried, so that a failing save neither repeats its box nor spins.
-    bool FSaveFailing = false;
-    bool FSaveFailureTold = false;
-    qint64 FLastFailedTry = 0;
+    store::NoteSession FSession;
+    // The body's length as last shown or edited, so that a change of the subject need not read
+    // the body again.
+    int FBodyLength = 0;
+    // What the status bar's first panel says until it no longer holds.
+    bool FNoteNotSaved = false;
+    bool FNoteCut = false;
+    QString FEditNotice;
+    // The field and text the insertion told about left.
+    store::NoteField FNoticeField = store::NoteField::Body;
+    std::string FNoticeText;
+    QString FLastingWord;
     // The widest date text of the list, in the date label's font.
     int FDateTextWidth = 0;
     // The geometry as stored in the profile and as applied after fitting it to the screen.

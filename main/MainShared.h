@@ -2,7 +2,6 @@
 // What the main window's units share among themselves; not for other folders.
 
 #include "platform/Text.h"
-#include "store/IniFile.h"
 
 #include <QString>
 
@@ -13,12 +12,16 @@ inline constexpr int kNavBarHeight = 49;
 inline constexpr int kSubjectBarHeight = 39;
 inline constexpr int kRightPaneMinimum = 30;
 
-// The lasting word in the hint panel while the note on screen could not be saved.
-inline const QString kNotSaved = QStringLiteral("This note is not saved yet");
+// A field longer than this is shown cut, in a read-only editor, and kept as the file holds it:
+// one line of a hundred thousand characters takes the editor a second to lay out (word wrap
+// makes it grow with the square of the length), and a shut-down would wait for it. Ten times
+// the longest body a user can type still lays out in a few milliseconds.
+inline constexpr int kLongestShownText = 10000;
+// A list cell or the date label shows a few dozen characters; measuring more only costs time.
+inline constexpr int kLongestCellText = 500;
 
-// The notes file, opened for one operation.
-inline store::IniFile NotesFile(const QString& path) {
-    return store::IniFile(ToStd(path));
+inline QString ShownCellText(const QString& text) {
+    return text.size() > kLongestCellText ? text.left(kLongestCellText) : text;
 }
 
 } // namespace mainwindow

@@ -4,7 +4,6 @@
 
 #include "main/MainShared.h"
 #include "platform/StringTable.h"
-#include "store/NoteModel.h"
 
 #include <QSignalBlocker>
 #include <QTimer>
@@ -12,58 +11,68 @@
 using namespace mainwindow;
 
 void TfrMain::FillNotesList() {
+    const store::NoteList& list = FSession.List();
     FListReady = false;
-    strgrNotesList->setRowCount(FNotes.Count());
+    strgrNotesList->setRowCount(list.Count());
     FListReady = true;
     strgrNotesList->setHorizontalHeaderLabels({LoadStr(332), LoadStr(336)});
 
-    const store::NoteHeadings headings = store::ReadNoteHeadings(NotesFile(FNotesFile), FNotes);
+    // The headings come from the session, which holds every listed note: no file is read.
     const QSignalBlocker block(strgrNotesList);
-    for (int row = 0; row < headings.Count(); ++row) {
-        strgrNotesList->setItem(row, 0, new QTableWidgetItem(FromStd(headings.Subject(row))));
-        strgrNotesList->setItem(row, 1, new QTableWidgetItem(FromStd(headings.Date(row))));
+    for (int row = 0; row < list.Count(); ++row) {
+        const store::HeldNote& note = FSession.Held(row);
+        strgrNotesList->setItem(row, 0,
+                                new QTableWidgetItem(ShownCellText(FromStd(note.subject.text))));
+        strgrNotesList->setItem(row, 1,
+                                new QTableWidgetItem(ShownCellText(FromStd(note.date.text))));
     }
     FitDateTexts();
     UpdateNotesCount();
 }
 
 void TfrMain::UpdateNotesCount() {
-    ListStatusBar->setText(QString::number(FNotes.Count()) + " notes");
+    ListStatusBar->setText(QString::number(FSession.List().Count()) + " notes");
 }
 
 void TfrMain::ShowNote(std::int32_t id) {
-    const store::NoteText note = store::ReadNote(NotesFile(FNotesFile), id);
+    const store::NoteTexts note = FSession.Show(id);
 
-    edtSubject->setReadOnly(false);
-    memoNote->setReadOnly(false);
-    FLoadingNote = true;
     const QString subject = FromStd(note.subject);
+    const QString body = FromStd(store::ToLf(note.body));
+    const bool subjectCut = subject.size() > kLongestShownText;
+    const bool bodyCut = body.size() > kLongestShownText;
+    FLoadingNote = true;
     // The limit is for typing: a longer subject written by another program is shown whole, or
     // its end would be cut off and saved so.
-    edtSubject->setMaxLength(std::max<int>(store::kSubjectMaxLength, subject.size()));
-    if (edtSubject->text() != subject)
-        edtSubject->setText(subject);
-    lblDate->setText(FromStd(note.date));
-    const QString body = FromCrLf(FromStd(note.body));
+    const int shownLength =
+        static_cast<int>(std::min<qsizetype>(subject.size(), kLongestShownText));
+    edtSubject->setMaxLength(std::max(store::kSubjectMaxLength, shownLength));
+    const QString shownSubject = subjectCut ? subject.left(kLongestShownText) : subject;
+    if (edtSubject->text() != shownSubject)
+        edtSubject->setText(shownSubject);
+    lblDate->setText(ShownCellText(FromStd(note.date)));
+    const QString shownBody = bodyCut ? body.left(kLongestShownText) : body;
     // setPlainText raises the change event even for the same text.
-    if (BodyText() != body)
-        memoNote->setPlainText(body);
+    if (BodyText() != shownBody)
+        memoNote->setPlainText(shownBody);
     FLoadingNote = false;
-    FLastBody = BodyText();
-    FReadSubject = note.subject;
-    FReadBody = note.body;
-    FShownSubject = edtSubject->text();
-    FShownBody = FLastBody;
+    // A field shown in part cannot be edited: it stays as the file holds it.
+    edtSubject->setReadOnly(subjectCut);
+    memoNote->setReadOnly(bodyCut);
+    FNoteCut = subjectCut || bodyCut;
+    // As the editor counts it (a lone CR written by another program is a line break there);
+    // a body shown in part counts whole.
+    FBodyLength = store::BodyLength(bodyCut ? note.body : ToStd(BodyText()));
+    StatusBarPanel2->setText("Chars: " + QString::number(FBodyLength));
     PlaceDateLabel();
 
     // The note shown has no edits of its own; a countdown left from a removed note's edits,
     // which went with it, ends here.
     tmrSave->stop();
-    FSaveFailing = false;
-    FSaveFailureTold = false;
-    ShowSaveState();
+    FNoteNotSaved = false;
+    FEditNotice.clear();
+    ShowLastingWord();
 
-    FCurrentNote = id;
     SelectRowOfCurrentNote();
 }
 
@@ -75,12 +84,11 @@ void TfrMain::ShowNoNote() {
     FLoadingNote = false;
     edtSubject->setReadOnly(true);
     memoNote->setReadOnly(true);
-    FCurrentNote = -1;
     tmrSave->stop();
 }
 
 void TfrMain::SelectRowOfCurrentNote() {
-    const int slot = FNotes.SlotOf(FCurrentNote);
+    const int slot = FSession.List().SlotOf(FSession.CurrentNote());
     if (slot < 0)
         return;
     const QSignalBlocker blockTable(strgrNotesList);
@@ -95,21 +103,22 @@ void TfrMain::SelectRowOfCurrentNote() {
 }
 
 void TfrMain::strgrNotesListSelectCell(int row) {
-    if (!FListReady || row < 0 || row > FNotes.FLastIndex)
+    if (!FListReady || row < 0 || row > FSession.List().FLastIndex)
         return;
-    if (!SaveCurrentNote()) {
-        SelectRowOfCurrentNote();
-        return;
-    }
-    ShowNote(FNotes.FNoteIds[static_cast<size_t>(row)]);
+    const store::MoveOutcome outcome = FSession.Select(row, store::NoteSession::Clock::now());
+    ShowSaveOutcome(outcome.save);
+    if (outcome.show)
+        ShowNote(*outcome.show);
+    else if (!outcome.save.saved)
+        SelectRowOfCurrentNote(); // the note left could not be saved: it stays
 }
 
 void TfrMain::MoveTo(store::Move move) {
     // The note left is saved first; a save that failed keeps it on screen.
-    if (!SaveCurrentNote())
-        return;
-    if (const std::optional<std::int32_t> id = store::NoteAfterMove(FNotes, FCurrentNote, move))
-        ShowNote(*id);
+    const store::MoveOutcome outcome = FSession.Move(move, store::NoteSession::Clock::now());
+    ShowSaveOutcome(outcome.save);
+    if (outcome.show)
+        ShowNote(*outcome.show);
 }
 
 void TfrMain::FirstNote() {

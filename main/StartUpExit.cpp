@@ -17,12 +17,46 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <cstdio>
+
 using namespace mainwindow;
+
+namespace {
+
+// A Wayland compositor that goes away ends the program at once (_exit, after this warning, on
+// the connection's own thread): nothing of the program's runs after it, so the pending note is
+// written from here. An X server that goes away ends it through exit(), which the session's own
+// hook serves.
+QtMessageHandler previousHandler = nullptr;
+
+void SaveWhenTheDisplayGoes(QtMsgType type, const QMessageLogContext& context,
+                            const QString& message) {
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("The Wayland connection "))) {
+        const std::string failure = store::NoteSession::SaveAtProcessEnd();
+        if (!failure.empty())
+            std::fprintf(stderr, "Quillet: %s\n", failure.c_str());
+    }
+    if (previousHandler)
+        previousHandler(type, context, message);
+}
+
+// Once a process: the session's own hook (atexit) and the warning's.
+void GuardPendingNoteAtProcessEnd(store::NoteSession& session) {
+    session.GuardProcessEnd();
+    static const bool installed = [] {
+        previousHandler = qInstallMessageHandler(SaveWhenTheDisplayGoes);
+        return true;
+    }();
+    (void)installed;
+}
+
+} // namespace
 
 void TfrMain::StartUp() {
     if (FStartUpDone)
         return;
     FStartUpDone = true;
+    GuardPendingNoteAtProcessEnd(FSession);
     FExePath = QCoreApplication::applicationFilePath();
     FExeDir = FExePath.left(FExePath.lastIndexOf('/') + 1);
     store::Registry reg = xdg::HiveRegistry();
@@ -38,10 +72,9 @@ void TfrMain::SetCaption(const std::string& caption) {
     setWindowTitle(FromStd(caption));
 }
 
-void TfrMain::PrepareWindow(std::uint32_t idSeed) {
+void TfrMain::PrepareWindow() {
     LoadTexts();
     FListReady = true;
-    FIdGenerator.Seed(idSeed);
 }
 
 void TfrMain::Tell(const std::string& text) {
@@ -73,8 +106,8 @@ bool TfrMain::AskProfile() {
     return RunProfileDialog && RunProfileDialog();
 }
 
-store::NoteList& TfrMain::Notes() {
-    return FNotes;
+store::NoteSession& TfrMain::Notes() {
+    return FSession;
 }
 
 void TfrMain::SetProfileRestored() {
@@ -122,7 +155,7 @@ void TfrMain::ApplyStoredFont(store::FontTarget target, const store::FontValues&
 }
 
 bool TfrMain::SaveCurrentNoteAtExit() {
-    return SaveCurrentNote(SaveReason::Ending);
+    return SaveCurrentNote(store::SaveReason::Ending);
 }
 
 store::ExitValues TfrMain::CurrentExitValues() const {
@@ -132,7 +165,7 @@ store::ExitValues TfrMain::CurrentExitValues() const {
     const store::WindowRect now{frame.x(), frame.y(), width(), height()};
     const store::WindowRect saved = store::RectToSave(FStoredGeometry, FAppliedGeometry, now);
     store::ExitValues values;
-    values.last = FCurrentNote;
+    values.last = FSession.CurrentNote();
     values.left = saved.left;
     values.top = saved.top;
     values.width = saved.width;

@@ -233,6 +233,33 @@ void IniFile::EraseSection(std::string_view section) {
     Store(path_, text);
 }
 
+IniFile::Written IniFile::WriteChanges(const std::vector<Change>& changes) {
+    for (const Change& change : changes) {
+        CheckSectionName(path_, change.section);
+        if (change.key) {
+            CheckKey(path_, *change.key, change.value);
+        }
+    }
+    Written written{ReadText(path_), {}};
+    const std::string before = written.bytes;
+    for (const Change& change : changes) {
+        if (change.key) {
+            Apply(written.bytes, change.section, *change.key, change.value);
+            continue;
+        }
+        const Location where = Locate(written.bytes, change.section, std::nullopt);
+        if (where.sectionFound) {
+            written.bytes.erase(where.header->begin, where.sectionEnd - where.header->begin);
+        }
+    }
+    if (written.bytes != before) {
+        written.stamp = WriteFileAtomically(path_, written.bytes, WriteOptions{0600, true, false});
+    } else if (const auto stamp = StampOf(path_)) {
+        written.stamp = *stamp;
+    }
+    return written;
+}
+
 bool IniFile::SectionExists(std::string_view section) const {
     const std::string_view wanted = Trim(section);
     bool found = false;

@@ -2,12 +2,14 @@
 // The INI layer with Windows profile semantics. Each operation opens the file by path, reads or
 // writes, and is done: nothing is cached. Values are raw bytes (the notes file is Windows-1252).
 
+#include "store/FileIo.h"
 #include "store/StoreError.h"
 
 #include <cstddef>
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -60,6 +62,23 @@ public:
     // write: all of them reach the file or none. Any refused name or value changes nothing.
     void WriteStrings(std::string_view section,
                       const std::vector<std::pair<std::string_view, std::string_view>>& values);
+
+    // One change of a write: `key` of `section` set to `value`, or without a key the whole
+    // section erased.
+    struct Change {
+        std::string_view section;
+        std::optional<std::string_view> key;
+        std::string_view value;
+    };
+    // The file as a write left it: its bytes and its stamp.
+    struct Written {
+        std::string bytes;
+        FileStamp stamp;
+    };
+    // Applies `changes` in their order, as WriteString and EraseSection do, with one atomic
+    // write: all of them reach the file or none. Any refused name or value changes nothing. An
+    // unchanged file is not rewritten (its stamp is then the one it has).
+    Written WriteChanges(const std::vector<Change>& changes);
 
 private:
     std::filesystem::path path_;

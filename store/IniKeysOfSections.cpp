@@ -2,8 +2,11 @@
 
 #include "store/FileIo.h"
 #include "store/IniLines.h"
+#include "store/IniText.h"
+#include "store/Lines.h"
 
-#include <cstdint>
+#include <string>
+#include <unordered_map>
 
 namespace store {
 
@@ -11,92 +14,54 @@ using namespace ini;
 
 namespace {
 
-// FNV-1a over the folded name, so that names differing in case meet in one slot.
-std::size_t HashName(std::string_view name) {
-    std::uint64_t hash = 14695981039346656037ULL;
-    for (const char c : name) {
-        hash = (hash ^ static_cast<unsigned char>(Lower(c))) * 1099511628211ULL;
+std::string FoldedName(std::string_view name) {
+    std::string folded(name);
+    for (char& c : folded) {
+        c = Lower(c);
     }
-    // FNV's low bits mix poorly for names that differ in one digit; the table uses low bits.
-    hash ^= hash >> 33;
-    hash *= 0xFF51AFD7ED558CCDULL;
-    hash ^= hash >> 33;
-    return static_cast<std::size_t>(hash);
+    return folded;
 }
 
-// The wanted section names, found by hash: each slot holds 1 + the index of the first wanted
-// section of its name, 0 when free; `sameAs` chains later indices that repeat a name.
+// The wanted section names: the first index of each name, and later indices that repeat it
+// chained from it. At most a full note list is wanted, for which a standard map is quick enough.
 class WantedSections {
 public:
     explicit WantedSections(const std::vector<std::string>& sections)
-        : names_(sections.size()), hashes_(sections.size()), sameAs_(sections.size(), kNone) {
-        std::size_t slots = 16;
-        while (slots < sections.size() * 2) {
-            slots *= 2;
-        }
-        table_.assign(slots, 0);
+        : sameAs_(sections.size(), kNone) {
+        first_.reserve(sections.size());
+        std::vector<std::size_t> last(sections.size(), kNone);
         for (std::size_t i = 0; i < sections.size(); ++i) {
-            names_[i] = Trim(sections[i]);
-            hashes_[i] = HashName(names_[i]);
-            const std::size_t first = Find(names_[i], hashes_[i], true, i);
-            if (first == i) {
-                ++distinct_;
+            const auto [at, added] = first_.try_emplace(FoldedName(Trim(sections[i])), i);
+            if (added) {
+                last[i] = i;
             } else {
-                std::size_t last = first;
-                while (sameAs_[last] != kNone) {
-                    last = sameAs_[last];
-                }
-                sameAs_[last] = i;
+                sameAs_[last[at->second]] = i;
+                last[at->second] = i;
             }
         }
     }
 
     // The first wanted index of `name`, or kNone.
     std::size_t Lookup(std::string_view name) const {
-        return Find(name, HashName(name), false, kNone);
+        const auto found = first_.find(FoldedName(name));
+        return found == first_.end() ? kNone : found->second;
     }
     std::size_t Next(std::size_t index) const { return sameAs_[index]; }
     // How many different names are wanted.
-    std::size_t Distinct() const { return distinct_; }
+    std::size_t Distinct() const { return first_.size(); }
 
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
 private:
-    std::size_t Find(std::string_view name, std::size_t hash, bool insert,
-                     std::size_t index) const {
-        const std::size_t mask = table_.size() - 1;
-        for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-            const std::uint32_t held = table_[slot];
-            if (held == 0) {
-                if (insert) {
-                    table_[slot] = static_cast<std::uint32_t>(index + 1);
-                    return index;
-                }
-                return kNone;
-            }
-            if (hashes_[held - 1] == hash && SameName(names_[held - 1], name)) {
-                return held - 1;
-            }
-        }
-    }
-
-    std::vector<std::string_view> names_;
-    std::vector<std::size_t> hashes_;
+    std::unordered_map<std::string, std::size_t> first_;
     std::vector<std::size_t> sameAs_;
-    std::size_t distinct_ = 0;
-    mutable std::vector<std::uint32_t> table_;
 };
 
-} // namespace
-
-void IniFile::ReadKeysOfSections(const std::vector<std::string>& sections,
-                                 const std::vector<std::string_view>& keys,
-                                 const FoundValue& found) const {
-    if (sections.empty() || keys.empty()) {
-        // Still reports a file that cannot be read.
-        ForEachLineOfFile(path_, [](std::string_view) { return false; });
-        return;
-    }
+// The scan shared by the file and the text: `forEachLine(visit)` hands out the lines.
+template <typename ForEachLine>
+void ScanKeysOfSections(ForEachLine forEachLine, const std::vector<std::string>& sections,
+                        const std::vector<std::string_view>& keys,
+                        const IniFile::FoundValue& found) {
     const WantedSections wanted(sections);
     std::vector<std::string_view> wantedKeys;
     wantedKeys.reserve(keys.size());
@@ -107,7 +72,7 @@ void IniFile::ReadKeysOfSections(const std::vector<std::string>& sections,
     std::vector<char> valueSeen(sections.size() * keys.size(), 0);
     std::size_t sectionsSeen = 0;
     std::size_t current = WantedSections::kNone;
-    ForEachLineOfFile(path_, [&](std::string_view line) {
+    forEachLine([&](std::string_view line) {
         const Classified c = Classify(line);
         if (c.kind == LineKind::Section) {
             // Past the last wanted section nothing more can be read: later sections of a name
@@ -136,6 +101,35 @@ void IniFile::ReadKeysOfSections(const std::vector<std::string>& sections,
         }
         return true;
     });
+}
+
+} // namespace
+
+void IniFile::ReadKeysOfSections(const std::vector<std::string>& sections,
+                                 const std::vector<std::string_view>& keys,
+                                 const FoundValue& found) const {
+    if (sections.empty() || keys.empty()) {
+        // Still reports a file that cannot be read.
+        ForEachLineOfFile(path_, [](std::string_view) { return false; });
+        return;
+    }
+    ScanKeysOfSections([this](auto visit) { ForEachLineOfFile(path_, visit); }, sections, keys,
+                       found);
+}
+
+void ReadKeysOfSectionsInText(std::string_view text, const std::vector<std::string>& sections,
+                              const std::vector<std::string_view>& keys,
+                              const IniFile::FoundValue& found) {
+    if (sections.empty() || keys.empty()) {
+        return;
+    }
+    ScanKeysOfSections(
+        [text](auto visit) {
+            ForEachLine(text, [&](const Line& line) {
+                return visit(text.substr(line.begin, line.end - line.begin));
+            });
+        },
+        sections, keys, found);
 }
 
 } // namespace store

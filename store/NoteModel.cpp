@@ -69,12 +69,24 @@ bool AppendNote(NoteList& list, std::int32_t id) {
 
 std::int32_t DrawNewNoteId(const NoteList& list, NoteIdGenerator& generator,
                            const std::function<bool(std::int32_t)>& taken) {
-    // The bound keeps a file whose sections hold nearly every ID from stalling the addition.
-    std::int32_t id = DrawNewNoteId(list, generator);
-    for (int draw = 0; draw < 1 << 16 && taken(id); ++draw) {
-        id = DrawNewNoteId(list, generator);
+    // The list holds at most 250 of the 32768 values and the generator visits all of them, so a
+    // free one soon comes; the bound only guards against a list that was filled by hand.
+    int refused = 0;
+    for (int draw = 0; draw < 1 << 20; ++draw) {
+        const std::int32_t id = generator.Next();
+        if (list.SlotOf(id) >= 0) {
+            continue;
+        }
+        if (!taken || !taken(id) || ++refused > 1 << 16) {
+            return id;
+        }
     }
-    return id;
+    for (std::int32_t id = 0; id <= 0x7FFF; ++id) {
+        if (list.SlotOf(id) < 0) {
+            return id;
+        }
+    }
+    throw StoreError("No free note ID is left");
 }
 
 } // namespace store

@@ -30,10 +30,11 @@ std::optional<int> SlotOfAddition(const NoteList& list);
 // Appends `id` after the last slot; false when the list is full.
 bool AppendNote(NoteList& list, std::int32_t id);
 
-// Draws until the ID is in no slot and `taken` (for example: a section of the notes file that the
-// list does not name) says it is free. After 65,536 draws that `taken` refused, the last one
-// drawn is given. Raises StoreError when the list holds every ID.
+// A new note's ID: drawn until it is in no slot and `taken` (when given: for example, a section
+// of the notes file that the list does not name) says it is free. After 65,536 draws that
+// `taken` refused, the last one drawn is given, so that a file holding nearly every ID cannot
+// stall an addition. Raises StoreError when the list holds every ID.
 std::int32_t DrawNewNoteId(const NoteList& list, NoteIdGenerator& generator,
-                           const std::function<bool(std::int32_t)>& taken);
+                           const std::function<bool(std::int32_t)>& taken = {});
 
 } // namespace store

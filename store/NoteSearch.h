@@ -27,6 +27,7 @@
 
 #include "store/NoteList.h"
 #include "store/NoteModel.h"
+#include "store/NoteText.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -37,8 +38,6 @@
 #include <vector>
 
 namespace store {
-
-enum class NoteField : std::uint8_t { Subject, Body };
 
 // Where a match lies: [begin, end) in editor positions of one field.
 struct MatchRange {

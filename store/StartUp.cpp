@@ -104,11 +104,18 @@ void RestoreWindow(MainView& view, const Registry& reg) {
             // A picture that cannot be restored leaves the built-in one, without a word.
         }
     }
+    // A delay the options dialog would refuse (0 saves at every turn of the event loop, a
+    // negative one never) counts as unreadable.
+    int delay = layout::kDefaultSaveDelai;
     try {
-        view.SetSaveDelay(reg.ReadInteger(layout::kSaveDelai));
+        delay = reg.ReadInteger(layout::kSaveDelai);
     } catch (const StoreError&) {
-        view.SetSaveDelay(layout::kDefaultSaveDelai);
+        delay = layout::kDefaultSaveDelai;
     }
+    if (delay < layout::kMinSaveDelai || delay > layout::kMaxSaveDelai) {
+        delay = layout::kDefaultSaveDelai;
+    }
+    view.SetSaveDelay(delay);
     try {
         view.SetDontPromptRemoval(reg.ReadBool(layout::kDontPromptRemoval));
     } catch (const StoreError&) {
@@ -146,10 +153,10 @@ bool LoadProfile(MainView& view, Registry& reg, const std::string& profile, std:
         // A save killed part-way leaves its temporary copy; the lock says no save of ours is
         // under way now.
         RemoveLeftoverTemporaries(notesFile);
-        report = LoadNoteIds(IniFile(notesFile), view.Notes());
+        report = view.Notes().Open(notesFile);
         view.FillNotesList();
         RestoreWindow(view, *key);
-        startNote = ChooseStartNote(*key, view.Notes());
+        startNote = ChooseStartNote(*key, view.Notes().List());
         view.SetProfileRestored();
     } catch (const std::exception&) {
         End(view, kUnknownError);
@@ -198,8 +205,8 @@ FirstRunKeys CreateFirstRunKeys(Registry& reg) {
 
 void RunStartUp(MainView& view, Registry& reg, const std::string& exePath) {
     view.SetCaption(std::string(kCaption));
-    view.PrepareWindow(static_cast<std::uint32_t>(std::time(nullptr)));
-    view.Notes().FLastIndex = -1;
+    view.PrepareWindow();
+    view.Notes().SeedIds(static_cast<std::uint32_t>(std::time(nullptr)));
 
     // A settings file that cannot be read is never written over: say which and why.
     try {

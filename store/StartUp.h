@@ -2,7 +2,7 @@
 // The main window's start-up sequence and exit save, decided without the windows: they run over
 // the small view below, which the main window implements and tests record.
 
-#include "store/NoteList.h"
+#include "store/NoteSession.h"
 #include "store/Registry.h"
 #include "store/Settings.h"
 
@@ -21,9 +21,8 @@ public:
     virtual ~MainView() = default;
 
     virtual void SetCaption(const std::string& caption) = 0;
-    // The window's texts are loaded, its list is ready to take selections and new note IDs are
-    // drawn from `idSeed`.
-    virtual void PrepareWindow(std::uint32_t idSeed) = 0;
+    // The window's texts are loaded and its list is ready to take selections.
+    virtual void PrepareWindow() = 0;
     // The plain message box.
     virtual void Tell(const std::string& text) = 0;
     // Asks the program to end: no later step of start-up runs.
@@ -38,9 +37,9 @@ public:
     // Shows the profile dialog; true when it closed with OK, having set the profile name.
     virtual bool AskProfile() = 0;
 
-    // The note list in memory (FNoteIds, FLastIndex), and the notes list on screen rebuilt from
-    // it and the notes file.
-    virtual NoteList& Notes() = 0;
+    // The notes in memory and the one being edited, and the notes list on screen rebuilt from
+    // them.
+    virtual NoteSession& Notes() = 0;
     virtual void FillNotesList() = 0;
 
     // The window's place and size and the list pane's width; then what the pane really got.

@@ -7,6 +7,7 @@
 #include "store/FileIo.h"
 #include "store/FileIoParts.h"
 #include "store/NoteModel.h"
+#include "store/NoteText.h"
 #include "store/SysCalls.h"
 
 #include <algorithm>

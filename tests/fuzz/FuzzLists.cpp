@@ -3,6 +3,7 @@
 #include "FuzzSupport.h"
 #include "store/IniFile.h"
 #include "store/NoteList.h"
+#include "store/NoteText.h"
 #include "store/Profiles.h"
 
 #include <algorithm>

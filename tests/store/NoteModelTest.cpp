@@ -97,6 +97,19 @@ TEST(NoteModelTest, TheIdDrawnIsFreeInTheListAndTheFile) {
     EXPECT_GE(id, 0);
     EXPECT_LE(id, 32767);
 
+    // The same seed yields the listed IDs first: the draw must step past every one of them.
+    NoteList full;
+    store::NoteIdGenerator filler(99);
+    for (int slot = 0; slot < store::NOTES_CAPACITY; ++slot) {
+        full.FNoteIds[static_cast<std::size_t>(slot)] = filler.Next();
+        full.FLastIndex = slot;
+    }
+    store::NoteIdGenerator same(99);
+    const std::int32_t past = store::DrawNewNoteId(full, same);
+    EXPECT_EQ(full.SlotOf(past), -1);
+    EXPECT_GE(past, 0);
+    EXPECT_LE(past, 32767);
+
     // A file that takes every ID still lets the addition go on.
     store::NoteIdGenerator any(7);
     const std::int32_t drawn =

@@ -1,4 +1,5 @@
 #include "store/NoteSearch.h"
+#include "store/NoteSession.h"
 
 #include "TempDir.h"
 #include "store/IniFile.h"
@@ -256,7 +257,9 @@ TEST(NoteSearchTest, ANoteReadFromTheFileIsSearchedAsShown) {
                                   "Note=Stra\xDF"
                                   "e\xB6\xB6\x8Akoda \xB6\xB6\xB6\x9E"
                                   "ena\r\n");
-    const store::NoteText note = store::ReadNote(store::IniFile(dir / "notes.ini"), 7);
+    store::NoteSession session;
+    session.Open(dir / "notes.ini");
+    const store::NoteTexts note = session.Show(7);
     const PreparedNote prepared(note.subject, note.body);
 
     const MatchCase cases[] = {

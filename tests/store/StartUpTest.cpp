@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -26,7 +27,7 @@ public:
     std::vector<std::string> calls;
     std::string profile;
     std::string notesFile;
-    NoteList notes;
+    std::unique_ptr<NoteSession> notes = std::make_unique<NoteSession>();
     bool ending = false;
     bool restored = false;
     // The profile dialog's answer: the name chosen, or nullopt for its close box.
@@ -54,7 +55,7 @@ public:
     }
 
     void SetCaption(const std::string& caption) override { Log("caption " + caption); }
-    void PrepareWindow(std::uint32_t) override { Log("prepare"); }
+    void PrepareWindow() override { Log("prepare"); }
     void Tell(const std::string& text) override { Log("message " + text); }
     void EndProgram() override {
         ending = true;
@@ -70,8 +71,8 @@ public:
             profile = *dialogAnswer;
         return dialogAnswer.has_value();
     }
-    NoteList& Notes() override { return notes; }
-    void FillNotesList() override { Log("fill " + std::to_string(notes.Count())); }
+    NoteSession& Notes() override { return *notes; }
+    void FillNotesList() override { Log("fill " + std::to_string(notes->List().Count())); }
     void ApplyGeometry(const Geometry& g) override {
         std::ostringstream line;
         line << "geometry " << g.left << ',' << g.top << ' ' << g.width << 'x' << g.height
@@ -244,6 +245,14 @@ TEST_F(StartUpTest, EachGroupFallsBackAlone) {
          "view LWBNS"},
         {"delay of another kind", [](Registry& r) { r.WriteString(layout::kSaveDelai, "100"); },
          "delay 5000"},
+        {"delay 0", [](Registry& r) { r.WriteInteger(layout::kSaveDelai, 0); }, "delay 5000"},
+        {"delay -1", [](Registry& r) { r.WriteInteger(layout::kSaveDelai, -1); }, "delay 5000"},
+        {"delay above the dialog's range",
+         [](Registry& r) { r.WriteInteger(layout::kSaveDelai, 10001); }, "delay 5000"},
+        {"delay at the top of the range",
+         [](Registry& r) { r.WriteInteger(layout::kSaveDelai, 10000); }, "delay 10000"},
+        {"delay at the bottom of the range",
+         [](Registry& r) { r.WriteInteger(layout::kSaveDelai, 1); }, "delay 1"},
         {"prompt missing", [](Registry&) {}, "dont prompt off"},
         {"font: the third value of another kind",
          [](Registry& r) {

@@ -101,7 +101,7 @@ private slots:
 
         // The keys stay on the note; and the design's tab order stays: Tab never lands in the
         // list.
-        QCOMPARE(w->FCurrentNote, 1);
+        QCOMPARE(w->Session().CurrentNote(), 1);
         QVERIFY(!w->tmrSave->isActive());
         for (int i = 0; i < 6; ++i) {
             Press(Qt::Key_Tab);
@@ -136,7 +136,7 @@ private slots:
         QVERIFY(w->strgrNotesList->hasFocus());
 
         Press(static_cast<Qt::Key>(key));
-        QCOMPARE(w->FCurrentNote, to);
+        QCOMPARE(w->Session().CurrentNote(), to);
         QCOMPARE(w->strgrNotesList->currentRow(), to - 1);
         QVERIFY(w->strgrNotesList->hasFocus());
         const QString stored = NoteField(app.NotesPath(), from, "Note");
@@ -160,13 +160,13 @@ private slots:
         Press(Qt::Key_Down);
 
         Press(Qt::Key_Insert);
-        QCOMPARE(w->FNotes.Count(), 4);
+        QCOMPARE(w->Session().List().Count(), 4);
         QVERIFY(w->edtSubject->hasFocus());
         Press(Qt::Key_F6);
         Press(Qt::Key_F6);
         QVERIFY(w->strgrNotesList->hasFocus());
         Press(Qt::Key_Delete);
-        QCOMPARE(w->FNotes.Count(), 3);
+        QCOMPARE(w->Session().List().Count(), 3);
 
         // The menu key and Shift+F10 open the list's menu under the current row.
         struct {
@@ -194,7 +194,7 @@ private slots:
                 QTest::keyClick(w->pmnuList, Qt::Key_Down);
             QTest::keyClick(w->pmnuList, Qt::Key_Return);
             QTRY_VERIFY(!w->pmnuList->isVisible());
-            QCOMPARE(w->FNotes.Count(), open.count);
+            QCOMPARE(w->Session().List().Count(), open.count);
         }
     }
 
@@ -247,7 +247,7 @@ private slots:
         QCOMPARE(CellName(w, 0, 0), QString("Note 1"));
         QCOMPARE(CellName(w, 0, 1), QString("01/02/25 10:00:00"));
         QTest::keyClick(w, Qt::Key_Insert, Qt::ControlModifier);
-        QCOMPARE(w->FNotes.Count(), 3);
+        QCOMPARE(w->Session().List().Count(), 3);
         QCOMPARE(CellName(w, 2, 0), QString("No subject"));
         QTest::keyClicks(w->edtSubject, "Errands");
         QVERIFY(w->SaveCurrentNote());

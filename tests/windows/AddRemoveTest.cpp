@@ -119,7 +119,8 @@ QString ListValue(const StartedMain& app) {
 }
 
 std::vector<int> Ids(const TfrMain* w) {
-    return {w->FNotes.FNoteIds.begin(), w->FNotes.FNoteIds.begin() + w->FNotes.Count()};
+    return {w->Session().List().FNoteIds.begin(),
+            w->Session().List().FNoteIds.begin() + w->Session().List().Count()};
 }
 
 QStringList Subjects(const TfrMain* w) {
@@ -250,8 +251,8 @@ private slots:
         QTest::mouseClick(w->sbtnNew, Qt::LeftButton);
         const std::time_t t1 = std::time(nullptr);
 
-        QCOMPARE(w->FNotes.Count(), 250);
-        const int id = w->FNotes.FNoteIds[249];
+        QCOMPARE(w->Session().List().Count(), 250);
+        const int id = w->Session().List().FNoteIds[249];
         QVERIFY(id >= 0 && id <= 32767);
         QVERIFY(std::find(before.begin(), before.end(), id) == before.end());
         QString list;
@@ -273,7 +274,7 @@ private slots:
         QCOMPARE(w->strgrNotesList->item(249, 0)->text(), QString());
         QCOMPARE(w->strgrNotesList->item(249, 1)->text(), m.captured(1));
         QCOMPARE(w->strgrNotesList->item(248, 0)->text(), QString("Note 249"));
-        QCOMPARE(w->FCurrentNote, id);
+        QCOMPARE(w->Session().CurrentNote(), id);
         QCOMPARE(w->strgrNotesList->currentRow(), 249);
         QCOMPARE(w->edtSubject->text(), QString());
         QCOMPARE(w->memoNote->toPlainText(), QString());
@@ -289,6 +290,26 @@ private slots:
                                 .arg(row.bottom())
                                 .arg(w->strgrNotesList->viewport()->height())));
         QVERIFY(!w->tmrSave->isActive());
+    }
+
+    // With the subject bar hidden, what the user types after an addition goes where it can be
+    // seen.
+    void addingWithTheSubjectHiddenFocusesTheBody() {
+        StartedMain app;
+        app.WriteProfile();
+        app.WriteNotes(2);
+        TfrMain* w = app.Start();
+        Activate(w);
+        w->tmrSave->setInterval(60000);
+        QTest::keyClick(w, Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(!w->mnuShowSubject->isChecked());
+        QTest::keyClick(w, Qt::Key_Insert, Qt::ControlModifier);
+        QCOMPARE(w->Session().List().Count(), 3);
+        QCOMPARE(QApplication::focusWidget(), w->memoNote);
+        QTest::keyClicks(QApplication::focusWidget(), "seen");
+        QVERIFY(w->SaveCurrentNote());
+        QCOMPARE(Field(app, w->Session().CurrentNote(), "Note"), QString("seen"));
+        QCOMPARE(Field(app, w->Session().CurrentNote(), "Subject"), QString());
     }
 
     void addingAtTheCapacityIsRefused() {
@@ -309,9 +330,9 @@ private slots:
 
         QCOMPARE(c.messages, QStringList{"Impossible d'ajouter plus de 250 notes"});
         QCOMPARE(app.NotesBytes(), bytes);
-        QCOMPARE(w->FNotes.Count(), 250);
+        QCOMPARE(w->Session().List().Count(), 250);
         QCOMPARE(w->strgrNotesList->rowCount(), 250);
-        QCOMPARE(w->FCurrentNote, 1);
+        QCOMPARE(w->Session().CurrentNote(), 1);
         QCOMPARE(w->memoNote->toPlainText(), body);
         QVERIFY(w->tmrSave->isActive()); // the edit is still pending
     }
@@ -332,11 +353,11 @@ private slots:
         QCOMPARE(Field(app, 1, "Subject"), QString("Note 1 edited"));
         QVERIFY(Field(app, 1, "Note").contains('Z'));
         QCOMPARE(w->strgrNotesList->item(0, 0)->text(), QString("Note 1 edited"));
-        QCOMPARE(w->FNotes.Count(), 3);
-        QCOMPARE(w->FCurrentNote, w->FNotes.FNoteIds[2]);
+        QCOMPARE(w->Session().List().Count(), 3);
+        QCOMPARE(w->Session().CurrentNote(), w->Session().List().FNoteIds[2]);
         // The new note was only shown, over a non-empty one: nothing of it is pending.
         QVERIFY(!w->tmrSave->isActive());
-        QCOMPARE(Field(app, w->FCurrentNote, "Subject"), QString());
+        QCOMPARE(Field(app, w->Session().CurrentNote(), "Subject"), QString());
         QVERIFY(Field(app, 1, "Note").contains('Z'));
     }
 
@@ -359,7 +380,7 @@ private slots:
         Activate(w);
         w->strgrNotesList->setCurrentCell(row, 0);
         const int removed = row + 1;
-        QCOMPARE(w->FCurrentNote, removed);
+        QCOMPARE(w->Session().CurrentNote(), removed);
 
         Confirmations c;
         Answerer answerer([&](QWidget* m) { c.Answer(m); });
@@ -373,14 +394,14 @@ private slots:
             if (id != removed)
                 QCOMPARE(Field(app, id, "Note"), QString("Body %1").arg(id));
         }
-        QCOMPARE(w->FNotes.Count(), 4);
-        QCOMPARE(w->FNotes.SlotOf(removed), -1);
+        QCOMPARE(w->Session().List().Count(), 4);
+        QCOMPARE(w->Session().List().SlotOf(removed), -1);
         QStringList subjects;
         for (const QString& id : list.split(';', Qt::SkipEmptyParts))
             subjects << "Note " + id;
         QCOMPARE(Subjects(w), subjects);
-        QCOMPARE(w->FCurrentNote, shown);
-        QCOMPARE(w->strgrNotesList->currentRow(), w->FNotes.SlotOf(shown));
+        QCOMPARE(w->Session().CurrentNote(), shown);
+        QCOMPARE(w->strgrNotesList->currentRow(), w->Session().List().SlotOf(shown));
         QCOMPARE(w->edtSubject->text(), QString("Note %1").arg(shown));
         QCOMPARE(w->memoNote->toPlainText(), QString("Body %1").arg(shown));
         QCOMPARE(w->ListStatusBar->text(), QString("4 notes"));
@@ -418,7 +439,7 @@ private slots:
         QCOMPARE(c.shown, 1);
         QCOMPARE(app.NotesBytes(), bytes);
         QCOMPARE(Ids(w), (std::vector<int>{1, 2, 3}));
-        QCOMPARE(w->FCurrentNote, 1);
+        QCOMPARE(w->Session().CurrentNote(), 1);
         QCOMPARE(w->strgrNotesList->rowCount(), 3);
         QVERIFY(!w->FDontPromptRemoval);
         QVERIFY(!StoredDontPrompt().has_value());
@@ -443,7 +464,7 @@ private slots:
         QCOMPARE(c.messages, QStringList{"Impossible d'effacer la dernière note"});
         QCOMPARE(c.shown, 0);
         QCOMPARE(app.NotesBytes(), bytes);
-        QCOMPARE(w->FNotes.Count(), 1);
+        QCOMPARE(w->Session().List().Count(), 1);
         QCOMPARE(w->edtSubject->text(), QString("Note 1"));
     }
 
@@ -458,21 +479,21 @@ private slots:
 
         QTest::mouseClick(w->sbtnRemove, Qt::LeftButton);
         QCOMPARE(c.shown, 1);
-        QCOMPARE(w->FNotes.Count(), 4);
+        QCOMPARE(w->Session().List().Count(), 4);
         QVERIFY(w->FDontPromptRemoval);
         QCOMPARE(StoredDontPrompt(), std::optional<bool>(true));
 
         QTest::mouseClick(w->sbtnRemove, Qt::LeftButton);
         QCOMPARE(c.shown, 1);
-        QCOMPARE(w->FNotes.Count(), 3);
+        QCOMPARE(w->Session().List().Count(), 3);
 
         app.Stop();
         w = app.Start();
         QVERIFY(w->FDontPromptRemoval);
-        QCOMPARE(w->FNotes.Count(), 3);
+        QCOMPARE(w->Session().List().Count(), 3);
         QTest::mouseClick(w->sbtnRemove, Qt::LeftButton);
         QCOMPARE(c.shown, 1);
-        QCOMPARE(w->FNotes.Count(), 2);
+        QCOMPARE(w->Session().List().Count(), 2);
         QCOMPARE(ListValue(app).count(';'), 2);
     }
 
@@ -564,10 +585,10 @@ private slots:
 
         QCOMPARE(c.shown, 0);
         QCOMPARE(c.messages, QStringList());
-        QCOMPARE(w->FNotes.Count(), add ? 6 : 4);
+        QCOMPARE(w->Session().List().Count(), add ? 6 : 4);
         QCOMPARE(ListValue(app).count(';'), add ? 6 : 4);
         QCOMPARE(w->strgrNotesList->rowCount(), add ? 6 : 4);
-        QCOMPARE(w->FCurrentNote, add ? w->FNotes.FNoteIds[5] : 2);
+        QCOMPARE(w->Session().CurrentNote(), add ? w->Session().List().FNoteIds[5] : 2);
         if (!add) {
             // The edits' own meaning of the keys (delete a word) did not run on the note shown.
             QCOMPARE(w->edtSubject->text(), QString("Note 2"));
@@ -582,7 +603,7 @@ private slots:
         TfrMain* w = app.Start();
         Activate(w);
         w->strgrNotesList->setCurrentCell(2, 0);
-        QCOMPARE(w->FCurrentNote, 3);
+        QCOMPARE(w->Session().CurrentNote(), 3);
         w->tmrSave->setInterval(40);
         w->memoNote->setFocus();
         QTest::keyClicks(w->memoNote, "X");
@@ -603,7 +624,7 @@ private slots:
                  qPrintable(savedBehind + "|" + w->memoNote->toPlainText()));
         QCOMPARE(c.shown, 1);
         QCOMPARE(ListValue(app), QString("1;2;4;5;"));
-        QCOMPARE(w->FCurrentNote, 4);
+        QCOMPARE(w->Session().CurrentNote(), 4);
         // Whatever the countdown writes next goes to the note now shown, unchanged.
         QTest::qWait(150);
         QVERIFY(!HasSection(app, 3));
@@ -653,7 +674,7 @@ private slots:
         w->tmrSave->setInterval(20);
         QCOMPARE(Subjects(w), (QStringList{"One", "", "Two"}));
         w->strgrNotesList->setCurrentCell(1, 0);
-        QCOMPARE(w->FCurrentNote, 77);
+        QCOMPARE(w->Session().CurrentNote(), 77);
         QCOMPARE(w->edtSubject->text(), QString());
         QCOMPARE(w->lblDate->text(), QString());
 
@@ -661,7 +682,7 @@ private slots:
         Answerer answerer([&](QWidget* m) { c.Answer(m); });
         QTest::mouseClick(w->sbtnRemove, Qt::LeftButton);
         QCOMPARE(ListValue(app), QString("1;2;"));
-        QCOMPARE(w->FCurrentNote, 2);
+        QCOMPARE(w->Session().CurrentNote(), 2);
         QTRY_VERIFY(!w->tmrSave->isActive());
         QVERIFY(!HasSection(app, 77));
         QCOMPARE(Field(app, 1, "Note"), QString("Body 1"));
@@ -677,11 +698,11 @@ private slots:
         TfrMain* w = app.Start();
         QCOMPARE(c.messages.size(), 1);
         QVERIFY(c.messages[0].contains("10"));
-        QCOMPARE(w->FNotes.Count(), 250);
+        QCOMPARE(w->Session().List().Count(), 250);
 
         QTest::mouseClick(w->sbtnNew, Qt::LeftButton);
         QCOMPARE(c.messages.last(), QString("Impossible d'ajouter plus de 250 notes"));
-        QCOMPARE(w->FNotes.Count(), 250);
+        QCOMPARE(w->Session().List().Count(), 250);
 
         QTest::mouseClick(w->sbtnRemove, Qt::LeftButton);
         QCOMPARE(ListValue(app).count(';'), 249);
@@ -691,7 +712,7 @@ private slots:
             QCOMPARE(Field(app, id, "Note"), QString("Body %1").arg(id));
 
         QTest::mouseClick(w->sbtnNew, Qt::LeftButton);
-        QCOMPARE(w->FNotes.Count(), 250);
+        QCOMPARE(w->Session().List().Count(), 250);
     }
 
     void aNewNoteNeverTakesTheSectionOfAnUnlistedNote() {
@@ -707,10 +728,10 @@ private slots:
         TfrMain* w = app.Start();
         for (int i = 0; i < 12; ++i)
             QTest::mouseClick(w->sbtnNew, Qt::LeftButton);
-        QCOMPARE(w->FNotes.Count(), 14);
+        QCOMPARE(w->Session().List().Count(), 14);
         for (int slot = 2; slot < 14; ++slot)
-            QVERIFY2(w->FNotes.FNoteIds[size_t(slot)] % 2 == 1,
-                     qPrintable(QString::number(w->FNotes.FNoteIds[size_t(slot)])));
+            QVERIFY2(w->Session().List().FNoteIds[size_t(slot)] % 2 == 1,
+                     qPrintable(QString::number(w->Session().List().FNoteIds[size_t(slot)])));
         // Every unlisted section is still there with its own text.
         const QString bytes = QString::fromLatin1(app.NotesBytes());
         const QRegularExpression kept("\\[(\\d+)\\]\\r\\nSubject=Kept (\\d+)\\r\\n");

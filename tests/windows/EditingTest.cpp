@@ -14,7 +14,9 @@
 #include <QClipboard>
 #include <QDir>
 #include <QHeaderView>
+#include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -55,7 +57,7 @@ private slots:
         QTest::keyClick(w, Qt::Key_3, Qt::ControlModifier);
         QCOMPARE(NoteField(app.NotesPath(), 1, "Subject"), QString("Note 1!"));
         QCOMPARE(w->strgrNotesList->item(0, 0)->text(), QString("Note 1!"));
-        QCOMPARE(w->FCurrentNote, 2);
+        QCOMPARE(w->Session().CurrentNote(), 2);
         QCOMPARE(NoteField(app.NotesPath(), 1, "Date"), QString("01/02/25 10:00:00"));
     }
 
@@ -89,7 +91,7 @@ private slots:
         QVERIFY(w->SaveCurrentNote());
         QCOMPARE(NoteField(app.NotesPath(), 1, "Subject"), QString("subject"));
         QCOMPARE(NoteField(app.NotesPath(), 1, "Note"), QString("body Body 1"));
-        QCOMPARE(w->FCurrentNote, 1);
+        QCOMPARE(w->Session().CurrentNote(), 1);
     }
 
     void enterInTheSubjectGoesToTheBody() {
@@ -133,9 +135,8 @@ private slots:
 
         w->edtSubject->clear();
         QApplication::clipboard()->setText(QString::fromUtf8("A\xE2\x82\xAC\xE4\xB8\xAD\nB"));
-        w->edtSubject->paste();
-        QCOMPARE(w->edtSubject->text(), QString::fromUtf8("A\xE2\x82\xAC"
-                                                          "B"));
+        QTest::keyClick(w->edtSubject, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(w->edtSubject->text(), QString::fromUtf8("A\xE2\x82\xAC B"));
 
         // 1000 characters with a line break counting two.
         w->memoNote->setFocus();
@@ -190,9 +191,9 @@ private slots:
         QVERIFY(!w->tmrSave->isActive());
         QTest::qWait(50);
         QTest::keyClick(w, Qt::Key_3, Qt::ControlModifier);
-        QCOMPARE(w->FCurrentNote, 2);
+        QCOMPARE(w->Session().CurrentNote(), 2);
         QTest::keyClick(w, Qt::Key_1, Qt::ControlModifier);
-        QCOMPARE(w->FCurrentNote, 1);
+        QCOMPARE(w->Session().CurrentNote(), 1);
         QTest::qWait(50);
         QTest::keyClick(w, Qt::Key_F4, Qt::ControlModifier);
         app.Stop();
@@ -225,6 +226,168 @@ private slots:
         QCOMPARE(NoteField(app.NotesPath(), 1, "Subject"), QString("S!"));
     }
 
+    // A field the user left alone is not written: another program's change to it stays.
+    void anUntouchedFieldKeepsAChangeFromOutside_data() {
+        QTest::addColumn<bool>("editSubject");
+        QTest::newRow("subject edited, body changed outside") << true;
+        QTest::newRow("body edited, subject changed outside") << false;
+    }
+    void anUntouchedFieldKeepsAChangeFromOutside() {
+        QFETCH(bool, editSubject);
+        StartedMain app;
+        app.WriteProfile();
+        app.WriteNotes(2);
+        TfrMain* w = app.Start();
+        w->tmrSave->setInterval(60000);
+        QWidget* edit = editSubject ? static_cast<QWidget*>(w->edtSubject) : w->memoNote;
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(edit, "!");
+        store::IniFile(app.NotesPath().toStdString())
+            .WriteString("1", editSubject ? "Note" : "Subject", "from outside");
+        QVERIFY(w->SaveCurrentNote());
+        QCOMPARE(NoteField(app.NotesPath(), 1, "Subject"),
+                 QString(editSubject ? "Note 1!" : "from outside"));
+        QCOMPARE(NoteField(app.NotesPath(), 1, "Note"),
+                 QString(editSubject ? "from outside" : "Body 1!"));
+    }
+
+    // What a paste or a drop puts in is filtered and cut as one step: Ctrl+Z brings back the
+    // text as it was before, typing before it included, and the status bar says what happened
+    // until the next edit.
+    void aFilteredPasteIsOneUndoStep_data() {
+        QTest::addColumn<bool>("subject");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<int>("word");
+        const QString cyrillic =
+            QString::fromUtf8("\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 abc");
+        QTest::newRow("body, Ctrl+V, left out") << false << "Ctrl+V" << cyrillic << " abc" << 1500;
+        QTest::newRow("body, Shift+Insert, cut")
+            << false << "Shift+Insert" << QString(1500, 'c') << QString(1000, 'c') << 1501;
+        // A drop goes where it is dropped (at the end here), the selection left as it is.
+        QTest::newRow("body, a drop, left out and cut")
+            << false << "drop" << QString::fromUtf8("\xE4\xB8\xAD") + QString(1200, 'd')
+            << "Body 1 typed" + QString(988, 'd') << 1502;
+        QTest::newRow("body, a lone surrogate")
+            << false << "Ctrl+V" << QStringLiteral("a") + QChar(0xD83D) + QStringLiteral("b")
+            << "ab" << 1500;
+        QTest::newRow("subject, two lines joined") << true << "Ctrl+V"
+                                                   << "first line\nsecond line"
+                                                   << "first line second line" << 0;
+        QTest::newRow("subject, the context menu, left out")
+            << true << "menu" << cyrillic << " abc" << 1500;
+        QTest::newRow("subject, a drop, cut")
+            << true << "drop" << QString(70, 's') << "Note 1 typed" + QString(38, 's') << 1501;
+    }
+    void aFilteredPasteIsOneUndoStep() {
+        QFETCH(bool, subject);
+        QFETCH(QString, how);
+        QFETCH(QString, pasted);
+        QFETCH(QString, kept);
+        QFETCH(int, word);
+        StartedMain app;
+        app.WriteProfile();
+        app.WriteNotes(1);
+        TfrMain* w = app.Start();
+        w->tmrSave->setInterval(60000);
+        QWidget* edit = subject ? static_cast<QWidget*>(w->edtSubject) : w->memoNote;
+        const auto text = [&] {
+            return subject ? w->edtSubject->text() : w->memoNote->toPlainText();
+        };
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(edit, " typed");
+        const QString before = text();
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QApplication::clipboard()->setText(pasted);
+        if (how == "Ctrl+V") {
+            QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        } else if (how == "Shift+Insert") {
+            QTest::keyClick(edit, Qt::Key_Insert, Qt::ShiftModifier);
+        } else if (how == "menu") {
+            QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(5, 5),
+                                   edit->mapToGlobal(QPoint(5, 5)));
+            QApplication::sendEvent(edit, &menu);
+            QTRY_VERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget()));
+            auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            QAction* paste = nullptr;
+            for (QAction* action : popup->actions())
+                paste = action->text().startsWith("&Paste") ? action : paste;
+            QVERIFY(paste);
+            paste->trigger();
+            popup->close();
+        } else {
+            QMimeData mime;
+            mime.setText(pasted);
+            QWidget* target = subject ? edit : w->memoNote->viewport();
+            const QPoint at(target->width() - 2, target->height() / 2);
+            QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(target, &enter);
+            QDragMoveEvent move(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(target, &move);
+            QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(target, &drop);
+        }
+        QCOMPARE(text(), kept);
+        QVERIFY(w->tmrSave->isActive());
+        const QString panel = w->StatusBarPanel0->text();
+        if (word == 0) {
+            QCOMPARE(panel, QString());
+        } else {
+            const QString expected = LoadStr(word).contains("%1")
+                                         ? LoadStr(word).arg(subject ? 50 : 1000)
+                                         : LoadStr(word);
+            QCOMPARE(panel, expected);
+            // Readable whole, and through a hover.
+            QVERIFY(w->StatusBarPanel0->fontMetrics().horizontalAdvance(panel) <=
+                    w->StatusBarPanel0->contentsRect().width());
+            QStatusTipEvent hover(w->sbtnNext->statusTip());
+            QApplication::sendEvent(w, &hover);
+            QCOMPARE(w->StatusBarPanel0->text(), panel);
+        }
+        QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(text(), before);
+        // The next edit ends the word.
+        QTest::keyClicks(edit, "x");
+        QVERIFY(w->StatusBarPanel0->text().isEmpty());
+        QVERIFY(w->SaveCurrentNote());
+    }
+
+    // A body far beyond the limit of 1000 characters, written by another program, is shown in part
+    // and cannot be edited, so that the window stays quick; the file keeps every byte of it.
+    void aHugeNoteIsShownInPartAndKeptWhole() {
+        StartedMain app;
+        app.WriteProfile();
+        const QByteArray body(200000, 'x');
+        const QByteArray file =
+            "[Notes]\r\nNotes=1;2;\r\n[1]\r\nSubject=" + QByteArray(30000, 's') +
+            "\r\nDate=d\r\nNote=" + body + "\r\n[2]\r\nSubject=Two\r\nNote=Body 2\r\n";
+        app.WriteNotesBytes(file);
+        TfrMain* w = app.Start();
+        w->tmrSave->setInterval(10);
+        QCOMPARE(w->memoNote->toPlainText().size(), 10000);
+        QVERIFY(w->memoNote->isReadOnly());
+        QCOMPARE(w->edtSubject->text().size(), 10000);
+        QVERIFY(w->edtSubject->isReadOnly());
+        QVERIFY(w->strgrNotesList->item(0, 0)->text().size() <= 500);
+        QCOMPARE(w->StatusBarPanel0->text(), LoadStr(1503));
+        QCOMPARE(w->StatusBarPanel2->text(), QString("Chars: 200000"));
+        w->memoNote->setFocus();
+        QTest::keyClicks(w->memoNote, "typed");
+        QVERIFY(!w->tmrSave->isActive());
+        QTest::keyClick(w, Qt::Key_3, Qt::ControlModifier);
+        QCOMPARE(w->Session().CurrentNote(), 2);
+        QVERIFY(!w->memoNote->isReadOnly());
+        QVERIFY(w->StatusBarPanel0->text().isEmpty());
+        QTest::keyClick(w, Qt::Key_1, Qt::ControlModifier);
+        QTest::qWait(50);
+        QTest::keyClick(w, Qt::Key_F4, Qt::ControlModifier);
+        app.Stop();
+        QCOMPARE(app.NotesBytes(), file);
+    }
+
     void aVanishedNotesFileIsMadeAnew() {
         StartedMain app;
         app.WriteProfile();
@@ -235,13 +398,20 @@ private slots:
         w->memoNote->setFocus();
         w->memoNote->moveCursor(QTextCursor::End);
         QTest::keyClicks(w->memoNote, " kept");
-        QString shown;
-        AnswerMessage(&shown);
+        // The user is told once the note is written: a kill while the box is open loses nothing.
+        QString shown, writtenWhenTold;
+        AnswerNextModal([&](QWidget* modal) {
+            shown = qobject_cast<QMessageBox*>(modal) ? qobject_cast<QMessageBox*>(modal)->text()
+                                                      : QString();
+            writtenWhenTold = NoteField(app.NotesPath(), 2, "Note");
+            modal->close();
+        });
         QVERIFY(w->SaveCurrentNote());
-        QVERIFY(shown.contains("was missing"));
+        QTRY_VERIFY(shown.contains("was missing"));
         QVERIFY(shown.contains(app.NotesPath()));
-        // Every listed note is there again with its subject and date; the note being edited
-        // has its text.
+        QCOMPARE(writtenWhenTold, QString("Body 2 kept"));
+        // Every listed note is there again with its subject, date and text, from what the
+        // program held; the note being edited has its edit.
         QCOMPARE(NoteField(app.NotesPath(), 0, "x"), QString("<missing>"));
         QCOMPARE(
             QString::fromStdString(
@@ -252,7 +422,8 @@ private slots:
             QCOMPARE(NoteField(app.NotesPath(), id, "Date"), QString("01/02/25 10:00:00"));
         }
         QCOMPARE(NoteField(app.NotesPath(), 2, "Note"), QString("Body 2 kept"));
-        QCOMPARE(NoteField(app.NotesPath(), 1, "Note"), QString());
+        QCOMPARE(NoteField(app.NotesPath(), 1, "Note"), QString("Body 1"));
+        QCOMPARE(NoteField(app.NotesPath(), 3, "Note"), QString("Body 3"));
         app.Stop();
         // The next start finds the notes listed.
         w = app.Start();
@@ -277,7 +448,7 @@ private slots:
         AnswerMessage(&shown);
         QTest::keyClick(w, Qt::Key_3, Qt::ControlModifier);
         QTRY_VERIFY(shown.contains(path));
-        QCOMPARE(w->FCurrentNote, 1); // the move did not happen
+        QCOMPARE(w->Session().CurrentNote(), 1); // the move did not happen
         QVERIFY(w->memoNote->toPlainText().endsWith("kept"));
         QVERIFY(w->tmrSave->isActive());
 
@@ -286,7 +457,7 @@ private slots:
         w->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w));
         QTest::keyClick(w, Qt::Key_3, Qt::ControlModifier);
-        QCOMPARE(w->FCurrentNote, 2);
+        QCOMPARE(w->Session().CurrentNote(), 2);
         QCOMPARE(NoteField(path, 1, "Note"), QString("Body 1kept"));
     }
 
@@ -311,7 +482,7 @@ private slots:
         QTRY_VERIFY(shown.contains(path));
         QVERIFY2(shown.contains("read-only"), qPrintable(shown));
         QCOMPARE(FileBytes(path), before);
-        QCOMPARE(w->FCurrentNote, 1);
+        QCOMPARE(w->Session().CurrentNote(), 1);
         QVERIFY(w->memoNote->toPlainText().endsWith("kept"));
         QVERIFY(w->tmrSave->isActive());
         QCOMPARE(w->StatusBarPanel0->text(), QString("This note is not saved yet"));
@@ -320,7 +491,7 @@ private slots:
         w->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w));
         QTest::keyClick(w, Qt::Key_3, Qt::ControlModifier);
-        QCOMPARE(w->FCurrentNote, 2);
+        QCOMPARE(w->Session().CurrentNote(), 2);
         QCOMPARE(NoteField(path, 1, "Note"), QString("Body 1kept"));
     }
 
@@ -381,7 +552,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(w));
         QTest::keyClick(w, Qt::Key_3, Qt::ControlModifier);
         QTRY_COMPARE(boxes, 2);
-        QCOMPARE(w->FCurrentNote, 1);
+        QCOMPARE(w->Session().CurrentNote(), 1);
         // Exit gets through, once told that the changes are lost.
         w->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w));

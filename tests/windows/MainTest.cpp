@@ -57,9 +57,9 @@ private slots:
              {static_cast<QWidget*>(w->strgrNotesList), static_cast<QWidget*>(w->edtSubject),
               static_cast<QWidget*>(w->memoNote)}) {
             focus->setFocus();
-            const int before = w->FCurrentNote;
+            const int before = w->Session().CurrentNote();
             QTest::keyClick(focus, Qt::Key_3, Qt::ControlModifier);
-            QVERIFY(w->FCurrentNote != before);
+            QVERIFY(w->Session().CurrentNote() != before);
             QTest::keyClick(focus, Qt::Key_W, Qt::ControlModifier);
             QTest::keyClick(focus, Qt::Key_W, Qt::ControlModifier);
             QVERIFY(w->mnuWordWrap->isChecked());

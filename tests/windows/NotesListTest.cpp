@@ -38,18 +38,18 @@ private slots:
         app.WriteNotes(3);
         TfrMain* w = app.Start();
         QTest::mouseClick(w->sbtnPrevious, Qt::LeftButton);
-        QCOMPARE(w->FCurrentNote, 3);
+        QCOMPARE(w->Session().CurrentNote(), 3);
         QCOMPARE(w->strgrNotesList->currentRow(), 2);
         QTest::mouseClick(w->sbtnNext, Qt::LeftButton);
-        QCOMPARE(w->FCurrentNote, 1);
+        QCOMPARE(w->Session().CurrentNote(), 1);
         QTest::keyClick(w, Qt::Key_4, Qt::ControlModifier);
-        QCOMPARE(w->FCurrentNote, 3);
+        QCOMPARE(w->Session().CurrentNote(), 3);
         QTest::keyClick(w, Qt::Key_3, Qt::ControlModifier);
-        QCOMPARE(w->FCurrentNote, 1);
+        QCOMPARE(w->Session().CurrentNote(), 1);
         QTest::keyClick(w, Qt::Key_2, Qt::ControlModifier);
-        QCOMPARE(w->FCurrentNote, 3);
+        QCOMPARE(w->Session().CurrentNote(), 3);
         QTest::keyClick(w, Qt::Key_1, Qt::ControlModifier);
-        QCOMPARE(w->FCurrentNote, 1);
+        QCOMPARE(w->Session().CurrentNote(), 1);
         QCOMPARE(w->memoNote->toPlainText(), QString("Body 1"));
         QTest::mouseClick(w->sbtnLast, Qt::LeftButton);
         QCOMPARE(w->edtSubject->text(), QString("Note 3"));
@@ -78,7 +78,7 @@ private slots:
         w->tmrSave->setInterval(60000);
         const QRect row3 = w->strgrNotesList->visualRect(w->strgrNotesList->model()->index(2, 0));
         QTest::mouseClick(w->strgrNotesList->viewport(), Qt::LeftButton, {}, row3.center());
-        QCOMPARE(w->FCurrentNote, 3);
+        QCOMPARE(w->Session().CurrentNote(), 3);
 
         w->memoNote->setFocus();
         QTest::keyClicks(w->memoNote, "Z");
@@ -96,7 +96,7 @@ private slots:
         const QRect row3 = w->strgrNotesList->visualRect(w->strgrNotesList->model()->index(2, 0));
         QTest::mouseClick(w->strgrNotesList->viewport(), Qt::RightButton, {}, row3.center());
         QTest::mouseClick(w->strgrNotesList->viewport(), Qt::MiddleButton, {}, row3.center());
-        QCOMPARE(w->FCurrentNote, 1);
+        QCOMPARE(w->Session().CurrentNote(), 1);
         QCOMPARE(w->strgrNotesList->currentRow(), 0);
     }
 
@@ -120,16 +120,16 @@ private slots:
         w->activateWindow();
         w->strgrNotesList->setFocus();
         QTest::keyClick(w->strgrNotesList, Qt::Key_Down);
-        QCOMPARE(w->FCurrentNote, 2);
+        QCOMPARE(w->Session().CurrentNote(), 2);
         QTest::keyClick(w->strgrNotesList, Qt::Key_Return);
         QVERIFY(w->memoNote->hasFocus());
-        QCOMPARE(w->FCurrentNote, 2);
+        QCOMPARE(w->Session().CurrentNote(), 2);
 
         w->strgrNotesList->setFocus();
         const QRect row = w->strgrNotesList->visualRect(w->strgrNotesList->model()->index(1, 0));
         QTest::mouseDClick(w->strgrNotesList->viewport(), Qt::LeftButton, {}, row.center());
         QVERIFY(w->memoNote->hasFocus());
-        QCOMPARE(w->FCurrentNote, 2);
+        QCOMPARE(w->Session().CurrentNote(), 2);
     }
 
     void anEmptyListShowsAnEmptyReadOnlyEditor() {

@@ -88,11 +88,6 @@ private slots:
     void valuesOfFontRoundTrip();
     void fontColourThroughPalette();
 
-    void keepAnsi_data();
-    void keepAnsi();
-    void lineBreaks_data();
-    void lineBreaks();
-
     void configHomeFollowsEnvironment();
     void lockFolderIsTheSettingsFolderWhateverTheRuntimeFolder();
     void lockFolderRefusesUnsafe();
@@ -395,61 +390,6 @@ void PlatformTest::fontColourThroughPalette() {
     }
     QCOMPARE(list.horizontalHeader()->palette().color(QPalette::ButtonText),
              standard.color(QPalette::ButtonText));
-}
-
-void PlatformTest::keepAnsi_data() {
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("kept");
-    QTest::newRow("plain") << "Shopping: milk"
-                           << "Shopping: milk";
-    QTest::newRow("euro and accents stay") << "12 € à Noël"
-                                           << "12 € à Noël";
-    QTest::newRow("line breaks stay") << "a\r\nb\nc"
-                                      << "a\r\nb\nc";
-    QTest::newRow("Chinese dropped") << "tea 茶 time"
-                                     << "tea  time";
-    QTest::newRow("pair dropped whole") << "ok 😀!"
-                                        << "ok !";
-    QTest::newRow("lone surrogate dropped")
-        << QStringLiteral("a") + QChar(0xD83D) + QStringLiteral("b") << "ab";
-}
-
-void PlatformTest::keepAnsi() {
-    QFETCH(QString, text);
-    QFETCH(QString, kept);
-    bool dropped = false;
-    QCOMPARE(KeepAnsi(text, &dropped), kept);
-    QCOMPARE(dropped, kept != text);
-    QCOMPARE(IsAnsiText(text), kept == text);
-}
-
-void PlatformTest::lineBreaks_data() {
-    QTest::addColumn<QString>("lf");
-    QTest::addColumn<QString>("crlf");
-    QTest::addColumn<int>("length");
-    QTest::newRow("empty") << ""
-                           << "" << 0;
-    QTest::newRow("one line") << "abc"
-                              << "abc" << 3;
-    QTest::newRow("two lines") << "ab\ncd"
-                               << "ab\r\ncd" << 6;
-    QTest::newRow("breaks at both ends") << "\nx\n"
-                                         << "\r\nx\r\n"
-                                         << 5;
-    QTest::newRow("blank lines") << "\n\n"
-                                 << "\r\n\r\n"
-                                 << 4;
-}
-
-void PlatformTest::lineBreaks() {
-    QFETCH(QString, lf);
-    QFETCH(QString, crlf);
-    QFETCH(int, length);
-    QCOMPARE(ToCrLf(lf), crlf);
-    QCOMPARE(FromCrLf(crlf), lf);
-    QCOMPARE(BodyLength(lf), length);
-    // A break that already is CR LF is not doubled.
-    QCOMPARE(ToCrLf(crlf), crlf);
 }
 
 void PlatformTest::configHomeFollowsEnvironment() {

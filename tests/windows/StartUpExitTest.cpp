@@ -60,7 +60,7 @@ private slots:
         QCOMPARE(w->strgrNotesList->item(2, 0)->text(), QString("Note 3"));
         QCOMPARE(w->strgrNotesList->item(2, 1)->text(), QString("01/02/25 10:00:00"));
         QCOMPARE(w->ListStatusBar->text(), QString("3 notes"));
-        QCOMPARE(w->FCurrentNote, 1);
+        QCOMPARE(w->Session().CurrentNote(), 1);
         QCOMPARE(w->edtSubject->text(), QString("Note 1"));
         QCOMPARE(w->memoNote->toPlainText(), QString("Body 1"));
         QCOMPARE(w->lblDate->text(), QString("01/02/25 10:00:00"));
@@ -380,7 +380,7 @@ private slots:
         });
         app.WriteNotes(3);
         TfrMain* w = app.Start();
-        QCOMPARE(w->FCurrentNote, expected);
+        QCOMPARE(w->Session().CurrentNote(), expected);
         QCOMPARE(w->strgrNotesList->currentRow(), expected - 1);
     }
 

@@ -330,7 +330,7 @@ private slots:
         QVERIFY(!w->TrayIcon());
         QCOMPARE(NoteField(app.NotesPath(), 1, "Note"), QString("Body 1!"));
         // What follows the dialog did nothing: the note that was current is still there.
-        QCOMPARE(w->FNotes.Count(), 3);
+        QCOMPARE(w->Session().List().Count(), 3);
         QCOMPARE(NoteField(app.NotesPath(), 1, "Subject"), QString("Note 1"));
         store::Registry reg = StartedMain::Reg();
         QVERIFY(reg.OpenKey(layout::ProfileKey("Anne"), false));

@@ -13,6 +13,7 @@
 #include "store/IniFile.h"
 #include "store/NoteList.h"
 #include "store/NoteModel.h"
+#include "store/NoteSession.h"
 #include "store/Trash.h"
 
 #include <cstdio>
@@ -70,10 +71,11 @@ void Init(const char* notes, const char* data) {
     store::Trash trash(data);
     store::NoteList list = ListOf(notes);
     store::NoteIdGenerator generator(static_cast<std::uint32_t>(::getpid()));
-    const store::NoteHeadings headings = store::ReadNoteHeadings(notes, list);
+    store::NoteSession held;
+    held.Open(notesPath);
     std::set<std::string> listed;
-    for (int slot = 0; slot < headings.Count(); ++slot) {
-        listed.emplace(headings.Subject(slot));
+    for (int slot = 0; slot <= held.List().FLastIndex; ++slot) {
+        listed.emplace(held.Held(slot).subject.text);
     }
     for (const store::RemovedNote& removed : trash.List()) {
         if (listed.contains(removed.subject.value_or(""))) {
@@ -114,9 +116,11 @@ int Check(const char* notesPath, const char* data) {
     }
     std::set<int> inFile;
     const store::NoteList list = ListOf(notes);
+    store::NoteSession held;
+    held.Open(notesPath);
     for (int slot = 0; slot <= list.FLastIndex; ++slot) {
         const std::int32_t id = list.FNoteIds[static_cast<std::size_t>(slot)];
-        const store::NoteText note = store::ReadNote(notes, id);
+        const store::NoteTexts note = held.Show(id);
         const int n = NumberOf(note.subject);
         if (n == 0 || note.body != Body(n)) {
             std::printf("listed note %d is not whole: \"%s\"\n", id, note.subject.c_str());

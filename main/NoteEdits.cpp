@@ -1,0 +1,247 @@
+#include "main/NoteEdits.h"
+
+#include "platform/Text.h"
+
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QTextBlock>
+#include <QTextCursor>
+
+#include <memory>
+
+namespace {
+
+// A key that types a character rather than gives a command: Ctrl+letter is a command, while
+// Ctrl+Alt (AltGr on some keyboards) may type a character.
+bool IsTyping(const QKeyEvent* e) {
+    const Qt::KeyboardModifiers modifiers = e->modifiers();
+    if ((modifiers & (Qt::ControlModifier | Qt::MetaModifier)) && !(modifiers & Qt::AltModifier))
+        return false;
+    const QString text = e->text();
+    if (text.isEmpty())
+        return false;
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control)
+            return false;
+    }
+    return true;
+}
+
+// The text as UTF-8 for the store, where half of a surrogate pair becomes U+FFFD, which no
+// notes file holds, rather than the "?" that QString's own conversion makes of it.
+std::string InsertedText(const QString& text) {
+    QString whole = text;
+    for (qsizetype i = 0; i < whole.size(); ++i) {
+        if (whole[i].isHighSurrogate() && i + 1 < whole.size() && whole[i + 1].isLowSurrogate())
+            ++i;
+        else if (whole[i].isSurrogate())
+            whole[i] = QChar::ReplacementCharacter;
+    }
+    return ToStd(whole);
+}
+
+bool Changed(const store::Insertion& fit) {
+    return fit.leftOut || fit.cut;
+}
+
+// The input method's event with its committed text as `fit` lets it in.
+std::unique_ptr<QInputMethodEvent> WithCommit(const QInputMethodEvent* e, const QString& commit) {
+    auto fitted = std::make_unique<QInputMethodEvent>(e->preeditString(), e->attributes());
+    fitted->setCommitString(commit, e->replacementStart(), e->replacementLength());
+    return fitted;
+}
+
+} // namespace
+
+TSubjectEdit::TSubjectEdit(QWidget* parent) : QLineEdit(parent) {}
+
+int TSubjectEdit::Room() const {
+    return static_cast<int>(maxLength() - (text().size() - selectedText().size()));
+}
+
+void TSubjectEdit::InsertFitted(const QString& text) {
+    const store::Insertion fit = FitText(InsertedText(text), Room());
+    // Moving the cursor away and back ends the undo step of any typing before, so that Ctrl+Z
+    // takes back this insertion alone.
+    const int start = hasSelectedText() ? selectionStart() : cursorPosition();
+    const int length = hasSelectedText() ? static_cast<int>(selectedText().size()) : 0;
+    if (!this->text().isEmpty()) {
+        setCursorPosition(start == 0 ? 1 : 0);
+        setSelection(start, length);
+        if (length == 0)
+            setCursorPosition(start);
+    }
+    insert(FromStd(fit.text));
+    if (Changed(fit))
+        emit Fitted(fit.leftOut, fit.cut);
+}
+
+void TSubjectEdit::PasteFrom(QClipboard::Mode mode) {
+    const QString clip = QGuiApplication::clipboard()->text(mode);
+    if (!clip.isEmpty() || hasSelectedText())
+        InsertFitted(clip);
+}
+
+void TSubjectEdit::keyPressEvent(QKeyEvent* e) {
+    if (!isReadOnly() && e->matches(QKeySequence::Paste)) {
+        PasteFrom(QClipboard::Clipboard);
+        e->accept();
+        return;
+    }
+    if (!isReadOnly() && IsTyping(e)) {
+        const store::Insertion fit = FitText(InsertedText(e->text()), Room());
+        // Typing that goes in whole is the edit's own, so that its undo steps stay as they are.
+        if (Changed(fit)) {
+            if (!fit.text.empty())
+                insert(FromStd(fit.text));
+            emit Fitted(fit.leftOut, fit.cut);
+            e->accept();
+            return;
+        }
+    }
+    QLineEdit::keyPressEvent(e);
+}
+
+void TSubjectEdit::mouseReleaseEvent(QMouseEvent* e) {
+    if (!isReadOnly() && e->button() == Qt::MiddleButton &&
+        QGuiApplication::clipboard()->supportsSelection()) {
+        deselect();
+        PasteFrom(QClipboard::Selection);
+        e->accept();
+        return;
+    }
+    QLineEdit::mouseReleaseEvent(e);
+}
+
+void TSubjectEdit::dropEvent(QDropEvent* e) {
+    // A move or copy within the subject is of its own text, which fits.
+    if (isReadOnly() || e->source() == this || !e->mimeData()->hasText()) {
+        QLineEdit::dropEvent(e);
+        return;
+    }
+    deselect();
+    setCursorPosition(cursorPositionAt(e->position().toPoint()));
+    e->acceptProposedAction();
+    InsertFitted(e->mimeData()->text());
+}
+
+void TSubjectEdit::contextMenuEvent(QContextMenuEvent* e) {
+    QMenu* menu = createStandardContextMenu();
+    // The menu's Paste is the one action connected to QLineEdit::paste (by name in Qt 6.4).
+    for (QAction* action : menu->actions()) {
+        const bool paste = disconnect(action, SIGNAL(triggered()), this, SLOT(paste())) ||
+                           disconnect(action, &QAction::triggered, this, &QLineEdit::paste);
+        if (paste)
+            connect(action, &QAction::triggered, this,
+                    [this] { PasteFrom(QClipboard::Clipboard); });
+    }
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(e->globalPos());
+}
+
+void TSubjectEdit::inputMethodEvent(QInputMethodEvent* e) {
+    if (isReadOnly() || e->commitString().isEmpty()) {
+        QLineEdit::inputMethodEvent(e);
+        return;
+    }
+    const store::Insertion fit = FitText(InsertedText(e->commitString()), Room());
+    if (!Changed(fit)) {
+        QLineEdit::inputMethodEvent(e);
+        return;
+    }
+    QLineEdit::inputMethodEvent(WithCommit(e, FromStd(fit.text)).get());
+    emit Fitted(fit.leftOut, fit.cut);
+}
+
+TNoteMemo::TNoteMemo(QWidget* parent) : QPlainTextEdit(parent) {}
+
+QString TNoteMemo::Text() const {
+    QString text = document()->toRawText();
+    for (QChar& c : text) {
+        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
+            c = QLatin1Char('\n');
+    }
+    return text;
+}
+
+int TNoteMemo::Room() const {
+    // Counted from the document, without reading its text: each block break counts two, and
+    // the editor holds no other line break (Shift+Enter makes a block too).
+    const QTextDocument* doc = document();
+    const int length = doc->characterCount() - 1 + doc->blockCount() - 1;
+    const QString selected = textCursor().selectedText();
+    const int selectedLength =
+        static_cast<int>(selected.size() + selected.count(QChar::ParagraphSeparator));
+    return store::kBodyMaxLength - (length - selectedLength);
+}
+
+void TNoteMemo::InsertFitted(const QString& text) {
+    const store::Insertion fit = FitText(InsertedText(text), Room());
+    QTextCursor cursor = textCursor();
+    // One edit block: Ctrl+Z takes back the insertion and what it replaced together, and
+    // nothing typed before.
+    cursor.beginEditBlock();
+    cursor.insertText(FromStd(fit.text));
+    cursor.endEditBlock();
+    setTextCursor(cursor);
+    ensureCursorVisible();
+    if (Changed(fit))
+        emit Fitted(fit.leftOut, fit.cut);
+}
+
+void TNoteMemo::insertFromMimeData(const QMimeData* source) {
+    if (isReadOnly() || !source || !source->hasText())
+        return;
+    InsertFitted(source->text());
+}
+
+void TNoteMemo::keyPressEvent(QKeyEvent* e) {
+    if (isReadOnly()) {
+        QPlainTextEdit::keyPressEvent(e);
+        return;
+    }
+    const bool lineBreak = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    const Qt::KeyboardModifiers modifiers =
+        e->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+    if (lineBreak && modifiers == Qt::NoModifier) {
+        const store::Insertion fit = FitText("\n", Room());
+        if (fit.cut) {
+            emit Fitted(fit.leftOut, fit.cut);
+        } else {
+            // Shift+Enter too makes a plain line break: the notes file knows no other.
+            textCursor().insertBlock();
+            ensureCursorVisible();
+        }
+        e->accept();
+        return;
+    }
+    if (!lineBreak && IsTyping(e)) {
+        const store::Insertion fit = FitText(InsertedText(e->text()), Room());
+        if (Changed(fit)) {
+            if (!fit.text.empty())
+                textCursor().insertText(FromStd(fit.text));
+            emit Fitted(fit.leftOut, fit.cut);
+            e->accept();
+            return;
+        }
+    }
+    QPlainTextEdit::keyPressEvent(e);
+}
+
+void TNoteMemo::inputMethodEvent(QInputMethodEvent* e) {
+    if (isReadOnly() || e->commitString().isEmpty()) {
+        QPlainTextEdit::inputMethodEvent(e);
+        return;
+    }
+    const store::Insertion fit = FitText(InsertedText(e->commitString()), Room());
+    if (!Changed(fit)) {
+        QPlainTextEdit::inputMethodEvent(e);
+        return;
+    }
+    QPlainTextEdit::inputMethodEvent(WithCommit(e, FromStd(fit.text)).get());
+    emit Fitted(fit.leftOut, fit.cut);
+}

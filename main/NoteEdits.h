@@ -1,0 +1,74 @@
+#pragma once
+// The subject and body editors of the main window. What the user puts in (typed, pasted with
+// Ctrl+V, Shift+Insert, the context menu or the middle button, dropped, or composed by an input
+// method) goes in as the notes file can hold it and within the field's limit, as one step that
+// Ctrl+Z takes back whole. The window says what goes in (FitText) and hears what was changed
+// (Fitted).
+
+#include "store/NoteText.h"
+
+#include <QClipboard>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+#include <functional>
+#include <string_view>
+
+// What of `text` goes in, with `room` characters left.
+using FitTextFn = std::function<store::Insertion(std::string_view text, int room)>;
+
+class TSubjectEdit : public QLineEdit {
+    Q_OBJECT
+
+public:
+    explicit TSubjectEdit(QWidget* parent = nullptr);
+    FitTextFn FitText;
+
+    // Puts `text` in place of the selection (or at the cursor) as FitText lets it, in one undo
+    // step.
+    void InsertFitted(const QString& text);
+
+signals:
+    // Something of what the user put in was left out or cut.
+    void Fitted(bool leftOut, bool cut);
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
+    void inputMethodEvent(QInputMethodEvent* e) override;
+
+private:
+    void PasteFrom(QClipboard::Mode mode);
+    // The room left for what replaces the selection.
+    int Room() const;
+};
+
+class TNoteMemo : public QPlainTextEdit {
+    Q_OBJECT
+
+public:
+    explicit TNoteMemo(QWidget* parent = nullptr);
+    FitTextFn FitText;
+
+    // The body as the editor holds it, every character kept, lines separated by LF. Unlike
+    // toPlainText(), which turns every no-break space into a plain one, it keeps every
+    // character: only the paragraph and line separators become LF.
+    QString Text() const;
+
+    // Puts `text` in place of the selection (or at the cursor) as FitText lets it, in one undo
+    // step.
+    void InsertFitted(const QString& text);
+
+signals:
+    void Fitted(bool leftOut, bool cut);
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void inputMethodEvent(QInputMethodEvent* e) override;
+    void insertFromMimeData(const QMimeData* source) override;
+
+private:
+    int Room() const;
+};

@@ -1,0 +1,227 @@
+#pragma once
+// The profile's notes while the program runs, and the note being edited: the list in memory
+// with every listed note's fields, the current note with its texts as shown and as the user
+// edited them, whether a save is pending, and the decisions around them: what a save writes,
+// when a failed save is told and tried again, what an addition and a removal write and undo,
+// which note follows a move or a removal, and how a notes file that vanished is made anew.
+// The main window relays the user's texts and commands and shows what comes back; nothing here
+// knows a window.
+//
+// Texts in and out are UTF-8; a body has CR LF line breaks, as the notes file counts them. One
+// thread uses a session, but for SaveAtProcessEnd, which may come from any thread.
+
+#include "store/FileIo.h"
+#include "store/NoteList.h"
+#include "store/NoteModel.h"
+#include "store/NoteText.h"
+
+#include <chrono>
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace store {
+
+// One field of a listed note as the session holds it.
+struct HeldField {
+    std::string bytes; // as the notes file holds it: Windows-1252, a body with its pilcrows
+    std::string text;  // as the editors show it: UTF-8, a body with CR LF
+};
+struct HeldNote {
+    HeldField subject, date, body;
+};
+
+// A note as the editors show it.
+struct NoteTexts {
+    std::string subject, date, body;
+};
+
+// Why a save is asked for: the countdown, a save point of the user's (a move, an addition,
+// closing the window), or the program's end.
+enum class SaveReason { Timer, SavePoint, Ending };
+
+// The lasting word while the note being edited could not be saved.
+inline constexpr std::string_view kNotSavedYet = "This note is not saved yet";
+
+// What a save did, for the window to show.
+struct SaveOutcome {
+    // Nothing is pending any more: the edits reached the file, or there was nothing to write.
+    // False: the text stays in the editors, and a move that needed the save must not happen.
+    bool saved = true;
+    // A save is still pending, so the countdown goes on.
+    bool pending = false;
+    // For a message box, shown after the write: why the save failed (once for a run of failed
+    // countdowns, at every save point the user asked for), or that the file was made anew.
+    std::string message;
+    // The word kNotSavedYet stands in the status bar while this holds.
+    bool notSaved = false;
+    // A word about the write for the status bar (the file layer's, such as a group it could not
+    // keep); empty for none.
+    std::string notice;
+    // The list row whose subject the save changed, and the subject it now shows.
+    struct Row {
+        int slot;
+        std::string subject;
+    };
+    std::optional<Row> changedRow;
+};
+
+// What a move or a row selection did: the save of the note left, and the note to show (none
+// when the save failed: the note stays on screen).
+struct MoveOutcome {
+    SaveOutcome save;
+    std::optional<std::int32_t> show;
+};
+
+struct AddOutcome {
+    enum class Kind {
+        Refused,    // the list is full: `message` says so, and nothing changed
+        SaveFailed, // the note left could not be saved: `save` says so, and nothing was added
+        Failed,     // the write failed: `message` says why, and nothing changed
+        Added,      // the note is the last of the list, in the file and in memory
+    };
+    Kind kind = Kind::Refused;
+    std::string message;
+    SaveOutcome save;
+    int slot = -1;
+    std::int32_t id = -1;
+    std::string date; // the new note's date text, as the file holds it
+};
+
+struct RemoveOutcome {
+    bool removed = false;
+    int slot = -1;          // the row taken out
+    std::int32_t next = -1; // the note shown next, already current
+    // Why the removal failed (nothing changed then), or that the file was made anew.
+    std::string message;
+};
+
+class NoteSession {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    NoteSession() = default;
+    ~NoteSession();
+    NoteSession(const NoteSession&) = delete;
+    NoteSession& operator=(const NoteSession&) = delete;
+
+    // Reads the notes file at `path`: its list and every listed note's fields, in one read.
+    // A missing file gives no notes. Items beyond NOTES_CAPACITY and repeated IDs are left out
+    // and counted in the report. Raises ConversionError for a list item that is no number (the
+    // slots before it stay, with their fields), and StoreError for a file that exists but
+    // cannot be read. No note is current afterwards.
+    LoadReport Open(std::filesystem::path path);
+    // New note IDs come from a generator seeded with `seed` (once per run, from the time).
+    void SeedIds(std::uint32_t seed);
+
+    const std::filesystem::path& Path() const { return path_; }
+    const NoteList& List() const { return list_; }
+    // The fields of the note in `slot` (0..List().FLastIndex).
+    const HeldNote& Held(int slot) const { return notes_[static_cast<std::size_t>(slot)]; }
+    // The stamp and a hash of the bytes last read or written; no stamp while there is no file.
+    const std::optional<FileStamp>& Stamp() const { return stamp_; }
+    std::size_t BytesHash() const { return hash_; }
+
+    // The note shown: a listed ID, or -1 before the first show and with an empty list.
+    std::int32_t CurrentNote() const { return current_; }
+    bool Pending() const;
+
+    // Makes `id` current and gives its texts. The file is read again only when it changed
+    // since the session last read or wrote it (one stat); a change found so refreshes the
+    // fields of every listed note, while the list in memory stays the master. A file that
+    // vanished leaves the fields as held. Nothing is pending afterwards: showing is no edit.
+    // Raises StoreError, changing nothing, when the file exists but cannot be read.
+    NoteTexts Show(std::int32_t id);
+    // The user changed a field of the current note to `text` (the field's whole text). True
+    // when a save is now pending; false when no note is current.
+    bool Edit(NoteField field, std::string text);
+    // What of `inserted` goes into a field of the current note that has `room` characters
+    // left (a line break counting two in the body). Asked of the session, since its notes file
+    // decides which characters can be stored.
+    Insertion FitInsertion(NoteField field, std::string_view inserted, int room) const;
+
+    // Writes the pending edits of the current note: only the fields the user changed, so that
+    // a field left alone keeps whatever the file holds, an outside change included. Before the
+    // write, a notes file that vanished while its notes were listed is made anew from the notes
+    // the session holds, with this save in it; the user is told after the write. A failure
+    // keeps the edits pending, except while ending, and is told once for a run of failed
+    // countdowns (the countdown tries again at most once a second) and at every save point.
+    SaveOutcome Save(SaveReason reason, Clock::time_point now);
+
+    // A move from the current note, the note left saved first.
+    MoveOutcome Move(store::Move which, Clock::time_point now);
+    // A selection of the list's row `slot`, the note left saved first; a slot out of the list
+    // does nothing.
+    MoveOutcome Select(int slot, Clock::time_point now);
+
+    // Adds an empty note at the end of the list with a new ID, its date the text of `now`, in
+    // one write of the list and the new section. The note left is saved first. The new note
+    // is not current yet: the window shows it.
+    AddOutcome Add(std::time_t created, Clock::time_point now);
+    // Why the current note cannot be removed (it is the last one), asked before the user is
+    // asked to confirm; nullopt when it can.
+    std::optional<std::string> RemovalRefusal() const;
+    // Removes the current note, its pending edits with it, in one write of the list and the
+    // section's erasure; the next note (the one after it, or for the last the one before it)
+    // becomes current.
+    RemoveOutcome Remove();
+
+    // Makes this session the one whose pending note is written when the process ends without
+    // the window's own exit save: through exit() (the X server went away), or by a call of
+    // SaveAtProcessEnd just before the process ends at once (a Wayland compositor went away).
+    // The session's destructor withdraws it.
+    void GuardProcessEnd();
+    // Writes the pending note of the guarded session, if any, as a save while ending does,
+    // from any thread; the session's other operations wait meanwhile. Returns the failure's
+    // message, empty when there was none.
+    static std::string SaveAtProcessEnd();
+
+private:
+    struct Write;
+    // Reads the whole file and takes in its fields for the listed notes. False when it is
+    // missing.
+    bool Reload();
+    // Takes what the file holds (as read or written) as the fields of the listed notes.
+    void Adopt(std::string_view bytes, const FileStamp& stamp);
+    std::vector<HeldNote> FieldsFrom(std::string_view bytes) const;
+    // Whether the file vanished while the list was held.
+    bool FileVanished() const;
+    // Writes `list`, with the held notes and the fields of `write`, as a new notes file.
+    IniFile::Written MakeFileAnew(const NoteList& list, const Write& write) const;
+    // Applies `changes` to the notes file; when it vanished, makes it anew from `list` and
+    // `write` instead and puts the message for it into `madeAnew`.
+    IniFile::Written WriteOrMakeAnew(const NoteList& list, const Write& write,
+                                     const std::vector<IniFile::Change>& changes,
+                                     std::string& madeAnew);
+    SaveOutcome SaveLocked(SaveReason reason, Clock::time_point now);
+    MoveOutcome SwitchTo(std::optional<std::int32_t> target, Clock::time_point now);
+    void MakeCurrent(std::int32_t id);
+
+    mutable std::mutex mutex_;
+    std::filesystem::path path_;
+    std::optional<FileStamp> stamp_;
+    std::size_t hash_ = 0;
+    NoteList list_;
+    std::vector<HeldNote> notes_; // by slot of list_
+    NoteIdGenerator ids_;
+
+    std::int32_t current_ = -1;
+    // The current note's texts as shown (at the show, or as the last save wrote them) and as
+    // the user last edited them.
+    std::string shownSubject_, shownBody_;
+    std::string editedSubject_, editedBody_;
+    bool subjectEdited_ = false;
+    bool bodyEdited_ = false;
+    bool pending_ = false;
+    bool processEnding_ = false;
+    // A run of failed saves: whether the user was told, and when the last one was tried.
+    bool failing_ = false;
+    bool failureTold_ = false;
+    Clock::time_point lastFailedTry_;
+};
+
+} // namespace store

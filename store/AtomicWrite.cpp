@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <optional>
 #include <unistd.h>
@@ -120,29 +121,57 @@ constexpr std::string_view kTemporarySuffix = ".XXXXXX";
 
 } // namespace
 
+namespace {
+
+[[noreturn]] void RaiseLink(const std::filesystem::path& path, int error) {
+    throw StoreError("Cannot follow the link " + Quoted(path) + ": " + ErrnoText(error));
+}
+
+// The folder as the kernel reaches it, every link in it followed from where that link lies; the
+// folder as given when it does not exist (yet).
+std::filesystem::path RealFolder(const std::filesystem::path& folder,
+                                 const std::filesystem::path& path) {
+    char* real = Sys().realpath(folder.c_str(), nullptr);
+    if (real == nullptr) {
+        if (errno == ENOENT) {
+            return folder;
+        }
+        RaiseLink(path, errno);
+    }
+    std::filesystem::path result(real);
+    std::free(real);
+    return result;
+}
+
+} // namespace
+
 std::filesystem::path ResolveLinks(const std::filesystem::path& path) {
     std::filesystem::path current = path;
     for (int hops = 0; hops < 40; ++hops) {
+        // A target such as "../x.ini" is taken from the link's real folder, never joined to
+        // the path and tidied as text: "link/.." is where the kernel goes, not "link"'s parent.
+        const std::filesystem::path candidate =
+            RealFolder(FolderOf(current), path) / current.filename();
         struct stat st {};
-        if (Sys().lstat(current.c_str(), &st) != 0) {
+        if (Sys().lstat(candidate.c_str(), &st) != 0) {
             if (errno == ENOENT) {
-                return current;
+                return candidate;
             }
-            throw StoreError("Cannot follow the link " + Quoted(current) + ": " + ErrnoText(errno));
+            RaiseLink(path, errno);
         }
         if (!S_ISLNK(st.st_mode)) {
-            return current;
+            return candidate;
         }
         std::vector<char> buffer(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
-        const ssize_t length = Sys().readlink(current.c_str(), buffer.data(), buffer.size());
+        const ssize_t length = Sys().readlink(candidate.c_str(), buffer.data(), buffer.size());
         if (length < 0) {
-            throw StoreError("Cannot follow the link " + Quoted(current) + ": " + ErrnoText(errno));
+            RaiseLink(path, errno);
         }
         const std::filesystem::path target(
             std::string(buffer.data(), static_cast<std::size_t>(length)));
-        current = target.is_absolute() ? target : (FolderOf(current) / target).lexically_normal();
+        current = target.is_absolute() ? target : FolderOf(candidate) / target;
     }
-    throw StoreError("Cannot follow the link " + Quoted(path) + ": too many levels of links");
+    RaiseLink(path, ELOOP);
 }
 
 FileStamp WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes,

@@ -97,9 +97,11 @@ template <typename Visit> void ForEachLineOfFile(const std::filesystem::path& pa
     }
 }
 
-// Follows symbolic links from `path` to the file they end at (which need not exist), so that a
-// write replaces the target rather than the link. A loop of links, or a link that cannot be
-// looked at or read, raises.
+// Follows symbolic links from `path` to the file they end at (which need not exist), as the
+// kernel does, so that a write replaces the very file that a read of `path` opens, rather than
+// the link. The result is absolute once the folder exists. A link that the kernel cannot follow
+// (a loop, a file where a folder should be: ELOOP, ENOTDIR) or one that cannot be looked at or
+// read raises "Cannot follow the link ...", never names a file to make.
 std::filesystem::path ResolveLinks(const std::filesystem::path& path);
 
 struct WriteOptions {

@@ -25,6 +25,8 @@ struct SysCalls {
     int (*lstat)(const char* path, struct stat* st);
     int (*fstat)(int fd, struct stat* st);
     ssize_t (*readlink)(const char* path, char* data, size_t size);
+    // With `resolved` null, the result is the caller's to free.
+    char* (*realpath)(const char* path, char* resolved);
     int (*mkostemp)(char* pattern, int flags);
     int (*fchmod)(int fd, mode_t mode);
     int (*fchown)(int fd, uid_t uid, gid_t gid);

@@ -95,6 +95,7 @@ inline void Arm(Mode mode, long failAt) {
                                    Wrapped<&S::lstat>,
                                    Wrapped<&S::fstat>,
                                    Wrapped<&S::readlink>,
+                                   Wrapped<&S::realpath>,
                                    Wrapped<&S::mkostemp>,
                                    Wrapped<&S::fchmod>,
                                    Wrapped<&S::fchown>,

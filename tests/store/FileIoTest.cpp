@@ -286,6 +286,78 @@ TEST(FileIo, AFileThatAppearsWhileOneIsMadeAnewIsKept) {
     }
 }
 
+// home/link -> data/deep/folder, and in it notes.ini -> ../x.ini: the kernel reads
+// data/deep/x.ini through home/link/notes.ini, so every write must reach that file too, and
+// home/x.ini (where "home/link/../x.ini" points as text) must stay as it is.
+TEST(FileIo, AWriteThroughARelativeLinkInALinkedFolderReachesTheFileReadsShow) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "home");
+    std::filesystem::create_directories(dir / "data" / "deep" / "folder");
+    std::filesystem::create_symlink("../data/deep/folder", dir / "home" / "link");
+    std::filesystem::create_symlink("../x.ini", dir / "data" / "deep" / "folder" / "notes.ini");
+    WriteBytes(dir / "home" / "x.ini", "unrelated");
+    const std::filesystem::path through = dir / "home" / "link" / "notes.ini";
+    const std::filesystem::path real = dir / "data" / "deep" / "x.ini";
+
+    MakeAnew(through);
+    EXPECT_EQ(ReadBytes(real), kNewNotes);
+    WriteBytes(real, kNotes);
+    SaveNote(through);
+    EXPECT_EQ(ReadBytes(real), kNotesAfter);
+    EXPECT_EQ(IniFile(through).ReadString("1", "Subject", ""), "new");
+    WriteFileAtomically(through, "whole", WriteOptions{});
+    EXPECT_EQ(ReadBytes(through), "whole");
+    EXPECT_EQ(ReadBytes(real), "whole");
+
+    EXPECT_EQ(ReadBytes(dir / "home" / "x.ini"), "unrelated");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "data" / "deep" / "folder" / "notes.ini"));
+    EXPECT_EQ(ResolveLinks(through), std::filesystem::canonical(real));
+}
+
+// Links that the kernel cannot follow, though their text tidies into a plain path: every write
+// raises and no file appears anywhere.
+TEST(FileIo, ALinkTheKernelCannotFollowIsAnErrorNeverANewFile) {
+    struct Case {
+        const char* name;
+        const char* target;
+    };
+    const Case cases[] = {
+        {"a loop on the way", "loop/../x.ini"},
+        {"a file where a folder should be", "file.txt/../x.ini"},
+        {"a loop of links", "other.ini"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        std::filesystem::create_symlink("loop", dir / "loop");
+        WriteBytes(dir / "file.txt", "text");
+        std::filesystem::create_symlink("notes.ini", dir / "other.ini");
+        std::filesystem::create_symlink(c.target, dir / "notes.ini");
+        const auto before = std::distance(std::filesystem::directory_iterator(dir.Path()),
+                                          std::filesystem::directory_iterator());
+        const std::function<void()> writes[] = {
+            [&] { SaveNote(dir / "notes.ini"); },
+            [&] { WriteFileAtomically(dir / "notes.ini", "x", WriteOptions{}); },
+            [&] { CreateFileAtomically(dir / "notes.ini", "x", WriteOptions{}); },
+        };
+        for (const auto& write : writes) {
+            try {
+                write();
+                ADD_FAILURE() << "written";
+            } catch (const StoreError& e) {
+                const std::string message = e.what();
+                EXPECT_TRUE(message.starts_with("Cannot follow the link \"") ||
+                            message.starts_with("Cannot read the file \""))
+                    << message;
+            }
+        }
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()),
+                                std::filesystem::directory_iterator()),
+                  before);
+        EXPECT_EQ(ReadBytes(dir / "file.txt"), "text");
+    }
+}
+
 TEST(FileIo, AFileItsUserMayNotWriteIsNeverReplaced) {
     TempDir dir;
     for (const mode_t mode : {0444, 0400, 0555}) {

@@ -2,6 +2,7 @@
 
 #include "store/FileIoParts.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -117,7 +118,27 @@ FileStamp FillTemporary(Fd& fd, std::string_view bytes, mode_t mode,
     return StampFrom(st);
 }
 
-constexpr std::string_view kTemporarySuffix = ".XXXXXX";
+// A temporary file's name: "." + the file's name + this marker + six letters or digits. The
+// marker keeps the start-up cleanup away from the user's own hidden files (".notes.ini.backup",
+// ".notes.ini.old001"): no one names a file so.
+constexpr std::string_view kTemporaryMarker = ".quillet-tmp-";
+constexpr std::size_t kRandomLetters = 6;
+// As much of the file's name as leaves the temporary name within NAME_MAX.
+constexpr std::size_t kStemLength = 255 - 1 - kTemporaryMarker.size() - kRandomLetters;
+
+std::string_view StemOf(std::string_view fileName) {
+    return fileName.substr(0, std::min(fileName.size(), kStemLength));
+}
+
+// The mkstemp pattern of a temporary file for `target`, in its folder.
+std::string TemporaryPattern(const std::filesystem::path& folder,
+                             const std::filesystem::path& target) {
+    std::string name = ".";
+    name += StemOf(target.filename().native());
+    name += kTemporaryMarker;
+    name.append(kRandomLetters, 'X');
+    return (folder / name).string();
+}
 
 } // namespace
 
@@ -184,8 +205,7 @@ FileStamp WriteFileAtomically(const std::filesystem::path& path, std::string_vie
     const std::optional<Existing> existing = LookAtTarget(path, target);
     const mode_t mode = options.keepMode && existing ? existing->mode : options.mode;
 
-    std::string pattern = (folder / ("." + target.filename().string())).string();
-    pattern += kTemporarySuffix;
+    std::string pattern = TemporaryPattern(folder, target);
     Fd fd(Sys().mkostemp(pattern.data(), O_CLOEXEC));
     if (fd.Get() < 0) {
         RaiseWrite(path, ErrnoText(errno));
@@ -257,8 +277,7 @@ FileStamp CreateFileAtomically(const std::filesystem::path& path, std::string_vi
     if (errno != ENOENT) {
         RaiseWrite(path, ErrnoText(errno));
     }
-    std::string pattern = (folder / ("." + target.filename().string())).string();
-    pattern += kTemporarySuffix;
+    std::string pattern = TemporaryPattern(folder, target);
     Fd fd(Sys().mkostemp(pattern.data(), O_CLOEXEC));
     if (fd.Get() < 0) {
         RaiseWrite(path, ErrnoText(errno));
@@ -299,13 +318,14 @@ bool RemoveFileDurably(const std::filesystem::path& path) {
 }
 
 bool IsTemporaryNameOf(std::string_view name, std::string_view fileName) {
-    const std::size_t letters = kTemporarySuffix.size() - 1;
-    if (fileName.empty() || name.size() != fileName.size() + 2 + letters || name[0] != '.' ||
-        name.substr(1, fileName.size()) != fileName || name[1 + fileName.size()] != '.') {
+    const std::string_view stem = StemOf(fileName);
+    if (stem.empty() || name.size() != 1 + stem.size() + kTemporaryMarker.size() + kRandomLetters ||
+        name[0] != '.' || name.substr(1, stem.size()) != stem ||
+        name.substr(1 + stem.size(), kTemporaryMarker.size()) != kTemporaryMarker) {
         return false;
     }
     // mkstemp's own alphabet: ASCII letters and digits.
-    for (const char c : name.substr(name.size() - letters)) {
+    for (const char c : name.substr(name.size() - kRandomLetters)) {
         const bool letterOrDigit =
             (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
         if (!letterOrDigit) {

@@ -114,7 +114,8 @@ struct WriteOptions {
 };
 
 // Replaces `path` (after ResolveLinks) with `bytes` atomically: a temporary file named
-// "." + the file's name + "." + six letters or digits, in the same folder, is written, flushed
+// "." + the file's name + ".quillet-tmp-" + six letters or digits (the name cut to leave room
+// within 255 bytes), in the same folder, is written, flushed
 // with fsync, renamed over the old file, then the folder is flushed. Either the old or the new
 // file is left, whatever happens, and no temporary file stays behind unless the process dies.
 // An existing file that its user may not write (no write bit at all, as root too, or one that
@@ -138,10 +139,13 @@ FileStamp CreateFileAtomically(const std::filesystem::path& path, std::string_vi
 bool RemoveFileDurably(const std::filesystem::path& path);
 
 // Removes, from the folder of `file` (after ResolveLinks), the temporary files that a write of
-// `file` left when its process died: only regular files of this user whose name is exactly what
-// WriteFileAtomically makes for `file`; no link is followed. Only call it while holding the
-// single-instance lock, so that no write of this user is under way. Best effort: a leftover
-// that cannot be removed stays, since it never stands in for the file. Returns how many went.
+// `file` left when its process died: regular files of this user whose name is exactly one that
+// WriteFileAtomically makes for `file`. No link is followed. The user's own hidden files
+// (".notes.ini.backup") never match, nor do the unmarked names that older versions gave their
+// temporary files (".notes.ini.Ab3xY9"): a file of that shape may be the user's. Only call it
+// while holding the single-instance lock, so that no write of this user is under way. Best
+// effort: a leftover that cannot be removed stays, since it never stands in for the file.
+// Returns how many went.
 int RemoveLeftoverTemporaries(const std::filesystem::path& file) noexcept;
 
 // Whether `name` is one that WriteFileAtomically gives a temporary file of a file named

@@ -395,10 +395,23 @@ TEST(FileIo, RemovesOnlyTheLeftoversOfItsOwnFile) {
     std::filesystem::create_directories(dir / "real");
     WriteBytes(dir / "real" / "notes.ini", kNotes);
     std::filesystem::create_symlink("real/notes.ini", dir / "notes.ini");
-    const char* leftovers[] = {".notes.ini.Ab3xY9", ".notes.ini.000000", ".notes.ini.zzZZ99"};
-    const char* others[] = {".notes.ini.Ab3xY",  ".notes.ini.Ab3xY99", ".notes.ini.Ab-xY9",
-                            "notes.ini.Ab3xY9",  ".notes.ini",         ".notes.ini.Ab3xY9.1",
-                            ".other.ini.Ab3xY9", "..notes.ini.Ab3xY9"};
+    const char* leftovers[] = {".notes.ini.quillet-tmp-Ab3xY9", ".notes.ini.quillet-tmp-000000",
+                               ".notes.ini.quillet-tmp-zzZZ99"};
+    // The user's own files, the unmarked names of older versions, and near misses.
+    const char* others[] = {".notes.ini.backup",
+                            ".notes.ini.old001",
+                            ".notes.ini.2024v1",
+                            ".registry.reg.backup",
+                            ".notes.ini.Ab3xY9",
+                            ".notes.ini.quillet-tmp-Ab3xY",
+                            ".notes.ini.quillet-tmp-Ab3xY99",
+                            ".notes.ini.quillet-tmp-Ab-xY9",
+                            ".notes.ini.quillet-tmp.Ab3xY9",
+                            "notes.ini.quillet-tmp-Ab3xY9",
+                            ".notes.ini",
+                            ".notes.ini.quillet-tmp-Ab3xY9.1",
+                            ".other.ini.quillet-tmp-Ab3xY9",
+                            "..notes.ini.quillet-tmp-Ab3xY9"};
     for (const char* name : leftovers) {
         WriteBytes(dir / "real" / name, "old");
     }
@@ -406,21 +419,22 @@ TEST(FileIo, RemovesOnlyTheLeftoversOfItsOwnFile) {
         WriteBytes(dir / "real" / name, "keep");
     }
     WriteBytes(dir / "target", "keep");
-    std::filesystem::create_symlink("../target", dir / "real" / ".notes.ini.LnK123");
-    std::filesystem::create_directory(dir / "real" / ".notes.ini.Dir123");
-    WriteBytes(dir / ".notes.ini.Ab3xY9", "beside the link, not the file");
+    std::filesystem::create_symlink("../target", dir / "real" / ".notes.ini.quillet-tmp-LnK123");
+    std::filesystem::create_directory(dir / "real" / ".notes.ini.quillet-tmp-Dir123");
+    WriteBytes(dir / ".notes.ini.quillet-tmp-Ab3xY9", "beside the link, not the file");
 
     EXPECT_EQ(RemoveLeftoverTemporaries(dir / "notes.ini"), 3);
+    EXPECT_EQ(RemoveLeftoverTemporaries(dir / "real" / "registry.reg"), 0);
     for (const char* name : leftovers) {
         EXPECT_FALSE(std::filesystem::exists(dir / "real" / name)) << name;
     }
     for (const char* name : others) {
         EXPECT_EQ(ReadBytes(dir / "real" / name), "keep") << name;
     }
-    EXPECT_TRUE(std::filesystem::is_symlink(dir / "real" / ".notes.ini.LnK123"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "real" / ".notes.ini.quillet-tmp-LnK123"));
     EXPECT_EQ(ReadBytes(dir / "target"), "keep");
-    EXPECT_TRUE(std::filesystem::is_directory(dir / "real" / ".notes.ini.Dir123"));
-    EXPECT_TRUE(std::filesystem::exists(dir / ".notes.ini.Ab3xY9"));
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "real" / ".notes.ini.quillet-tmp-Dir123"));
+    EXPECT_TRUE(std::filesystem::exists(dir / ".notes.ini.quillet-tmp-Ab3xY9"));
     EXPECT_EQ(ReadBytes(dir / "real" / "notes.ini"), kNotes);
     // A missing folder or file is no error.
     EXPECT_EQ(RemoveLeftoverTemporaries(dir / "missing" / "notes.ini"), 0);
@@ -431,8 +445,8 @@ TEST(FileIo, ALeftoverOfAnotherUserStays) {
         GTEST_SKIP() << "only root can make a file of another user";
     }
     TempDir dir;
-    WriteBytes(dir / ".notes.ini.Ab3xY9", "theirs");
-    ASSERT_EQ(chown((dir / ".notes.ini.Ab3xY9").c_str(), 65534, 65534), 0);
+    WriteBytes(dir / ".notes.ini.quillet-tmp-Ab3xY9", "theirs");
+    ASSERT_EQ(chown((dir / ".notes.ini.quillet-tmp-Ab3xY9").c_str(), 65534, 65534), 0);
     EXPECT_EQ(RemoveLeftoverTemporaries(dir / "notes.ini"), 0);
-    EXPECT_TRUE(std::filesystem::exists(dir / ".notes.ini.Ab3xY9"));
+    EXPECT_TRUE(std::filesystem::exists(dir / ".notes.ini.quillet-tmp-Ab3xY9"));
 }

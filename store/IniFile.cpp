@@ -150,13 +150,28 @@ void Apply(std::string& text, std::string_view section, std::string_view key,
     text += eol;
 }
 
-std::string ReadText(const std::filesystem::path& path) {
+// The file's lines, and apart from them the byte-order mark before the first, if any.
+struct FileText {
+    std::string mark;
+    std::string lines;
+};
+
+FileText ReadText(const std::filesystem::path& path) {
     auto bytes = ReadWholeFile(path);
-    return bytes ? std::move(*bytes) : std::string();
+    FileText text;
+    if (bytes) {
+        text.lines = std::move(*bytes);
+        if (const std::size_t mark = ByteOrderMarkLength(text.lines)) {
+            text.mark = text.lines.substr(0, mark);
+            text.lines.erase(0, mark);
+        }
+    }
+    return text;
 }
 
-void Store(const std::filesystem::path& path, const std::string& text) {
-    WriteFileAtomically(path, text, WriteOptions{0600, true, false});
+void Store(const std::filesystem::path& path, const FileText& text) {
+    WriteFileAtomically(path, text.mark.empty() ? text.lines : text.mark + text.lines,
+                        WriteOptions{0600, true, false});
 }
 
 } // namespace
@@ -172,7 +187,7 @@ std::optional<std::string> FindValue(const std::filesystem::path& path, std::str
     const std::string_view wantedKey = Trim(key);
     std::optional<std::string> value;
     bool inside = false;
-    ForEachLineOfFile(path, [&](std::string_view line) {
+    ForEachIniLine(path, [&](std::string_view line) {
         const Classified c = Classify(line);
         if (c.kind == LineKind::Section) {
             // The first section of the name is the only one read.
@@ -208,13 +223,13 @@ void IniFile::WriteStrings(
     for (const auto& [key, value] : values) {
         CheckKey(path_, key, value);
     }
-    std::string text = ReadText(path_);
-    const std::string before = text;
+    FileText text = ReadText(path_);
+    const std::string before = text.lines;
     for (const auto& [key, value] : values) {
-        Apply(text, section, key, value);
+        Apply(text.lines, section, key, value);
     }
     // Prevent redundant writings: an unchanged file is not rewritten.
-    if (text != before) {
+    if (text.lines != before) {
         Store(path_, text);
     }
 }
@@ -224,19 +239,19 @@ void IniFile::WriteDateTime(std::string_view section, std::string_view key, std:
 }
 
 void IniFile::EraseSection(std::string_view section) {
-    std::string text = ReadText(path_);
-    const Location where = Locate(text, section, std::nullopt);
+    FileText text = ReadText(path_);
+    const Location where = Locate(text.lines, section, std::nullopt);
     if (!where.sectionFound) {
         return;
     }
-    text.erase(where.header->begin, where.sectionEnd - where.header->begin);
+    text.lines.erase(where.header->begin, where.sectionEnd - where.header->begin);
     Store(path_, text);
 }
 
 bool IniFile::SectionExists(std::string_view section) const {
     const std::string_view wanted = Trim(section);
     bool found = false;
-    ForEachLineOfFile(path_, [&](std::string_view line) {
+    ForEachIniLine(path_, [&](std::string_view line) {
         const Classified c = Classify(line);
         found = c.kind == LineKind::Section && SameName(c.name, wanted);
         return !found;

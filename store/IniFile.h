@@ -1,6 +1,8 @@
 #pragma once
 // The INI layer with Windows profile semantics. Each operation opens the file by path, reads or
 // writes, and is done: nothing is cached. Values are raw bytes (the notes file is Windows-1252).
+// A UTF-8 byte-order mark at the start of the file is not part of its first line, and every
+// write keeps it.
 
 #include "store/StoreError.h"
 

@@ -94,7 +94,7 @@ void IniFile::ReadKeysOfSections(const std::vector<std::string>& sections,
                                  const FoundValue& found) const {
     if (sections.empty() || keys.empty()) {
         // Still reports a file that cannot be read.
-        ForEachLineOfFile(path_, [](std::string_view) { return false; });
+        ForEachIniLine(path_, [](std::string_view) { return false; });
         return;
     }
     const WantedSections wanted(sections);
@@ -107,7 +107,7 @@ void IniFile::ReadKeysOfSections(const std::vector<std::string>& sections,
     std::vector<char> valueSeen(sections.size() * keys.size(), 0);
     std::size_t sectionsSeen = 0;
     std::size_t current = WantedSections::kNone;
-    ForEachLineOfFile(path_, [&](std::string_view line) {
+    ForEachIniLine(path_, [&](std::string_view line) {
         const Classified c = Classify(line);
         if (c.kind == LineKind::Section) {
             // Past the last wanted section nothing more can be read: later sections of a name

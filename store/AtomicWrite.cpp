@@ -15,30 +15,35 @@ namespace store {
 
 using namespace fileio;
 
-namespace {
+namespace fileio {
 
-[[noreturn]] void RaiseWrite(const std::filesystem::path& path, const std::string& why) {
+void RaiseWrite(const std::filesystem::path& path, const std::string& why) {
     throw StoreError("Cannot write the file " + Quoted(path) + ": " + why);
 }
 
-void CreateFolders(const std::filesystem::path& folder) {
+int MakeFolders(const std::filesystem::path& folder, std::filesystem::path& failed) {
     if (folder.empty()) {
-        return;
+        return 0;
     }
     struct stat st {};
     if (Sys().stat(folder.c_str(), &st) == 0) {
-        if (!S_ISDIR(st.st_mode)) {
-            throw StoreError("Cannot create the folder " + Quoted(folder) +
-                             ": a file of that name is in the way");
-        }
-        return;
+        failed = folder;
+        return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
     }
     if (folder.has_parent_path() && folder.parent_path() != folder) {
-        CreateFolders(folder.parent_path());
+        if (const int error = MakeFolders(folder.parent_path(), failed)) {
+            return error;
+        }
     }
-    if (Sys().mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-        throw StoreError("Cannot create the folder " + Quoted(folder) + ": " + ErrnoText(errno));
+    failed = folder;
+    if (Sys().mkdir(folder.c_str(), 0700) == 0) {
+        return 0;
     }
+    if (errno != EEXIST) {
+        return errno;
+    }
+    // Made by someone else in the meantime: it must be a folder all the same.
+    return Sys().stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
 }
 
 bool WriteAll(int fd, std::string_view bytes) {
@@ -55,7 +60,6 @@ bool WriteAll(int fd, std::string_view bytes) {
     return true;
 }
 
-// 0 when the folder reached the disk, else the error.
 int SyncFolder(const std::filesystem::path& folder) {
     const Fd dir(Sys().open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
     if (dir.Get() < 0 || Sys().fsync(dir.Get()) != 0) {
@@ -63,6 +67,43 @@ int SyncFolder(const std::filesystem::path& folder) {
     }
     return 0;
 }
+
+namespace {
+
+// A temporary file's name: "." + the file's name + this marker + six letters or digits. The
+// marker keeps the start-up cleanup away from the user's own hidden files (".notes.ini.backup",
+// ".notes.ini.old001"): no one names a file so.
+constexpr std::string_view kTemporaryMarker = ".quillet-tmp-";
+constexpr std::size_t kRandomLetters = 6;
+// As much of the file's name as leaves the temporary name within NAME_MAX.
+constexpr std::size_t kStemLength = 255 - 1 - kTemporaryMarker.size() - kRandomLetters;
+
+std::string_view StemOf(std::string_view fileName) {
+    return fileName.substr(0, std::min(fileName.size(), kStemLength));
+}
+
+} // namespace
+
+std::string TemporaryPattern(const std::filesystem::path& folder, std::string_view fileName) {
+    std::string name = ".";
+    name += StemOf(fileName);
+    name += kTemporaryMarker;
+    name.append(kRandomLetters, 'X');
+    return (folder / name).string();
+}
+
+} // namespace fileio
+
+void CreateFolders(const std::filesystem::path& folder) {
+    std::filesystem::path failed;
+    if (const int error = MakeFolders(folder, failed)) {
+        throw StoreError(
+            "Cannot create the folder " + Quoted(failed) + ": " +
+            (error == ENOTDIR ? "a file of that name is in the way" : ErrnoText(error)));
+    }
+}
+
+namespace {
 
 struct Existing {
     mode_t mode;
@@ -95,15 +136,32 @@ std::optional<Existing> LookAtTarget(const std::filesystem::path& path,
     return Existing{st.st_mode & 07777, st.st_uid, st.st_gid};
 }
 
-// Fills and flushes the temporary file; returns the stamp it will have once renamed.
-FileStamp FillTemporary(Fd& fd, std::string_view bytes, mode_t mode,
-                        const std::optional<Existing>& owner, const std::filesystem::path& path) {
-    if (!WriteAll(fd.Get(), bytes) || Sys().fchmod(fd.Get(), mode) != 0) {
+// Gives the temporary file the owner and group of the file it replaces; false when the saver
+// may not (only root may give a file away, and a group only to its members). A failure of
+// another kind raises.
+bool TakeOwnerAndGroup(const Fd& fd, const Existing& existing, const std::filesystem::path& path) {
+    const uid_t uid = ::geteuid();
+    if (existing.uid == uid && existing.gid == ::getegid()) {
+        return true;
+    }
+    // -1 leaves the owner alone: the saver's own file in a shared group stays the saver's.
+    const uid_t owner = existing.uid == uid ? static_cast<uid_t>(-1) : existing.uid;
+    if (Sys().fchown(fd.Get(), owner, existing.gid) == 0) {
+        return true;
+    }
+    if (errno != EPERM) {
         RaiseWrite(path, ErrnoText(errno));
     }
-    if (owner && (owner->uid != ::geteuid() || owner->gid != ::getegid())) {
-        // Only root may hand the file back to its owner; anyone else keeps the file as theirs.
-        [[maybe_unused]] const int ignored = Sys().fchown(fd.Get(), owner->uid, owner->gid);
+    return false;
+}
+
+// Fills and flushes the temporary file, after its owner and group are set (a change of owner
+// drops the set-ID bits that the mode then puts back); returns the stamp it will have once
+// renamed.
+FileStamp FillTemporary(Fd& fd, std::string_view bytes, mode_t mode,
+                        const std::filesystem::path& path) {
+    if (Sys().fchmod(fd.Get(), mode) != 0 || !WriteAll(fd.Get(), bytes)) {
+        RaiseWrite(path, ErrnoText(errno));
     }
     if (Sys().fsync(fd.Get()) != 0) {
         RaiseWrite(path, "it could not be flushed: " + ErrnoText(errno));
@@ -118,26 +176,13 @@ FileStamp FillTemporary(Fd& fd, std::string_view bytes, mode_t mode,
     return StampFrom(st);
 }
 
-// A temporary file's name: "." + the file's name + this marker + six letters or digits. The
-// marker keeps the start-up cleanup away from the user's own hidden files (".notes.ini.backup",
-// ".notes.ini.old001"): no one names a file so.
-constexpr std::string_view kTemporaryMarker = ".quillet-tmp-";
-constexpr std::size_t kRandomLetters = 6;
-// As much of the file's name as leaves the temporary name within NAME_MAX.
-constexpr std::size_t kStemLength = 255 - 1 - kTemporaryMarker.size() - kRandomLetters;
-
-std::string_view StemOf(std::string_view fileName) {
-    return fileName.substr(0, std::min(fileName.size(), kStemLength));
+// Why the saver cannot make a file in `folder`, for a message; mkostemp's errno is set.
+std::string FolderRefusal(const std::filesystem::path& folder, int error) {
+    return "its folder " + Quoted(folder) + " cannot be written by you (" + ErrnoText(error) + ")";
 }
 
-// The mkstemp pattern of a temporary file for `target`, in its folder.
-std::string TemporaryPattern(const std::filesystem::path& folder,
-                             const std::filesystem::path& target) {
-    std::string name = ".";
-    name += StemOf(target.filename().native());
-    name += kTemporaryMarker;
-    name.append(kRandomLetters, 'X');
-    return (folder / name).string();
+bool RefusedByRights(int error) {
+    return error == EACCES || error == EPERM;
 }
 
 } // namespace
@@ -195,36 +240,59 @@ std::filesystem::path ResolveLinks(const std::filesystem::path& path) {
     RaiseLink(path, ELOOP);
 }
 
-FileStamp WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes,
-                              const WriteOptions& options) {
+WriteResult WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                                const WriteOptions& options) {
     const std::filesystem::path target = ResolveLinks(path);
     const std::filesystem::path folder = FolderOf(target);
     if (options.createFolders) {
         CreateFolders(folder);
     }
     const std::optional<Existing> existing = LookAtTarget(path, target);
-    const mode_t mode = options.keepMode && existing ? existing->mode : options.mode;
+    const bool keep = options.keepMode && existing;
+    const mode_t mode = keep ? existing->mode : options.mode;
+    // A file that would become the saver's by the rename is written where it is instead.
+    if (keep && existing->uid != ::geteuid() && ::geteuid() != 0) {
+        return WriteInPlace(path, target, bytes, "it belongs to another user");
+    }
 
-    std::string pattern = TemporaryPattern(folder, target);
+    std::string pattern = TemporaryPattern(folder, target.filename().native());
     Fd fd(Sys().mkostemp(pattern.data(), O_CLOEXEC));
     if (fd.Get() < 0) {
-        RaiseWrite(path, ErrnoText(errno));
+        const int error = errno;
+        if (RefusedByRights(error) && existing) {
+            return WriteInPlace(path, target, bytes, FolderRefusal(folder, error));
+        }
+        RaiseWrite(path, RefusedByRights(error) ? FolderRefusal(folder, error) : ErrnoText(error));
     }
     FileStamp stamp;
     try {
-        stamp = FillTemporary(fd, bytes, mode, options.keepMode ? existing : std::nullopt, path);
-        if (Sys().rename(pattern.c_str(), target.c_str()) != 0) {
-            RaiseWrite(path, ErrnoText(errno));
+        if (keep && !TakeOwnerAndGroup(fd, *existing, path)) {
+            fd.Close();
+            if (Sys().unlink(pattern.c_str()) != 0) {
+                // Left for the start-up cleanup; better no write than a second failure.
+                RaiseWrite(path, ErrnoText(errno));
+            }
+            pattern.clear();
+        } else {
+            stamp = FillTemporary(fd, bytes, mode, path);
+            if (Sys().rename(pattern.c_str(), target.c_str()) != 0) {
+                RaiseWrite(path, ErrnoText(errno));
+            }
         }
     } catch (...) {
         Sys().unlink(pattern.c_str());
         throw;
     }
+    if (pattern.empty()) {
+        return WriteInPlace(path, target, bytes,
+                            existing->uid != ::geteuid() ? "its owner cannot be kept"
+                                                         : "its group is one you are not in");
+    }
     if (const int error = SyncFolder(folder)) {
         throw StoreError("The file " + Quoted(path) +
                          " was written but could not be flushed to disk: " + ErrnoText(error));
     }
-    return stamp;
+    return WriteResult{stamp, {}};
 }
 
 namespace {
@@ -277,14 +345,15 @@ FileStamp CreateFileAtomically(const std::filesystem::path& path, std::string_vi
     if (errno != ENOENT) {
         RaiseWrite(path, ErrnoText(errno));
     }
-    std::string pattern = TemporaryPattern(folder, target);
+    std::string pattern = TemporaryPattern(folder, target.filename().native());
     Fd fd(Sys().mkostemp(pattern.data(), O_CLOEXEC));
     if (fd.Get() < 0) {
-        RaiseWrite(path, ErrnoText(errno));
+        const int error = errno;
+        RaiseWrite(path, RefusedByRights(error) ? FolderRefusal(folder, error) : ErrnoText(error));
     }
     FileStamp stamp;
     try {
-        stamp = FillTemporary(fd, bytes, options.mode, std::nullopt, path);
+        stamp = FillTemporary(fd, bytes, options.mode, path);
         if (!PlaceWithoutReplacing(pattern, target, path)) {
             Sys().unlink(pattern.c_str());
             RaiseExists(path);
@@ -318,14 +387,15 @@ bool RemoveFileDurably(const std::filesystem::path& path) {
 }
 
 bool IsTemporaryNameOf(std::string_view name, std::string_view fileName) {
-    const std::string_view stem = StemOf(fileName);
-    if (stem.empty() || name.size() != 1 + stem.size() + kTemporaryMarker.size() + kRandomLetters ||
+    const std::string_view stem = fileio::StemOf(fileName);
+    if (stem.empty() ||
+        name.size() != 1 + stem.size() + fileio::kTemporaryMarker.size() + fileio::kRandomLetters ||
         name[0] != '.' || name.substr(1, stem.size()) != stem ||
-        name.substr(1 + stem.size(), kTemporaryMarker.size()) != kTemporaryMarker) {
+        name.substr(1 + stem.size(), fileio::kTemporaryMarker.size()) != fileio::kTemporaryMarker) {
         return false;
     }
     // mkstemp's own alphabet: ASCII letters and digits.
-    for (const char c : name.substr(name.size() - kRandomLetters)) {
+    for (const char c : name.substr(name.size() - fileio::kRandomLetters)) {
         const bool letterOrDigit =
             (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
         if (!letterOrDigit) {

@@ -154,11 +154,12 @@ void Apply(std::string& text, std::string_view section, std::string_view key,
 struct FileText {
     std::string mark;
     std::string lines;
+    FileStamp stamp; // as read; nothing when there was no file
 };
 
 FileText ReadText(const std::filesystem::path& path) {
-    auto bytes = ReadWholeFile(path);
     FileText text;
+    auto bytes = ReadWholeFile(path, &text.stamp);
     if (bytes) {
         text.lines = std::move(*bytes);
         if (const std::size_t mark = ByteOrderMarkLength(text.lines)) {
@@ -169,9 +170,9 @@ FileText ReadText(const std::filesystem::path& path) {
     return text;
 }
 
-void Store(const std::filesystem::path& path, const FileText& text) {
-    WriteFileAtomically(path, text.mark.empty() ? text.lines : text.mark + text.lines,
-                        WriteOptions{0600, true, false});
+WriteResult Store(const std::filesystem::path& path, const FileText& text) {
+    return WriteFileAtomically(path, text.mark.empty() ? text.lines : text.mark + text.lines,
+                               WriteOptions{0600, true, false});
 }
 
 } // namespace
@@ -212,13 +213,14 @@ std::string IniFile::ReadString(std::string_view section, std::string_view key,
     return value ? std::move(*value) : std::string(fallback);
 }
 
-void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
-    WriteStrings(section, {{key, value}});
+WriteResult IniFile::WriteString(std::string_view section, std::string_view key,
+                                 std::string_view value) {
+    return WriteStrings(section, {{key, value}});
 }
 
-void IniFile::WriteStrings(
-    std::string_view section,
-    const std::vector<std::pair<std::string_view, std::string_view>>& values) {
+WriteResult
+IniFile::WriteStrings(std::string_view section,
+                      const std::vector<std::pair<std::string_view, std::string_view>>& values) {
     CheckSectionName(path_, section);
     for (const auto& [key, value] : values) {
         CheckKey(path_, key, value);
@@ -229,23 +231,25 @@ void IniFile::WriteStrings(
         Apply(text.lines, section, key, value);
     }
     // Prevent redundant writings: an unchanged file is not rewritten.
-    if (text.lines != before) {
-        Store(path_, text);
+    if (text.lines == before) {
+        return WriteResult{text.stamp, {}};
     }
+    return Store(path_, text);
 }
 
-void IniFile::WriteDateTime(std::string_view section, std::string_view key, std::time_t when) {
-    WriteString(section, key, DateTimeToCp1252(when));
+WriteResult IniFile::WriteDateTime(std::string_view section, std::string_view key,
+                                   std::time_t when) {
+    return WriteString(section, key, DateTimeToCp1252(when));
 }
 
-void IniFile::EraseSection(std::string_view section) {
+WriteResult IniFile::EraseSection(std::string_view section) {
     FileText text = ReadText(path_);
     const Location where = Locate(text.lines, section, std::nullopt);
     if (!where.sectionFound) {
-        return;
+        return WriteResult{text.stamp, {}};
     }
     text.lines.erase(where.header->begin, where.sectionEnd - where.header->begin);
-    Store(path_, text);
+    return Store(path_, text);
 }
 
 bool IniFile::SectionExists(std::string_view section) const {

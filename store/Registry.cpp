@@ -140,7 +140,8 @@ void Registry::Save(Loaded& loaded) {
         if (text == loaded.text) {
             return;
         }
-        loaded.stamp = WriteFileAtomically(where_.hiveFile, text, WriteOptions{0600, false, true});
+        loaded.stamp =
+            WriteFileAtomically(where_.hiveFile, text, WriteOptions{0600, false, true}).stamp;
         loaded.text = std::move(text);
     } catch (...) {
         // The change held in memory never reached the file: it must not be read back.

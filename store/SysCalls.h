@@ -13,6 +13,9 @@ struct SysCalls {
     int (*open)(const char* path, int flags, mode_t mode);
     ssize_t (*read)(int fd, void* data, size_t size);
     ssize_t (*write)(int fd, const void* data, size_t size);
+    ssize_t (*pwrite)(int fd, const void* data, size_t size, off_t offset);
+    int (*ftruncate)(int fd, off_t size);
+    int (*fallocate)(int fd, int mode, off_t offset, off_t size);
     int (*fsync)(int fd);
     int (*close)(int fd);
     int (*rename)(const char* from, const char* to);

@@ -109,7 +109,27 @@ struct Existing {
     mode_t mode;
     uid_t uid;
     gid_t gid;
+    // Why a new file in its place would be less than it: what a rename would lose. Empty when
+    // nothing.
+    std::string lost;
 };
+
+// What a file made anew would not have of `target`, for a message; empty when nothing.
+std::string LostByRename(const std::filesystem::path& path, const std::filesystem::path& target,
+                         const struct stat& st) {
+    if (st.st_nlink > 1) {
+        // The other names would keep the old text.
+        return "it has other names (hard links), which a new file would not have";
+    }
+    // Its entries give others rights that the mode alone does not show.
+    if (Sys().getxattr(target.c_str(), "system.posix_acl_access", nullptr, 0) >= 0) {
+        return "it carries an access control list, which a new file would not";
+    }
+    if (errno != ENODATA && errno != ENOTSUP) {
+        RaiseWrite(path, ErrnoText(errno));
+    }
+    return {};
+}
 
 // The file that a write would replace; nullopt when there is none. A file of another kind, or
 // one that its user may not write, raises: the rename would go around the file's own rights.
@@ -133,7 +153,7 @@ std::optional<Existing> LookAtTarget(const std::filesystem::path& path,
     if (Sys().access(target.c_str(), W_OK) != 0) {
         RaiseWrite(path, errno == EACCES || errno == EPERM ? "it is read-only" : ErrnoText(errno));
     }
-    return Existing{st.st_mode & 07777, st.st_uid, st.st_gid};
+    return Existing{st.st_mode & 07777, st.st_uid, st.st_gid, LostByRename(path, target, st)};
 }
 
 // Gives the temporary file the owner and group of the file it replaces; false when the saver
@@ -253,6 +273,9 @@ WriteResult WriteFileAtomically(const std::filesystem::path& path, std::string_v
     // A file that would become the saver's by the rename is written where it is instead.
     if (keep && existing->uid != ::geteuid() && ::geteuid() != 0) {
         return WriteInPlace(path, target, bytes, "it belongs to another user");
+    }
+    if (keep && !existing->lost.empty()) {
+        return WriteInPlace(path, target, bytes, existing->lost);
     }
 
     std::string pattern = TemporaryPattern(folder, target.filename().native());

@@ -131,8 +131,10 @@ struct WriteResult {
 //
 // With `keepMode`, a file that the rename could not give back as it was (another user's file,
 // whose owner only root may keep; a group the saver is not in, kept with fchown(-1, group) when
-// the saver is in it; a folder the saver may not write, where no temporary file can be made) is
-// written in place instead, keeping its inode, owner, group and mode: first a copy of the old
+// the saver is in it; a folder the saver may not write, where no temporary file can be made; a
+// file with other names, hard links that would keep the old text; a file whose access control
+// list gives others rights) is written in place instead, keeping its inode, owner, group, mode,
+// names and list: first a copy of the old
 // and the new bytes goes, flushed, into the recovery folder (SetRecoveryFolder), then the file
 // is overwritten and flushed, then the copy goes. A failure on the way puts the old bytes back;
 // a kill leaves the copy, from which RepairInterruptedWrites at the next start finishes the

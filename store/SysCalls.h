@@ -33,6 +33,7 @@ struct SysCalls {
     int (*mkostemp)(char* pattern, int flags);
     int (*fchmod)(int fd, mode_t mode);
     int (*fchown)(int fd, uid_t uid, gid_t gid);
+    ssize_t (*getxattr)(const char* path, const char* name, void* value, size_t size);
     int (*access)(const char* path, int how); // with the effective ids, as open checks them
     int (*mkdir)(const char* path, mode_t mode);
     int (*unlink)(const char* path);

@@ -120,6 +120,7 @@ inline void Arm(Mode mode, long failAt) {
                                    Wrapped<&S::mkostemp>,
                                    Wrapped<&S::fchmod>,
                                    Wrapped<&S::fchown>,
+                                   Wrapped<&S::getxattr>,
                                    Wrapped<&S::access>,
                                    Wrapped<&S::mkdir>,
                                    Wrapped<&S::unlink>,

@@ -8,9 +8,13 @@
 
 #include <cstring>
 #include <functional>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <optional>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
+#include <tuple>
 #include <unistd.h>
 
 using namespace store;
@@ -788,4 +792,263 @@ TEST(FaultInjection, EveryFailedCallOfARepairLeavesItToTheNextStart) {
         }
     }
     std::printf("repair fault cases run: %d\n", casesRun);
+}
+
+namespace {
+
+// Real accounts for one test: a group, and users each with a group of their own and the shared
+// one besides; all removed at the end (and taken over when a killed run left them).
+class Accounts {
+public:
+    Accounts(std::string group, std::vector<std::string> users)
+        : group_(std::move(group)), users_(std::move(users)) {
+        Must("groupadd -f " + group_);
+        for (const std::string& user : users_) {
+            // 9: there already.
+            const int status = std::system(
+                ("useradd -M -U -s /usr/sbin/nologin -G " + group_ + " " + user + " 2>/dev/null")
+                    .c_str());
+            if (!WIFEXITED(status) || (WEXITSTATUS(status) != 0 && WEXITSTATUS(status) != 9)) {
+                ADD_FAILURE() << "useradd " << user << ": " << status;
+            }
+        }
+    }
+    ~Accounts() {
+        for (const std::string& user : users_) {
+            Must("userdel -f " + user + " 2>/dev/null");
+        }
+        Must("groupdel " + group_);
+    }
+    Accounts(const Accounts&) = delete;
+    Accounts& operator=(const Accounts&) = delete;
+
+    static uid_t Uid(const std::string& user) {
+        const passwd* entry = getpwnam(user.c_str());
+        EXPECT_NE(entry, nullptr) << user;
+        return entry != nullptr ? entry->pw_uid : 0;
+    }
+    static gid_t Gid(const std::string& name) {
+        const struct group* entry = getgrnam(name.c_str());
+        EXPECT_NE(entry, nullptr) << name;
+        return entry != nullptr ? entry->gr_gid : 0;
+    }
+
+private:
+    static void Must(const std::string& command) {
+        if (std::system(command.c_str()) != 0) {
+            ADD_FAILURE() << command;
+        }
+    }
+    std::string group_;
+    std::vector<std::string> users_;
+};
+
+// One save of note 1's subject by `user` through the saving side of the kill rounds, with its
+// own recovery folder: its exit status and what it printed (the notice, or the error).
+std::pair<int, std::string> SaveAs(const std::string& user, const std::filesystem::path& saver,
+                                   const std::filesystem::path& notes, const std::string& subject,
+                                   const std::filesystem::path& recovery) {
+    const std::string command = "setpriv --reuid=" + user + " --regid=" + user +
+                                " --init-groups env -i RECOVERY='" + recovery.string() + "' '" +
+                                saver.string() + "' note '" + notes.string() + "' '" + subject +
+                                "' 2>&1";
+    FILE* out = popen(command.c_str(), "r");
+    std::string text;
+    char buffer[512];
+    while (out != nullptr && std::fgets(buffer, sizeof buffer, out) != nullptr) {
+        text += buffer;
+    }
+    const int status = out == nullptr ? -1 : pclose(out);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
+}
+
+struct Owner {
+    uid_t uid;
+    gid_t gid;
+    mode_t mode;
+    bool operator==(const Owner&) const = default;
+    friend std::ostream& operator<<(std::ostream& out, const Owner& o) {
+        return out << o.uid << ":" << o.gid << " " << std::oct << o.mode << std::dec;
+    }
+};
+
+Owner OwnerOf(const std::filesystem::path& path) {
+    struct stat st {};
+    EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+    return Owner{st.st_uid, st.st_gid, st.st_mode & 07777};
+}
+
+// A test folder that the users can go through, with a copy of the saving side in it that they
+// may run wherever the build tree is.
+std::filesystem::path OpenToUsers(const TempDir& dir) {
+    EXPECT_EQ(chmod(dir.Path().c_str(), 0755), 0);
+    const std::filesystem::path saver = dir / "save_loop";
+    std::filesystem::copy_file(QUILLET_SAVE_LOOP, saver);
+    EXPECT_EQ(chmod(saver.c_str(), 0755), 0);
+    return saver;
+}
+
+std::filesystem::path PrivateFolderOf(const TempDir& dir, const std::string& user) {
+    const std::filesystem::path folder = dir / ("data-" + user);
+    std::filesystem::create_directory(folder);
+    EXPECT_EQ(chown(folder.c_str(), Accounts::Uid(user), Accounts::Gid(user)), 0);
+    EXPECT_EQ(chmod(folder.c_str(), 0700), 0);
+    return folder / "recovery";
+}
+
+} // namespace
+
+// alice's notes file alice:share 0664 in their group folder (0775, no setgid): whoever of the
+// two saves, and in whatever order, the file stays alice:share 0664, so that the other can
+// save next; bob's saves go in place, and say so.
+TEST(SharedFiles, AGroupFileStaysOpenToEveryMemberWhoeverSaves) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "makes two users with useradd, which only root may: run as root to try "
+                        "saves by two real users";
+    }
+    const std::string alice = "quillet-t2-alice", bob = "quillet-t2-bob";
+    const Accounts accounts("quillet-t2-share", {alice, bob});
+    TempDir dir;
+    const std::filesystem::path saver = OpenToUsers(dir);
+    const gid_t share = Accounts::Gid("quillet-t2-share");
+    const std::filesystem::path folder = dir / "share";
+    std::filesystem::create_directory(folder);
+    ASSERT_EQ(chown(folder.c_str(), Accounts::Uid(alice), share), 0);
+    ASSERT_EQ(chmod(folder.c_str(), 0775), 0);
+    const std::filesystem::path notes = folder / "notes.ini";
+    WriteBytes(notes, kNotes);
+    ASSERT_EQ(chown(notes.c_str(), Accounts::Uid(alice), share), 0);
+    ASSERT_EQ(chmod(notes.c_str(), 0664), 0);
+    const Owner shared{Accounts::Uid(alice), share, 0664};
+
+    for (const std::string& user : {bob, alice, bob, alice, std::string("root")}) {
+        SCOPED_TRACE(user);
+        const std::filesystem::path recovery =
+            user == "root" ? dir / "data-root" / "recovery" : PrivateFolderOf(dir, user);
+        const std::string subject = "by " + user;
+        const auto [status, said] = SaveAs(user, saver, notes, subject, recovery);
+        ASSERT_EQ(status, 0) << said;
+        EXPECT_EQ(IniFile(notes).ReadString("1", "Subject", ""), subject);
+        EXPECT_EQ(IniFile(notes).ReadString("1", "Note", ""), "old body");
+        EXPECT_EQ(OwnerOf(notes), shared);
+        if (user == bob) {
+            EXPECT_EQ(said, "The file \"" + notes.string() +
+                                "\" was written in place, so that it keeps its owner, group and "
+                                "rights: it belongs to another user.");
+        } else {
+            EXPECT_EQ(said, "");
+        }
+        EXPECT_EQ(TemporaryLeftovers(folder), 0);
+        EXPECT_TRUE(IsEmptyFolder(recovery));
+    }
+}
+
+// bob's own notes file in alice's folder, which only alice may write: bob's save goes in place
+// and keeps the file as it was; where bob cannot keep the copy, or for a new file there, the
+// message names the folder and why, and nothing changes.
+TEST(SharedFiles, AWritableFileInAFolderItsUserMayNotWriteIsSaved) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "makes two users with useradd, which only root may: run as root to try "
+                        "saves by two real users";
+    }
+    const std::string alice = "quillet-t3-alice", bob = "quillet-t3-bob";
+    const Accounts accounts("quillet-t3-share", {alice, bob});
+    TempDir dir;
+    const std::filesystem::path saver = OpenToUsers(dir);
+    const std::filesystem::path folder = dir / "alices";
+    std::filesystem::create_directory(folder);
+    ASSERT_EQ(chown(folder.c_str(), Accounts::Uid(alice), Accounts::Gid(alice)), 0);
+    ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+    const std::filesystem::path notes = folder / "notes.ini";
+    WriteBytes(notes, kNotes);
+    ASSERT_EQ(chown(notes.c_str(), Accounts::Uid(bob), Accounts::Gid(bob)), 0);
+    ASSERT_EQ(chmod(notes.c_str(), 0640), 0);
+    const Owner bobs = OwnerOf(notes);
+    const std::string why =
+        "its folder \"" + folder.string() + "\" cannot be written by you (Permission denied)";
+
+    const std::filesystem::path recovery = PrivateFolderOf(dir, bob);
+    auto [status, said] = SaveAs(bob, saver, notes, "saved", recovery);
+    ASSERT_EQ(status, 0) << said;
+    EXPECT_EQ(said, "The file \"" + notes.string() +
+                        "\" was written in place, so that it keeps its owner, group and rights: " +
+                        why + ".");
+    EXPECT_EQ(IniFile(notes).ReadString("1", "Subject", ""), "saved");
+    EXPECT_EQ(OwnerOf(notes), bobs);
+    EXPECT_TRUE(IsEmptyFolder(recovery));
+
+    const std::string before = ReadBytes(notes);
+    std::tie(status, said) = SaveAs(bob, saver, notes, "again", folder / "recovery");
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(said, "Cannot write the file \"" + notes.string() + "\": " + why +
+                        ", and no copy of it can be kept in \"" + (folder / "recovery").string() +
+                        "\": Permission denied\n");
+    EXPECT_EQ(ReadBytes(notes), before);
+
+    std::tie(status, said) = SaveAs(bob, saver, folder / "new.ini", "new", recovery);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(said,
+              "Cannot write the file \"" + (folder / "new.ini").string() + "\": " + why + "\n");
+    EXPECT_FALSE(std::filesystem::exists(folder / "new.ini"));
+}
+
+namespace {
+
+// An access control list that lets the user 65534 write the file, in the kernel's own form.
+std::string AclForNobody() {
+    std::string acl;
+    const auto put = [&](std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i, value >>= 8) {
+            acl += static_cast<char>(value & 0xFF);
+        }
+    };
+    put(2, 4); // version
+    const std::uint32_t none = 0xFFFFFFFF;
+    for (const auto& [tag, perm, id] :
+         {std::tuple{1u, 6u, none}, std::tuple{2u, 6u, 65534u}, std::tuple{4u, 4u, none},
+          std::tuple{0x10u, 6u, none}, std::tuple{0x20u, 4u, none}}) {
+        put(tag, 2);
+        put(perm, 2);
+        put(id, 4);
+    }
+    return acl;
+}
+
+std::string AclOf(const std::filesystem::path& path) {
+    std::string value(256, '\0');
+    const ssize_t size =
+        getxattr(path.c_str(), "system.posix_acl_access", value.data(), value.size());
+    value.resize(size > 0 ? static_cast<std::size_t>(size) : 0);
+    return value;
+}
+
+} // namespace
+
+// A file that a new one in its place would make less: other names (hard links) that would keep
+// the old text, an access control list that lets others write it. Written where it is, both
+// stay.
+TEST(InPlaceWrite, AFileThatARenameWouldMakeLessIsWrittenWhereItIs) {
+    TempDir dir;
+    const RecoveryAt recovery(dir / "recovery");
+    const std::filesystem::path notes = dir / "notes.ini";
+
+    WriteBytes(notes, kNotes);
+    std::filesystem::create_hard_link(notes, dir / "other name.ini");
+    WriteResult result =
+        IniFile(notes).WriteStrings("1", {{"Subject", "new"}, {"Note", "new body"}});
+    EXPECT_EQ(ReadBytes(dir / "other name.ini"), kNotesAfter);
+    EXPECT_NE(result.notice.find("hard links"), std::string::npos) << result.notice;
+    std::filesystem::remove(dir / "other name.ini");
+
+    WriteBytes(notes, kNotes);
+    const std::string acl = AclForNobody();
+    if (setxattr(notes.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0) {
+        GTEST_SKIP() << "the temporary folder's file system keeps no access control lists: "
+                     << std::strerror(errno);
+    }
+    result = IniFile(notes).WriteStrings("1", {{"Subject", "new"}, {"Note", "new body"}});
+    EXPECT_EQ(ReadBytes(notes), kNotesAfter);
+    EXPECT_EQ(AclOf(notes), acl);
+    EXPECT_NE(result.notice.find("access control list"), std::string::npos) << result.notice;
+    EXPECT_TRUE(IsEmptyFolder(dir / "recovery"));
 }

@@ -1,14 +1,19 @@
 // The saving side of the kill -9 rounds, over the store alone.
 //   save_loop init NOTES HIVE   writes a full notes file (250 notes) and the first save
 //   save_loop save NOTES HIVE   saves a note and a setting in a loop until killed
-//   save_loop check NOTES HIVE  starts as the program does (leftovers of killed saves removed),
-//                               then checks both files; prints what is wrong and exits 1
+//   save_loop check NOTES HIVE  starts as the program does (saves cut short finished, leftovers
+//                               of killed saves removed), then checks both files; prints what is
+//                               wrong and exits 1
+//   save_loop note NOTES SUBJECT  saves the subject of note 1 once; prints the notice of the
+//                               write, if any, or the error and exits 1
+// With RECOVERY in the environment, the store keeps the copies of writes in place there.
 #include "store/FileIo.h"
 #include "store/IniFile.h"
 #include "store/Layout.h"
 #include "store/Registry.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -55,17 +60,31 @@ void Init(const char* notes, const char* hive) {
     }
 }
 
-int Leftovers(const std::filesystem::path& folder) {
+// The temporary files in `folder` (their names begin with "."), or with `all` every file.
+int Leftovers(const std::filesystem::path& folder, bool all = false) {
     int count = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        count += entry.path().filename().string().front() == '.' ? 1 : 0;
+        count += all || entry.path().filename().string().front() == '.' ? 1 : 0;
     }
     return count;
 }
 
 int Check(const char* notes, const char* hive) {
+    // Copies left by writes in place that the kill cut short, which the repair finishes.
+    int copies = 0;
+    if (std::filesystem::is_directory(store::RecoveryFolder())) {
+        copies = Leftovers(store::RecoveryFolder(), true);
+    }
+    for (const std::string& message : store::RepairInterruptedWrites()) {
+        std::printf("%s\n", message.c_str());
+        return 1;
+    }
+    if (copies > 0 && Leftovers(store::RecoveryFolder(), true) > 0) {
+        std::printf("copies of writes in place survive the start\n");
+        return 1;
+    }
     const int removed =
-        store::RemoveLeftoverTemporaries(notes) + store::RemoveLeftoverTemporaries(hive);
+        copies + store::RemoveLeftoverTemporaries(notes) + store::RemoveLeftoverTemporaries(hive);
     if (const int left = Leftovers(std::filesystem::path(notes).parent_path())) {
         std::printf("%d temporary files survive the start\n", left);
         return 1;
@@ -97,10 +116,20 @@ int Check(const char* notes, const char* hive) {
 
 int main(int argc, char* argv[]) {
     if (argc != 4) {
-        std::fprintf(stderr, "usage: save_loop save|check NOTES HIVE\n");
+        std::fprintf(stderr,
+                     "usage: save_loop init|save|check NOTES HIVE, or note NOTES SUBJECT\n");
         return 2;
     }
+    if (const char* recovery = std::getenv("RECOVERY")) {
+        store::SetRecoveryFolder(recovery);
+    }
     try {
+        if (std::strcmp(argv[1], "note") == 0) {
+            const store::WriteResult result =
+                store::IniFile(argv[2]).WriteStrings("1", {{"Subject", argv[3]}});
+            std::printf("%s", result.notice.c_str());
+            return 0;
+        }
         if (std::strcmp(argv[1], "init") == 0) {
             Init(argv[2], argv[3]);
             return 0;

@@ -6,17 +6,23 @@
 //                               wrong and exits 1
 //   save_loop note NOTES SUBJECT  saves the subject of note 1 once; prints the notice of the
 //                               write, if any, or the error and exits 1
-// With RECOVERY in the environment, the store keeps the copies of writes in place there.
+// With RECOVERY in the environment, the store keeps the copies of writes in place there; with
+// SLOW_IN_PLACE, a write in place goes in pieces of 4 KB with a pause after each, as on a slow
+// disk, so that most kills cut it.
 #include "store/FileIo.h"
 #include "store/IniFile.h"
 #include "store/Layout.h"
 #include "store/Registry.h"
+#include "store/SysCalls.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -45,12 +51,16 @@ void Save(const char* notes, const char* hive, long round) {
     reg.WriteString(layout::kUsers, "Anne" + std::to_string(round) + ";");
 }
 
-void Init(const char* notes, const char* hive) {
-    std::string text = "[1]\r\n";
+std::string OtherNotes() {
+    std::string text;
     for (int id = 2; id <= kNotes; ++id) {
         text += "[" + std::to_string(id) + "]\r\nSubject=Other\r\nNote=" + kOtherNote + "\r\n";
     }
-    store::WriteFileAtomically(notes, text, store::WriteOptions{});
+    return text;
+}
+
+void Init(const char* notes, const char* hive) {
+    store::WriteFileAtomically(notes, "[1]\r\n" + OtherNotes(), store::WriteOptions{});
     Save(notes, hive, 0);
 }
 
@@ -69,12 +79,42 @@ int Leftovers(const std::filesystem::path& folder, bool all = false) {
     return count;
 }
 
+// What is wrong with the two files; empty when each holds one whole save.
+std::string Problem(const char* notes, const char* hive) {
+    try {
+        const store::IniFile file(notes);
+        const std::string subject = file.ReadString("1", "Subject", "");
+        const std::string note = file.ReadString("1", "Note", "");
+        const long round = std::strtol(subject.c_str() + std::strlen("Subject "), nullptr, 10);
+        if (subject != Subject(round) || note != Note(round)) {
+            return "Subject and Note come from different saves: \"" + subject + "\"";
+        }
+        // Every byte, the other notes' too, is that of the save of the round.
+        if (store::ReadWholeFile(notes) !=
+            "[1]\r\nSubject=" + subject + "\r\nNote=" + note + "\r\n" + OtherNotes()) {
+            return "the other notes are cut off";
+        }
+        store::Registry reg(Hive(hive));
+        reg.OpenKey(layout::kSettingsKey, false);
+        const std::string users = reg.ReadString(layout::kUsers);
+        if (!users.empty() && (users.rfind("Anne", 0) != 0 || users.back() != ';')) {
+            return "the hive holds \"" + users + "\"";
+        }
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return {};
+}
+
+// Prints how many leftovers (temporary files and copies of writes in place) the start dealt
+// with, and 1 when a file was found cut before the start put it right, else 0.
 int Check(const char* notes, const char* hive) {
-    // Copies left by writes in place that the kill cut short, which the repair finishes.
     int copies = 0;
     if (std::filesystem::is_directory(store::RecoveryFolder())) {
         copies = Leftovers(store::RecoveryFolder(), true);
     }
+    // Only a write in place can leave a file cut, and only until the start.
+    const bool cut = copies > 0 && !Problem(notes, hive).empty();
     for (const std::string& message : store::RepairInterruptedWrites()) {
         std::printf("%s\n", message.c_str());
         return 1;
@@ -89,26 +129,11 @@ int Check(const char* notes, const char* hive) {
         std::printf("%d temporary files survive the start\n", left);
         return 1;
     }
-    const store::IniFile file(notes);
-    const std::string subject = file.ReadString("1", "Subject", "");
-    const std::string note = file.ReadString("1", "Note", "");
-    if (file.ReadString(std::to_string(kNotes), "Note", "") != kOtherNote) {
-        std::printf("the other notes are cut off\n");
+    if (const std::string problem = Problem(notes, hive); !problem.empty()) {
+        std::printf("%s\n", problem.c_str());
         return 1;
     }
-    const long round = std::strtol(subject.c_str() + std::strlen("Subject "), nullptr, 10);
-    if (subject != Subject(round) || note != Note(round)) {
-        std::printf("Subject and Note come from different saves: \"%s\"\n", subject.c_str());
-        return 1;
-    }
-    store::Registry reg(Hive(hive));
-    reg.OpenKey(layout::kSettingsKey, false);
-    const std::string users = reg.ReadString(layout::kUsers);
-    if (!users.empty() && (users.rfind("Anne", 0) != 0 || users.back() != ';')) {
-        std::printf("the hive holds \"%s\"\n", users.c_str());
-        return 1;
-    }
-    std::printf("%d\n", removed);
+    std::printf("%d %d\n", removed, cut ? 1 : 0);
     return 0;
 }
 
@@ -122,6 +147,13 @@ int main(int argc, char* argv[]) {
     }
     if (const char* recovery = std::getenv("RECOVERY")) {
         store::SetRecoveryFolder(recovery);
+    }
+    if (std::getenv("SLOW_IN_PLACE") != nullptr) {
+        store::Sys().pwrite = [](int fd, const void* data, size_t size, off_t offset) {
+            const timespec pause{0, 20000};
+            nanosleep(&pause, nullptr);
+            return ::pwrite(fd, data, std::min<size_t>(size, 4096), offset);
+        };
     }
     try {
         if (std::strcmp(argv[1], "note") == 0) {

@@ -31,8 +31,10 @@ struct SaveCase {
     // A failure may leave a temporary file that no longer serves (a second name of the file in
     // place, or one made before the write had to go in place), which the next start removes.
     bool startRemovesLeftover = false;
-    // Written in place: the next start's repair runs before the file is looked at.
-    bool inPlace = false;
+    // Written in place: the next start's repair runs before the file is looked at, and the file
+    // keeps its inode. Only root can give a file another group, so as anyone else the case of
+    // a group that cannot be kept is an ordinary save.
+    enum class InPlace { No, Always, AsRoot } inPlace = InPlace::No;
 };
 
 constexpr std::string_view kNotes =
@@ -182,7 +184,7 @@ const std::vector<SaveCase>& SaveCases() {
              const FolderRefusesNewFiles refuses(dir / "shared");
              SaveNote(dir / "shared" / "notes.ini");
          },
-         kNotesAfter, false, true},
+         kNotesAfter, false, SaveCase::InPlace::Always},
         {"an in-place save of a file whose group cannot be kept",
          [](const TempDir& dir) {
              WriteBytes(dir / "notes.ini", kNotes);
@@ -195,7 +197,7 @@ const std::vector<SaveCase>& SaveCases() {
              const NoGroupGivenAway noGroup;
              SaveNote(dir / "notes.ini");
          },
-         kNotesAfter, true, true},
+         kNotesAfter, true, SaveCase::InPlace::AsRoot},
         {"a save keeping the file's group",
          [](const TempDir& dir) {
              WriteBytes(dir / "notes.ini", kNotes);
@@ -272,7 +274,7 @@ TEST(FaultInjection, EveryFailedCallOfASaveReachesTheCallerAndLosesNothing) {
                                           std::to_string(n);
                 std::optional<std::string> now = BytesIfAny(target);
                 bool torn = false;
-                if (c.inPlace) {
+                if (c.inPlace != SaveCase::InPlace::No) {
                     // Only a disk that stays full, and so refuses the old bytes back too, leaves
                     // the file cut until the next start.
                     torn = error && now != before && now != std::optional<std::string>(c.after);
@@ -289,7 +291,8 @@ TEST(FaultInjection, EveryFailedCallOfASaveReachesTheCallerAndLosesNothing) {
                         << where;
                 } else {
                     EXPECT_EQ(now, std::optional<std::string>(c.after)) << where;
-                    if (c.inPlace) {
+                    if (c.inPlace == SaveCase::InPlace::Always ||
+                        (c.inPlace == SaveCase::InPlace::AsRoot && geteuid() == 0)) {
                         EXPECT_EQ(StampOf(target)->inode, stampBefore->inode) << where;
                     }
                 }

@@ -171,8 +171,12 @@ FileText ReadText(const std::filesystem::path& path) {
 }
 
 WriteResult Store(const std::filesystem::path& path, const FileText& text) {
-    return WriteFileAtomically(path, text.mark.empty() ? text.lines : text.mark + text.lines,
-                               WriteOptions{0600, true, false});
+    const WriteOptions options{0600, true, false};
+    // Apart, so that the common file without a mark is not copied.
+    if (text.mark.empty()) {
+        return WriteFileAtomically(path, text.lines, options);
+    }
+    return WriteFileAtomically(path, text.mark + text.lines, options);
 }
 
 } // namespace

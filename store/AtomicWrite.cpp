@@ -196,7 +196,7 @@ FileStamp FillTemporary(Fd& fd, std::string_view bytes, mode_t mode,
     return StampFrom(st);
 }
 
-// Why the saver cannot make a file in `folder`, for a message; mkostemp's errno is set.
+// Why the saver cannot make a file in `folder`, for a message.
 std::string FolderRefusal(const std::filesystem::path& folder, int error) {
     return "its folder " + Quoted(folder) + " cannot be written by you (" + ErrnoText(error) + ")";
 }

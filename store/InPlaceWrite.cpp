@@ -66,6 +66,13 @@ bool IsRecordName(std::string_view name) {
                        [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
+// Any temporary file of a write into the folder, whatever the file: the folder is the store's.
+bool IsMarkedTemporary(std::string_view name) {
+    constexpr std::size_t kTail = std::string_view(".quillet-tmp-XXXXXX").size();
+    return name.size() > 1 + kTail && name.front() == '.' &&
+           IsTemporaryNameOf(name, name.substr(1, name.size() - 1 - kTail));
+}
+
 void AppendField(std::string& out, std::string_view bytes) {
     out += std::to_string(bytes.size());
     out += '\n';
@@ -387,11 +394,19 @@ void Repair(const std::filesystem::path& file, std::vector<std::string>& told) {
         const Fd fd(open(O_RDONLY));
         bool failed = false;
         if (fd.Get() < 0) {
+            const int error = errno;
+            // Its folder on another file system, or none: a drive or share not there now.
+            struct stat folderSt {};
+            if (error == ENOENT &&
+                (Sys().stat(FolderOf(record->target).c_str(), &folderSt) != 0 ||
+                 static_cast<std::uint64_t>(folderSt.st_dev) != record->device)) {
+                return notFinished("its folder is not there");
+            }
             // Gone, or a link or a file where a folder was: not the file the copy was made of.
-            if (errno == ENOENT || errno == ELOOP || errno == ENOTDIR) {
+            if (error == ENOENT || error == ELOOP || error == ENOTDIR) {
                 return Drop(file);
             }
-            return notFinished(ErrnoText(errno));
+            return notFinished(ErrnoText(error));
         }
         if (!same(fd.Get(), failed)) {
             return failed ? notFinished(ErrnoText(errno)) : Drop(file);
@@ -452,15 +467,14 @@ std::vector<std::string> RepairInterruptedWrites() noexcept {
                 const std::string_view name = entry->d_name;
                 if (IsRecordName(name)) {
                     records.emplace_back(name);
-                } else if (name.starts_with('.') && name.size() > 1 + 16 + kRecordSuffix.size() &&
-                           IsTemporaryNameOf(name, name.substr(1, 16 + kRecordSuffix.size())) &&
-                           IsRecordName(name.substr(1, 16 + kRecordSuffix.size()))) {
+                } else if (IsMarkedTemporary(name)) {
                     temporaries.emplace_back(name);
                 }
             }
             Sys().closedir(dir);
         }
-        // A copy never put in place: its write in place had not begun.
+        // A file of the folder never put in place: a copy whose write in place had not begun,
+        // or the bytes of one kept aside.
         for (const std::string& name : temporaries) {
             if (Sys().lstat((folder / name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
                 Sys().unlink((folder / name).c_str());

@@ -718,10 +718,12 @@ TEST(InPlaceWrite, TheNextStartFinishesACutWriteAndLeavesEveryOtherFileAlone) {
     }
 }
 
-// A copy that cannot be trusted or read is never acted on, and the user hears of it.
-TEST(InPlaceWrite, ACopyThatCannotBeTrustedIsNeverActedOn) {
-    for (const bool damaged : {true, false}) {
-        SCOPED_TRACE(damaged ? "a damaged copy" : "a folder others may write");
+// A copy that cannot be trusted or read, or whose file's folder is not there (a drive or share
+// not mounted now), is never acted on, and stays; the user hears of it.
+TEST(InPlaceWrite, ACopyThatCannotBeUsedNowIsNeverActedOnAndStays) {
+    enum class Why { Damaged, OpenFolder, FolderGone };
+    for (const Why why : {Why::Damaged, Why::OpenFolder, Why::FolderGone}) {
+        SCOPED_TRACE(static_cast<int>(why));
         TempDir dir;
         const RecoveryAt recovery(dir / "recovery");
         std::filesystem::create_directories(dir / "shared");
@@ -730,26 +732,40 @@ TEST(InPlaceWrite, ACopyThatCannotBeTrustedIsNeverActedOn) {
         CutWriteInPlace(notes, dir / "shared");
         const std::string cut = ReadBytes(notes);
         const auto copy = std::filesystem::directory_iterator(dir / "recovery")->path();
-        // A leftover of a copy never put in place goes in any case.
+        // A leftover of a copy never put in place goes, where the folder is looked at.
         const auto temporary =
             dir / "recovery" / ("." + copy.filename().string() + ".quillet-tmp-Ab3xY9");
         WriteBytes(temporary, "half a copy");
-        if (damaged) {
+        std::filesystem::path named = copy;
+        if (why == Why::Damaged) {
             std::string bytes = ReadBytes(copy);
             bytes[bytes.size() / 2] ^= 1;
             WriteBytes(copy, bytes);
-        } else {
+        } else if (why == Why::OpenFolder) {
             ASSERT_EQ(chmod((dir / "recovery").c_str(), 0777), 0);
+            named = dir / "recovery";
+        } else {
+            std::filesystem::rename(dir / "shared", dir / "away");
+            named = notes;
         }
         const std::vector<std::string> told = RepairInterruptedWrites();
         ASSERT_EQ(told.size(), 1U);
-        EXPECT_NE(told[0].find((damaged ? copy : dir / "recovery").string()), std::string::npos)
-            << told[0];
-        EXPECT_EQ(ReadBytes(notes), cut);
+        EXPECT_NE(told[0].find(named.string()), std::string::npos) << told[0];
         EXPECT_TRUE(std::filesystem::exists(copy));
-        EXPECT_EQ(std::filesystem::exists(temporary), !damaged);
+        EXPECT_EQ(std::filesystem::exists(temporary), why == Why::OpenFolder);
+        if (why == Why::FolderGone) {
+            // Back again: the cut write is finished.
+            std::filesystem::rename(dir / "away", dir / "shared");
+            EXPECT_TRUE(RepairInterruptedWrites().empty());
+            EXPECT_EQ(ReadBytes(notes), kNewNotes);
+            EXPECT_FALSE(std::filesystem::exists(copy));
+        } else {
+            EXPECT_EQ(ReadBytes(notes), cut);
+        }
     }
 }
+
+namespace {
 
 // Whether each byte of `text` is that of `one` or of `other` at its place.
 bool MixOf(std::string_view text, std::string_view one, std::string_view other) {
@@ -760,6 +776,8 @@ bool MixOf(std::string_view text, std::string_view one, std::string_view other) 
     }
     return text.size() <= std::max(one.size(), other.size());
 }
+
+} // namespace
 
 // The Nth system call of the repair fails, for every N until it goes through untouched: the file
 // is still cut between its old and new bytes, or finished, never anything else, and the start

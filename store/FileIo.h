@@ -129,19 +129,20 @@ struct WriteResult {
 // the new file is left, whatever happens, and no temporary file stays behind unless the process
 // dies.
 //
-// With `keepMode`, a file that the rename could not give back as it was (another user's file,
-// whose owner only root may keep; a group the saver is not in, kept with fchown(-1, group) when
-// the saver is in it; a folder the saver may not write, where no temporary file can be made; a
-// file with other names, hard links that would keep the old text; a file whose access control
-// list gives others rights) is written in place instead, keeping its inode, owner, group, mode,
-// names and list: first a copy of the old
-// and the new bytes goes, flushed, into the recovery folder (SetRecoveryFolder), then the file
-// is overwritten and flushed, then the copy goes. A failure on the way puts the old bytes back;
-// a kill leaves the copy, from which RepairInterruptedWrites at the next start finishes the
+// With `keepMode`, a file that a rename could not give back as it was is written in place
+// instead, keeping its inode, owner, group, mode, other names and access control list: another
+// user's file (only root may keep its owner); a group the saver is not in (a member keeps it
+// with fchown(-1, group)); a folder the saver may not write, where no temporary file can be
+// made; a file with other names (hard links, which would keep the old text); a file with an
+// access control list (the rights it gives others). First a copy of the old and the new bytes
+// goes, flushed, into the recovery folder (SetRecoveryFolder); then the room for a longer text
+// is taken, so that a full disk refuses the write before any byte changes; then the file is
+// overwritten and flushed; then the copy goes. A failure on the way puts the old bytes back; a
+// kill leaves the copy, from which RepairInterruptedWrites at the next start finishes the
 // write. Such a write returns a notice saying so. Where no copy can be kept, it raises "Cannot
 // write the file ...: <why it went in place>, and no copy of it can be kept in ...: <why>". A
-// new file in a folder the saver may not write raises "... its folder ... cannot be written by
-// you (...)".
+// new file in a folder the saver may not write raises "Cannot write the file ...: its folder
+// ... cannot be written by you (...)".
 //
 // An existing file that its user may not write (no write bit at all, as root too, or one that
 // access refuses) is left alone and raises "Cannot write the file ...: it is read-only". A

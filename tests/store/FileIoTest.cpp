@@ -185,6 +185,18 @@ const std::vector<SaveCase>& SaveCases() {
              SaveNote(dir / "shared" / "notes.ini");
          },
          kNotesAfter, false, SaveCase::InPlace::Always},
+        {"an in-place save that makes the file longer",
+         [](const TempDir& dir) {
+             std::filesystem::create_directories(dir / "shared");
+             WriteBytes(dir / "shared" / "notes.ini", kNotes);
+             return dir / "shared" / "notes.ini";
+         },
+         [](const TempDir& dir) {
+             const FolderRefusesNewFiles refuses(dir / "shared");
+             IniFile(dir / "shared" / "notes.ini").WriteString("1", "Note", "a longer new body");
+         },
+         "[Notes]\r\nNotes=1;\r\n[1]\r\nSubject=old\r\nNote=a longer new body\r\n", false,
+         SaveCase::InPlace::Always},
         {"an in-place save of a file whose group cannot be kept",
          [](const TempDir& dir) {
              WriteBytes(dir / "notes.ini", kNotes);

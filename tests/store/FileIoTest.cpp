@@ -486,6 +486,31 @@ TEST(FileIo, ALinkTheKernelCannotFollowIsAnErrorNeverANewFile) {
     }
 }
 
+TEST(FileIo, CreateFoldersMakesTheMissingFoldersPrivateAndStopsAtAFile) {
+    TempDir dir;
+    std::filesystem::create_directory(dir / "kept");
+    ASSERT_EQ(chmod((dir / "kept").c_str(), 0755), 0);
+    std::filesystem::create_directory_symlink("kept", dir / "link");
+    CreateFolders(dir / "link" / "a" / "b");
+    EXPECT_EQ(ModeOf(dir / "kept"), 0755U);
+    EXPECT_EQ(ModeOf(dir / "kept" / "a"), 0700U);
+    EXPECT_EQ(ModeOf(dir / "kept" / "a" / "b"), 0700U);
+    EXPECT_NO_THROW(CreateFolders(dir / "kept" / "a" / "b"));
+
+    WriteBytes(dir / "kept" / "file", "text");
+    for (const auto& folder : {dir / "kept" / "file", dir / "kept" / "file" / "below"}) {
+        try {
+            CreateFolders(folder);
+            ADD_FAILURE() << folder;
+        } catch (const StoreError& e) {
+            EXPECT_EQ(std::string(e.what()), "Cannot create the folder \"" +
+                                                 (dir / "kept" / "file").string() +
+                                                 "\": a file of that name is in the way");
+        }
+    }
+    EXPECT_EQ(ReadBytes(dir / "kept" / "file"), "text");
+}
+
 TEST(FileIo, AFileItsUserMayNotWriteIsNeverReplaced) {
     TempDir dir;
     for (const mode_t mode : {0444, 0400, 0555}) {

@@ -98,6 +98,10 @@ int main(int argc, char* argv[]) {
     if (!lock.ChannelProblem().isEmpty())
         std::fprintf(stderr, "quillet: later starts cannot reach this one: %s\n",
                      qPrintable(lock.ChannelProblem()));
+    // A save cut short by a kill or a power loss is finished before anything reads the files.
+    store::SetRecoveryFolder(xdg::RecoveryFolder());
+    for (const std::string& message : store::RepairInterruptedWrites())
+        ShowMessage(QString::fromLocal8Bit(message.c_str()));
     store::RemoveLeftoverTemporaries(xdg::Hive().hiveFile);
 
     try {

@@ -34,6 +34,15 @@ QString ConfigHome() {
     return fromEnv.isEmpty() ? QDir::homePath() + QStringLiteral("/.config") : fromEnv;
 }
 
+QString DataHome() {
+    const QString fromEnv = AbsoluteFromEnv("XDG_DATA_HOME");
+    return fromEnv.isEmpty() ? QDir::homePath() + QStringLiteral("/.local/share") : fromEnv;
+}
+
+std::filesystem::path RecoveryFolder() {
+    return ToPath(DataHome() + QStringLiteral("/Quillet/recovery"));
+}
+
 store::HiveLocation Hive() {
     const QString config = ConfigHome();
     return {ToPath(config + QStringLiteral("/Quillet/registry.reg")),

@@ -6,10 +6,17 @@
 
 #include <QString>
 
+#include <filesystem>
+
 namespace xdg {
 
 // $XDG_CONFIG_HOME, or ~/.config when it is unset or empty.
 QString ConfigHome();
+// $XDG_DATA_HOME, or ~/.local/share when it is unset, empty or relative.
+QString DataHome();
+// Where the store keeps the copy of a file that is written in place until the write is done
+// (store::SetRecoveryFolder): $XDG_DATA_HOME/Quillet/recovery.
+std::filesystem::path RecoveryFolder();
 // The hive $XDG_CONFIG_HOME/Quillet/registry.reg and the autostart entry
 // $XDG_CONFIG_HOME/autostart/Quillet.desktop.
 store::HiveLocation Hive();

@@ -44,15 +44,6 @@ std::uint64_t Fnv1a(std::string_view text) {
     return hash;
 }
 
-// Flushes the folder that holds a new entry; 0 or the error.
-int SyncFolder(const std::filesystem::path& folder) {
-    const Fd dir(Sys().open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
-    if (dir.Get() < 0 || Sys().fsync(dir.Get()) != 0) {
-        return errno;
-    }
-    return 0;
-}
-
 [[noreturn]] void RaiseFolder(const std::filesystem::path& folder, const std::string& why) {
     throw StoreError("Cannot create the folder " + Quoted(folder) + ": " + why);
 }
@@ -168,17 +159,12 @@ std::optional<std::vector<std::string>> NamesInFolder(const std::filesystem::pat
 
 int RemoveLeftoversIn(const std::filesystem::path& folder,
                       const std::function<bool(std::string_view)>& isOwnName) noexcept {
-    constexpr std::size_t kSuffix = 7; // "." and six letters or digits
     int removed = 0;
     try {
         const std::optional<std::vector<std::string>> names = NamesInFolder(folder);
         for (const std::string& name : names.value_or(std::vector<std::string>{})) {
-            if (name.size() <= 1 + kSuffix || name.front() != '.') {
-                continue;
-            }
-            const std::string_view own =
-                std::string_view(name).substr(1, name.size() - 1 - kSuffix);
-            if (!isOwnName(own) || !IsTemporaryNameOf(name, own)) {
+            const std::string_view own = FileNameOfTemporary(name);
+            if (own.empty() || !isOwnName(own)) {
                 continue;
             }
             const std::filesystem::path path = folder / name;

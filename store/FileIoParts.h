@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace store::fileio {
 
@@ -65,5 +66,27 @@ public:
 private:
     int fd_;
 };
+
+[[noreturn]] void RaiseWrite(const std::filesystem::path& path, const std::string& why);
+
+// Creates `folder` and the missing folders above it with mode 0700; 0, or the error (ENOTDIR for
+// a file in the way) with the folder it concerns in `failed`.
+int MakeFolders(const std::filesystem::path& folder, std::filesystem::path& failed);
+
+// Writes all of `bytes` at the descriptor's offset; false with errno set.
+bool WriteAll(int fd, std::string_view bytes);
+
+// 0 when the folder reached the disk, else the error.
+int SyncFolder(const std::filesystem::path& folder);
+
+// The mkstemp pattern of a temporary file for a file named `fileName` in `folder`.
+std::string TemporaryPattern(const std::filesystem::path& folder, std::string_view fileName);
+
+// Writes `bytes` over the existing regular file `target` (`path` after its links) where it is,
+// so that it keeps its inode, owner, group and mode, with a copy first in the recovery folder
+// (store/FileIo.h). `why` says, for the notice and the messages, why the file could not be
+// replaced by a rename.
+WriteResult WriteInPlace(const std::filesystem::path& path, const std::filesystem::path& target,
+                         std::string_view bytes, const std::string& why);
 
 } // namespace store::fileio

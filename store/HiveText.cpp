@@ -357,3 +357,62 @@ std::string SerializeHive(const Hive& hive) {
 }
 
 } // namespace store
+
+namespace store {
+namespace {
+
+std::uint64_t QuotedSize(std::string_view text) {
+    return 2 + text.size() +
+           static_cast<std::uint64_t>(std::count_if(text.begin(), text.end(),
+                                                    [](char c) { return c == '\\' || c == '"'; }));
+}
+
+std::uint64_t HexBytesSize(std::string_view bytes) {
+    return bytes.empty() ? 0 : 3 * bytes.size() - 1;
+}
+
+std::uint64_t ValueSize(const HiveValue& value) {
+    std::uint64_t size = (value.name.empty() ? 1 : QuotedSize(value.name)) + 1;
+    switch (value.kind) {
+    case ValueKind::String:
+        size += QuotedSize(value.data);
+        break;
+    case ValueKind::Dword:
+        size += 14;
+        break;
+    case ValueKind::Binary:
+        size += 4 + HexBytesSize(value.data);
+        break;
+    case ValueKind::Other: {
+        std::uint64_t digits = 1;
+        for (unsigned type = value.otherType; type >= 16; type /= 16) {
+            ++digits;
+        }
+        size += 6 + digits + HexBytesSize(value.data);
+        break;
+    }
+    }
+    return size + 1;
+}
+
+} // namespace
+
+std::uint64_t SerializedSize(const Hive& hive) {
+    std::uint64_t size = kFileHeader.size() + 2;
+    // Parents come first, so each key's path is its parent's and its own name.
+    std::vector<std::uint64_t> pathSize(hive.KeyCount());
+    for (std::size_t key = 0; key < hive.KeyCount(); ++key) {
+        const std::size_t parent = hive.ParentOf(key);
+        const std::string& name = hive.NameOf(key);
+        pathSize[key] =
+            (parent == Hive::kNone ? 0 : pathSize[parent]) + (name.empty() ? 0 : 1 + name.size());
+        size += 1 + kRoot.size() + pathSize[key] + 2;
+        for (const HiveValue& value : hive.ValuesOf(key)) {
+            size += ValueSize(value);
+        }
+        size += 1;
+    }
+    return size;
+}
+
+} // namespace store

@@ -3,6 +3,7 @@
 
 #include "store/Hive.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -19,5 +20,10 @@ Hive ParseHive(std::string_view text, const std::filesystem::path& file);
 // The text form of `hive`: the header, then each key in order with its values in order, each
 // key followed by an empty line, LF line ends. ParseHive of it gives the same hive back.
 std::string SerializeHive(const Hive& hive);
+
+// The size in bytes of SerializeHive(hive), found without making the text: keys are written with
+// their whole paths, so a small hive of deep keys with long names can take far more room as text
+// than the reader accepts, and more memory than the machine has.
+std::uint64_t SerializedSize(const Hive& hive);
 
 } // namespace store

@@ -150,13 +150,33 @@ void Apply(std::string& text, std::string_view section, std::string_view key,
     text += eol;
 }
 
-std::string ReadText(const std::filesystem::path& path) {
-    auto bytes = ReadWholeFile(path);
-    return bytes ? std::move(*bytes) : std::string();
+// The file's lines, and apart from them the byte-order mark before the first, if any.
+struct FileText {
+    std::string mark;
+    std::string lines;
+    FileStamp stamp; // as read; nothing when there was no file
+};
+
+FileText ReadText(const std::filesystem::path& path) {
+    FileText text;
+    auto bytes = ReadWholeFile(path, &text.stamp);
+    if (bytes) {
+        text.lines = std::move(*bytes);
+        if (const std::size_t mark = ByteOrderMarkLength(text.lines)) {
+            text.mark = text.lines.substr(0, mark);
+            text.lines.erase(0, mark);
+        }
+    }
+    return text;
 }
 
-void Store(const std::filesystem::path& path, const std::string& text) {
-    WriteFileAtomically(path, text, WriteOptions{0600, true, false});
+WriteResult Store(const std::filesystem::path& path, const FileText& text) {
+    const WriteOptions options{0600, true, false};
+    // Apart, so that the common file without a mark is not copied.
+    if (text.mark.empty()) {
+        return WriteFileAtomically(path, text.lines, options);
+    }
+    return WriteFileAtomically(path, text.mark + text.lines, options);
 }
 
 } // namespace
@@ -172,7 +192,7 @@ std::optional<std::string> FindValue(const std::filesystem::path& path, std::str
     const std::string_view wantedKey = Trim(key);
     std::optional<std::string> value;
     bool inside = false;
-    ForEachLineOfFile(path, [&](std::string_view line) {
+    ForEachIniLine(path, [&](std::string_view line) {
         const Classified c = Classify(line);
         if (c.kind == LineKind::Section) {
             // The first section of the name is the only one read.
@@ -197,40 +217,43 @@ std::string IniFile::ReadString(std::string_view section, std::string_view key,
     return value ? std::move(*value) : std::string(fallback);
 }
 
-void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
-    WriteStrings(section, {{key, value}});
+WriteResult IniFile::WriteString(std::string_view section, std::string_view key,
+                                 std::string_view value) {
+    return WriteStrings(section, {{key, value}});
 }
 
-void IniFile::WriteStrings(
-    std::string_view section,
-    const std::vector<std::pair<std::string_view, std::string_view>>& values) {
+WriteResult
+IniFile::WriteStrings(std::string_view section,
+                      const std::vector<std::pair<std::string_view, std::string_view>>& values) {
     CheckSectionName(path_, section);
     for (const auto& [key, value] : values) {
         CheckKey(path_, key, value);
     }
-    std::string text = ReadText(path_);
-    const std::string before = text;
+    FileText text = ReadText(path_);
+    const std::string before = text.lines;
     for (const auto& [key, value] : values) {
-        Apply(text, section, key, value);
+        Apply(text.lines, section, key, value);
     }
     // Prevent redundant writings: an unchanged file is not rewritten.
-    if (text != before) {
-        Store(path_, text);
+    if (text.lines == before) {
+        return WriteResult{text.stamp, {}};
     }
+    return Store(path_, text);
 }
 
-void IniFile::WriteDateTime(std::string_view section, std::string_view key, std::time_t when) {
-    WriteString(section, key, DateTimeToCp1252(when));
+WriteResult IniFile::WriteDateTime(std::string_view section, std::string_view key,
+                                   std::time_t when) {
+    return WriteString(section, key, DateTimeToCp1252(when));
 }
 
-void IniFile::EraseSection(std::string_view section) {
-    std::string text = ReadText(path_);
-    const Location where = Locate(text, section, std::nullopt);
+WriteResult IniFile::EraseSection(std::string_view section) {
+    FileText text = ReadText(path_);
+    const Location where = Locate(text.lines, section, std::nullopt);
     if (!where.sectionFound) {
-        return;
+        return WriteResult{text.stamp, {}};
     }
-    text.erase(where.header->begin, where.sectionEnd - where.header->begin);
-    Store(path_, text);
+    text.lines.erase(where.header->begin, where.sectionEnd - where.header->begin);
+    return Store(path_, text);
 }
 
 IniFile::Written IniFile::WriteChanges(const std::vector<Change>& changes) {
@@ -240,30 +263,34 @@ IniFile::Written IniFile::WriteChanges(const std::vector<Change>& changes) {
             CheckKey(path_, *change.key, change.value);
         }
     }
-    Written written{ReadText(path_), {}};
-    const std::string before = written.bytes;
+    FileText text = ReadText(path_);
+    const std::string before = text.lines;
     for (const Change& change : changes) {
         if (change.key) {
-            Apply(written.bytes, change.section, *change.key, change.value);
+            Apply(text.lines, change.section, *change.key, change.value);
             continue;
         }
-        const Location where = Locate(written.bytes, change.section, std::nullopt);
+        const Location where = Locate(text.lines, change.section, std::nullopt);
         if (where.sectionFound) {
-            written.bytes.erase(where.header->begin, where.sectionEnd - where.header->begin);
+            text.lines.erase(where.header->begin, where.sectionEnd - where.header->begin);
         }
     }
-    if (written.bytes != before) {
-        written.stamp = WriteFileAtomically(path_, written.bytes, WriteOptions{0600, true, false});
-    } else if (const auto stamp = StampOf(path_)) {
-        written.stamp = *stamp;
+    Written written;
+    if (text.lines != before) {
+        WriteResult result = Store(path_, text);
+        written.stamp = result.stamp;
+        written.notice = std::move(result.notice);
+    } else {
+        written.stamp = text.stamp;
     }
+    written.bytes = text.mark.empty() ? std::move(text.lines) : text.mark + text.lines;
     return written;
 }
 
 bool IniFile::SectionExists(std::string_view section) const {
     const std::string_view wanted = Trim(section);
     bool found = false;
-    ForEachLineOfFile(path_, [&](std::string_view line) {
+    ForEachIniLine(path_, [&](std::string_view line) {
         const Classified c = Classify(line);
         found = c.kind == LineKind::Section && SameName(c.name, wanted);
         return !found;

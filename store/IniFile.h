@@ -1,6 +1,8 @@
 #pragma once
 // The INI layer with Windows profile semantics. Each operation opens the file by path, reads or
 // writes, and is done: nothing is cached. Values are raw bytes (the notes file is Windows-1252).
+// A UTF-8 byte-order mark at the start of the file is not part of its first line, and every
+// write keeps it.
 
 #include "store/FileIo.h"
 #include "store/StoreError.h"
@@ -34,15 +36,17 @@ public:
     // own line ends (a new file gets CR LF) and its mode, writes through a symbolic link to its
     // target, atomically. A name or value holding a line break, a section name holding "]", a
     // key holding "=" or beginning with "[" or ";" (none of them would read back), or a failed
-    // write raises StoreError and changes nothing.
-    void WriteString(std::string_view section, std::string_view key, std::string_view value);
+    // write raises StoreError and changes nothing. Returns what WriteFileAtomically returns: the
+    // file's stamp after the write (of the file as read when nothing changed, so nothing was
+    // written), and the notice of a write done in place, for the caller to show once.
+    WriteResult WriteString(std::string_view section, std::string_view key, std::string_view value);
 
     // Writes the date text of `when` (DateTimeToStr, converted to Windows-1252: DateTimeToCp1252).
-    void WriteDateTime(std::string_view section, std::string_view key, std::time_t when);
+    WriteResult WriteDateTime(std::string_view section, std::string_view key, std::time_t when);
 
     // Removes the section's header and every line up to the next section. A missing section is
-    // no error.
-    void EraseSection(std::string_view section);
+    // no error. Returns as WriteString.
+    WriteResult EraseSection(std::string_view section);
 
     bool SectionExists(std::string_view section) const;
     bool ValueExists(std::string_view section, std::string_view key) const;
@@ -60,8 +64,10 @@ public:
 
     // Writes several keys of one section, in their order, as WriteString does, with one atomic
     // write: all of them reach the file or none. Any refused name or value changes nothing.
-    void WriteStrings(std::string_view section,
-                      const std::vector<std::pair<std::string_view, std::string_view>>& values);
+    // Returns as WriteString.
+    WriteResult
+    WriteStrings(std::string_view section,
+                 const std::vector<std::pair<std::string_view, std::string_view>>& values);
 
     // One change of a write: `key` of `section` set to `value`, or without a key the whole
     // section erased.
@@ -70,10 +76,12 @@ public:
         std::optional<std::string_view> key;
         std::string_view value;
     };
-    // The file as a write left it: its bytes and its stamp.
+    // The file as a write left it: its bytes and its stamp, and what the write had to say of
+    // the file's owner, group or rights (WriteResult's notice), empty for nothing.
     struct Written {
         std::string bytes;
         FileStamp stamp;
+        std::string notice;
     };
     // Applies `changes` in their order, as WriteString and EraseSection do, with one atomic
     // write: all of them reach the file or none. Any refused name or value changes nothing. An

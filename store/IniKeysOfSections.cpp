@@ -110,11 +110,10 @@ void IniFile::ReadKeysOfSections(const std::vector<std::string>& sections,
                                  const FoundValue& found) const {
     if (sections.empty() || keys.empty()) {
         // Still reports a file that cannot be read.
-        ForEachLineOfFile(path_, [](std::string_view) { return false; });
+        ForEachIniLine(path_, [](std::string_view) { return false; });
         return;
     }
-    ScanKeysOfSections([this](auto visit) { ForEachLineOfFile(path_, visit); }, sections, keys,
-                       found);
+    ScanKeysOfSections([this](auto visit) { ForEachIniLine(path_, visit); }, sections, keys, found);
 }
 
 void ReadKeysOfSectionsInText(std::string_view text, const std::vector<std::string>& sections,
@@ -123,6 +122,8 @@ void ReadKeysOfSectionsInText(std::string_view text, const std::vector<std::stri
     if (sections.empty() || keys.empty()) {
         return;
     }
+    // The byte-order mark is not part of the first line, as for a file.
+    text.remove_prefix(ByteOrderMarkLength(text));
     ScanKeysOfSections(
         [text](auto visit) {
             ForEachLine(text, [&](const Line& line) {

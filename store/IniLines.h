@@ -2,10 +2,34 @@
 // The Windows profile functions' reading of one line, shared by the INI layer's reads and
 // writes; not for use outside it.
 
+#include "store/FileIo.h"
+
 #include <cstddef>
+#include <filesystem>
 #include <string_view>
 
 namespace store::ini {
+
+// The UTF-8 byte-order mark that editors (Windows Notepad among them) put before the first line
+// of a file saved as UTF-8. It is not part of that line, and every write keeps it as it is.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+inline std::size_t ByteOrderMarkLength(std::string_view text) {
+    return text.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
+}
+
+// Calls `visit(line)` for each line of the INI file `path` until it returns false; the first
+// line comes without its byte-order mark. A missing file has none.
+template <typename Visit> void ForEachIniLine(const std::filesystem::path& path, Visit visit) {
+    bool first = true;
+    ForEachLineOfFile(path, [&](std::string_view line) {
+        if (first) {
+            first = false;
+            line.remove_prefix(ByteOrderMarkLength(line));
+        }
+        return visit(line);
+    });
+}
 
 inline bool IsBlank(char c) {
     return c == ' ' || c == '\t';

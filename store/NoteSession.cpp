@@ -288,6 +288,7 @@ SaveOutcome NoteSession::SaveLocked(SaveReason reason, Clock::time_point now) {
                 changes.push_back({section, kNoteKey, *write.body});
             }
             IniFile::Written written = WriteOrMakeAnew(list_, write, changes, outcome.message);
+            outcome.notice = written.notice;
             // At the process's end from another thread, the window may still be reading the
             // held notes: they stay as they are for the moment that is left.
             if (!processEnding_) {

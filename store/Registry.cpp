@@ -127,13 +127,21 @@ Registry::Loaded& Registry::Current() const {
 }
 
 void Registry::Save(Loaded& loaded) {
-    std::string text = SerializeHive(loaded.hive);
-    // Prevent redundant writings.
-    if (text == loaded.text) {
-        return;
-    }
     try {
-        loaded.stamp = WriteFileAtomically(where_.hiveFile, text, WriteOptions{0600, false, true});
+        // A file that the next read would refuse is never written: the change is dropped.
+        if (SerializedSize(loaded.hive) > static_cast<std::uint64_t>(kMaxHiveBytes)) {
+            throw StoreError("Cannot write the settings file \"" + where_.hiveFile.string() +
+                             "\": it would grow larger than " +
+                             std::to_string(kMaxHiveBytes >> 20) +
+                             " MiB, which no start could read");
+        }
+        std::string text = SerializeHive(loaded.hive);
+        // Prevent redundant writings.
+        if (text == loaded.text) {
+            return;
+        }
+        loaded.stamp =
+            WriteFileAtomically(where_.hiveFile, text, WriteOptions{0600, false, true}).stamp;
         loaded.text = std::move(text);
     } catch (...) {
         // The change held in memory never reached the file: it must not be read back.

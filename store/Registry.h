@@ -58,7 +58,9 @@ public:
     bool ValueExists(std::string_view name) const;
 
     // Writes a value of the current key; raises StoreError when no key is open, when the text
-    // holds a line break, or when the file cannot be written (the file then stays as it was).
+    // holds a line break, when the hive would grow past kMaxHiveBytes as text (keys are written
+    // with their whole paths), or when the file cannot be written; the file then stays as it
+    // was, and so does what the object reads.
     // Strings are UTF-8; a boolean is the DWORD 1 or 0; a float the 8 IEEE bytes.
     void WriteString(std::string_view name, std::string_view value);
     void WriteInteger(std::string_view name, std::int32_t value);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace store {
@@ -35,9 +36,11 @@ int Access(const char* path, int how) {
 } // namespace
 
 SysCalls PlainSysCalls() {
-    return SysCalls{Open,     ::read, ::write, ::fsync,  ::close,    ::rename,   Renameat2,
-                    ::link,   Stat,   Lstat,   Fstat,    ::readlink, ::mkostemp, ::fchmod,
-                    ::fchown, Access, ::mkdir, ::unlink, ::opendir,  ::readdir,  ::closedir};
+    return SysCalls{Open,      ::read,     ::write,    ::pwrite,   ::ftruncate, ::fallocate,
+                    ::fsync,   ::close,    ::rename,   Renameat2,  ::link,      Stat,
+                    Lstat,     Fstat,      ::readlink, ::realpath, ::mkostemp,  ::fchmod,
+                    ::fchown,  ::getxattr, Access,     ::mkdir,    ::unlink,    ::opendir,
+                    ::readdir, ::closedir};
 }
 
 SysCalls& Sys() {

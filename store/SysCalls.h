@@ -13,6 +13,9 @@ struct SysCalls {
     int (*open)(const char* path, int flags, mode_t mode);
     ssize_t (*read)(int fd, void* data, size_t size);
     ssize_t (*write)(int fd, const void* data, size_t size);
+    ssize_t (*pwrite)(int fd, const void* data, size_t size, off_t offset);
+    int (*ftruncate)(int fd, off_t size);
+    int (*fallocate)(int fd, int mode, off_t offset, off_t size);
     int (*fsync)(int fd);
     int (*close)(int fd);
     int (*rename)(const char* from, const char* to);
@@ -25,9 +28,12 @@ struct SysCalls {
     int (*lstat)(const char* path, struct stat* st);
     int (*fstat)(int fd, struct stat* st);
     ssize_t (*readlink)(const char* path, char* data, size_t size);
+    // With `resolved` null, the result is the caller's to free.
+    char* (*realpath)(const char* path, char* resolved);
     int (*mkostemp)(char* pattern, int flags);
     int (*fchmod)(int fd, mode_t mode);
     int (*fchown)(int fd, uid_t uid, gid_t gid);
+    ssize_t (*getxattr)(const char* path, const char* name, void* value, size_t size);
     int (*access)(const char* path, int how); // with the effective ids, as open checks them
     int (*mkdir)(const char* path, mode_t mode);
     int (*unlink)(const char* path);

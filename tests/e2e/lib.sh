@@ -7,6 +7,7 @@ QUILLET="$(readlink -f "${1:?usage: test_x.sh path/to/quillet}")"
 E2E_DIR="$(mktemp -d /tmp/quillet-e2e.XXXXXX)"
 export XDG_CONFIG_HOME="$E2E_DIR/config"
 export XDG_RUNTIME_DIR="$E2E_DIR/run"
+export XDG_DATA_HOME="$E2E_DIR/data"
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 # No session bus either: a StatusNotifier host on the desktop running the tests would take the

@@ -51,15 +51,15 @@ expect_refusal() {
 
 # Leftovers of killed saves beside the hive and the notes, and names that only look like them.
 CONFIG_DIR="$(dirname "$HIVE")"
-printf 'old' >"$CONFIG_DIR/.registry.reg.Ab3xY9"
-printf 'old' >"$E2E_DIR/.notes.ini.q0W2e4"
-for decoy in .registry.reg.Ab3xY .registry.reg.Ab3xY99 .registry.reg.Ab-xY9 registry.reg.Ab3xY9 \
-    .notes.ini.q0W2e4.bak .other.ini.q0W2e4; do
+printf 'old' >"$CONFIG_DIR/.registry.reg.quillet-tmp-Ab3xY9"
+printf 'old' >"$E2E_DIR/.notes.ini.quillet-tmp-q0W2e4"
+for decoy in .registry.reg.Ab3xY9 .notes.ini.q0W2e4 .registry.reg.quillet-tmp-Ab3xY99 \
+    registry.reg.quillet-tmp-Ab3xY9 .notes.ini.quillet-tmp-q0W2e4.bak .notes.ini.backup; do
     printf 'keep' >"$E2E_DIR/$decoy"
     printf 'keep' >"$CONFIG_DIR/$decoy"
 done
 printf 'target' >"$E2E_DIR/link-target"
-ln -s "$E2E_DIR/link-target" "$CONFIG_DIR/.registry.reg.LnK123"
+ln -s "$E2E_DIR/link-target" "$CONFIG_DIR/.registry.reg.quillet-tmp-LnK123"
 
 # Fifty at once: one runs, every other one says so and waits for its OK.
 PIDS=()
@@ -91,13 +91,13 @@ for pid in "${PIDS[@]}"; do [ "$pid" = "$RUNNING" ] || kill "$pid"; done
 # Their windows must be gone before the next searches, or those may trip on a closing one.
 for pid in "${PIDS[@]}"; do [ "$pid" = "$RUNNING" ] || wait_until gone "$pid" || fail "$pid stays"; done
 
-[ ! -e "$CONFIG_DIR/.registry.reg.Ab3xY9" ] || fail "the hive's leftover is still there"
-[ ! -e "$E2E_DIR/.notes.ini.q0W2e4" ] || fail "the notes file's leftover is still there"
-for decoy in .registry.reg.Ab3xY .registry.reg.Ab3xY99 .registry.reg.Ab-xY9 registry.reg.Ab3xY9 \
-    .notes.ini.q0W2e4.bak .other.ini.q0W2e4; do
+[ ! -e "$CONFIG_DIR/.registry.reg.quillet-tmp-Ab3xY9" ] || fail "the hive's leftover is still there"
+[ ! -e "$E2E_DIR/.notes.ini.quillet-tmp-q0W2e4" ] || fail "the notes file's leftover is still there"
+for decoy in .registry.reg.Ab3xY9 .notes.ini.q0W2e4 .registry.reg.quillet-tmp-Ab3xY99 \
+    registry.reg.quillet-tmp-Ab3xY9 .notes.ini.quillet-tmp-q0W2e4.bak .notes.ini.backup; do
     [ "$(cat "$E2E_DIR/$decoy")$(cat "$CONFIG_DIR/$decoy")" = keepkeep ] || fail "$decoy was touched"
 done
-[ -L "$CONFIG_DIR/.registry.reg.LnK123" ] && [ "$(cat "$E2E_DIR/link-target")" = target ] ||
+[ -L "$CONFIG_DIR/.registry.reg.quillet-tmp-LnK123" ] && [ "$(cat "$E2E_DIR/link-target")" = target ] ||
     fail "a link that looks like a leftover was touched"
 
 # kill -9 of the running copy: the kernel drops the lock, and the next start runs.

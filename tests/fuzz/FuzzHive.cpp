@@ -97,6 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const store::Hive again = store::ParseHive(once, where.hiveFile);
     CheckSameHive(hive, again);
     fuzz::Check(store::SerializeHive(again) == once, "the written form is not stable");
+    fuzz::Check(store::SerializedSize(hive) == once.size(), "the size of the text is not known");
 
     CheckReadsByKind(hive, where);
     store::Registry reg(where);

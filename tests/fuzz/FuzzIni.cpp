@@ -36,7 +36,11 @@ struct Section {
 // Every section and its key lines in order, by the Windows profile rules: lines end at LF, a CR
 // before it or at the very end belongs to the break; blanks around names do not count; lines
 // before the first section and lines of no form are no keys.
+// A UTF-8 byte-order mark before the first line is not part of it.
 std::vector<Section> Model(std::string_view text) {
+    if (text.starts_with("\xEF\xBB\xBF")) {
+        text.remove_prefix(3);
+    }
     std::vector<Section> sections;
     while (!text.empty()) {
         const std::size_t lf = text.find('\n');
@@ -143,6 +147,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string after = fuzz::Get(path);
     fuzz::Check(file.ReadString(section, key, "\x01") == value, "a written value reads otherwise");
     fuzz::Check(ChangesOneLine(before, after), "a write changed more than its own line");
+    fuzz::Check(!before.starts_with("\xEF\xBB\xBF") || after.starts_with("\xEF\xBB\xBF"),
+                "a write dropped the byte-order mark");
     const std::vector<Section> now = Model(after);
     checked = 0;
     for (const Section& s : model) {

@@ -360,10 +360,10 @@ TEST_F(BackupsTest, EveryFailingCallLeavesWholeFilesOnly) {
 
 TEST_F(BackupsTest, LeftoversOfCutShortCopiesGoAtStart) {
     std::filesystem::create_directories(backups.Folder());
-    WriteBytes(backups.Folder() / ".notes-2024-01-01-120000.ini.a1B2c3", "cut");
-    WriteBytes(backups.Folder() / ".other.ini.a1B2c3", "not ours");
+    WriteBytes(backups.Folder() / ".notes-2024-01-01-120000.ini.quillet-tmp-a1B2c3", "cut");
+    WriteBytes(backups.Folder() / ".other.ini.quillet-tmp-a1B2c3", "not ours");
     EXPECT_EQ(backups.RemoveLeftovers(), 1);
-    EXPECT_TRUE(std::filesystem::exists(backups.Folder() / ".other.ini.a1B2c3"));
+    EXPECT_TRUE(std::filesystem::exists(backups.Folder() / ".other.ini.quillet-tmp-a1B2c3"));
 }
 
 } // namespace

@@ -79,6 +79,24 @@ inline ssize_t Write(int fd, const void* data, size_t size) {
     return ::write(fd, data, size);
 }
 
+// A write at an offset counts as a write, and meets the same full disk.
+inline ssize_t PWrite(int fd, const void* data, size_t size, off_t offset) {
+    State& s = Now();
+    if (s.mode != Mode::ShortWrite) {
+        return Wrapped<&store::SysCalls::pwrite>(fd, data, size, offset);
+    }
+    if (s.diskFull) {
+        errno = ENOSPC;
+        return -1;
+    }
+    if (++s.calls == s.failAt) {
+        s.fired = true;
+        s.diskFull = true;
+        return ::pwrite(fd, data, size / 2, offset);
+    }
+    return ::pwrite(fd, data, size, offset);
+}
+
 // Fails the call numbered `failAt` from now on, in `mode`.
 inline void Arm(Mode mode, long failAt) {
     Now() = State{mode, failAt, 0, false, false};
@@ -86,6 +104,9 @@ inline void Arm(Mode mode, long failAt) {
     store::Sys() = store::SysCalls{Wrapped<&S::open>,
                                    Wrapped<&S::read>,
                                    Write,
+                                   PWrite,
+                                   Wrapped<&S::ftruncate>,
+                                   Wrapped<&S::fallocate>,
                                    Wrapped<&S::fsync>,
                                    Close,
                                    Wrapped<&S::rename>,
@@ -95,9 +116,11 @@ inline void Arm(Mode mode, long failAt) {
                                    Wrapped<&S::lstat>,
                                    Wrapped<&S::fstat>,
                                    Wrapped<&S::readlink>,
+                                   Wrapped<&S::realpath>,
                                    Wrapped<&S::mkostemp>,
                                    Wrapped<&S::fchmod>,
                                    Wrapped<&S::fchown>,
+                                   Wrapped<&S::getxattr>,
                                    Wrapped<&S::access>,
                                    Wrapped<&S::mkdir>,
                                    Wrapped<&S::unlink>,

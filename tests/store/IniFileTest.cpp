@@ -319,3 +319,38 @@ TEST_F(IniFileTest, ACrLfCutAtTheEndOfTheFileLeavesTheLastValueWhole) {
         EXPECT_EQ(file.ReadString("1", "Subject", "?"), "Errands") << fixture;
     }
 }
+
+// Notepad saves a file as UTF-8 with a byte-order mark before the first line: the sections are
+// found (the note list among them), and every write keeps the mark, once, where it was.
+TEST_F(IniFileTest, AByteOrderMarkIsNotPartOfTheFirstLineAndIsKept) {
+    const std::string original = ReadBytes(TestData("notes_with_byte_order_mark.ini"));
+    const std::string mark = "\xEF\xBB\xBF";
+    ASSERT_TRUE(original.starts_with(mark));
+    const std::string lines = original.substr(mark.size());
+    const auto path = Make(original);
+    IniFile file(path);
+    EXPECT_TRUE(file.SectionExists("Notes"));
+    EXPECT_TRUE(file.ValueExists("Notes", "Notes"));
+    EXPECT_EQ(file.ReadString("Notes", "Notes", "?"), "731;12;");
+    std::vector<std::string> found;
+    file.ReadKeysOfSections(
+        {"Notes", "731"}, {"Notes", "Subject"},
+        [&](std::size_t, std::size_t, std::string_view value) { found.emplace_back(value); });
+    EXPECT_EQ(found, (std::vector<std::string>{"731;12;", "Errands"}));
+
+    file.WriteString("Notes", "Notes", "731;12;5;");
+    EXPECT_EQ(ReadBytes(path),
+              mark + "[Notes]\r\nNotes=731;12;5;\r\n" + lines.substr(lines.find("[731]")));
+    file.WriteStrings("5", {{"Subject", "New"}, {"Note", ""}});
+    EXPECT_EQ(ReadBytes(path), mark + "[Notes]\r\nNotes=731;12;5;\r\n" +
+                                   lines.substr(lines.find("[731]")) +
+                                   "[5]\r\nSubject=New\r\nNote=\r\n");
+    file.EraseSection("Notes");
+    EXPECT_TRUE(ReadBytes(path).starts_with(mark + "[731]\r\n"));
+    EXPECT_EQ(file.ReadString("731", "Subject", "?"), "Errands");
+
+    // A file that holds the mark alone gets its first section after it.
+    const auto bare = Make(mark, "bare.ini");
+    IniFile(bare).WriteString("Notes", "Notes", "1;");
+    EXPECT_EQ(ReadBytes(bare), mark + "[Notes]\r\nNotes=1;\r\n");
+}

@@ -1,6 +1,7 @@
 #include "store/Registry.h"
 
 #include "TempDir.h"
+#include "store/HiveText.h"
 #include "store/Layout.h"
 
 #include <cstdlib>
@@ -254,6 +255,54 @@ TEST_F(RegistryTest, KeysNestDownTo512LevelsWithNamesOf255Characters) {
     for (const std::string& path : {deep + "\\k", longName + "e"}) {
         EXPECT_THROW(reg.OpenKey(path, true), StoreError);
         EXPECT_FALSE(reg.OpenKey(path, false));
+    }
+}
+
+// Two keys 512 deep with names of 255 characters: 262 KB that read well, but each of their 1024
+// keys is written with its whole path, 67 MB in all, which the next start would refuse. The
+// write is refused instead, and the file and what the object reads stay as they were.
+TEST_F(RegistryTest, AWriteThatWouldGrowPastTheReadLimitIsRefused) {
+    const std::string name(255, 'k');
+    std::string text = "REGEDIT4\n\n";
+    std::string deepest;
+    for (const char first : {'a', 'b'}) {
+        std::string path = "\\" + std::string(1, first) + name.substr(1);
+        for (int level = 1; level < 512; ++level) {
+            path += "\\" + name;
+        }
+        text += "[HKEY_CURRENT_USER" + path + "]\n\n";
+        deepest = path;
+    }
+    std::filesystem::create_directories(Hive().parent_path());
+    WriteBytes(Hive(), text);
+    ASSERT_LT(text.size(), 300U * 1000);
+
+    Registry reg = OpenAt(deepest);
+    try {
+        reg.WriteInteger("v", 1);
+        ADD_FAILURE() << "written";
+    } catch (const StoreError& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot write the settings file \"" + Hive().string() +
+                                             "\": it would grow larger than 64 MiB, which no "
+                                             "start could read");
+    }
+    EXPECT_TRUE(ReadBytes(Hive()) == text); // not printed: 67 MB when it fails
+    EXPECT_FALSE(reg.ValueExists("v"));
+    EXPECT_TRUE(Registry(Where()).KeyExists(deepest));
+    EXPECT_THROW(Registry(Where()).OpenKey(deepest + "\\new", true), StoreError);
+    EXPECT_TRUE(ReadBytes(Hive()) == text); // not printed: 67 MB when it fails
+}
+
+// The size found without the text is the text's, for every form a hive can take.
+TEST_F(RegistryTest, TheSizeOfTheTextIsKnownBeforeItIsMade) {
+    const std::string typed = "REGEDIT4\n\n[HKEY_CURRENT_USER]\n@=hex(0):\n\"a\"=hex(1b):01\n"
+                              "\"b\"=hex(100):01,02\n\"\\\"q\\\\\"=\"\\\\\"\n"
+                              "[HKEY_CURRENT_USER\\x]\n\"e\"=hex:\n";
+    for (const char* fixture : {"hive_reading_rules.reg", "hive_crlf_wrapped_export.reg",
+                                "hive_hex3_binary.reg", "hive_cr_in_key_name.reg", ""}) {
+        const std::string bytes = *fixture ? ReadBytes(TestData(fixture)) : typed;
+        const store::Hive hive = ParseHive(bytes, fixture);
+        EXPECT_EQ(SerializedSize(hive), SerializeHive(hive).size()) << fixture;
     }
 }
 

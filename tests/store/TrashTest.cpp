@@ -288,7 +288,7 @@ TEST_F(TrashTest, PrunesWhatWasRemovedMoreThanThirtyDaysAgoAndCutShortWrites) {
     WriteBytes(trash.Folder() / "far-future.ini",
                "[Removed note]\r\nID=5\r\nRemoved=9223372036854775807\r\n");
     staying.push_back("far-future.ini");
-    WriteBytes(trash.Folder() / ".2024-06-01-140509-5.ini.Ab12Cd", "cut short");
+    WriteBytes(trash.Folder() / ".2024-06-01-140509-5.ini.quillet-tmp-Ab12Cd", "cut short");
     WriteBytes(trash.Folder() / ".keep.AB12cd", "not ours");
 
     EXPECT_EQ(trash.Prune(kNow), 4);
@@ -296,7 +296,8 @@ TEST_F(TrashTest, PrunesWhatWasRemovedMoreThanThirtyDaysAgoAndCutShortWrites) {
     std::sort(left.begin(), left.end());
     std::sort(staying.begin(), staying.end());
     EXPECT_EQ(left, staying);
-    EXPECT_FALSE(std::filesystem::exists(trash.Folder() / ".2024-06-01-140509-5.ini.Ab12Cd"));
+    EXPECT_FALSE(
+        std::filesystem::exists(trash.Folder() / ".2024-06-01-140509-5.ini.quillet-tmp-Ab12Cd"));
     EXPECT_TRUE(std::filesystem::exists(trash.Folder() / ".keep.AB12cd"));
     EXPECT_EQ(Trash(dir / "nowhere").Prune(kNow), 0);
 }

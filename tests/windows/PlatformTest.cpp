@@ -89,6 +89,7 @@ private slots:
     void fontColourThroughPalette();
 
     void configHomeFollowsEnvironment();
+    void dataHomeFollowsEnvironment();
     void lockFolderIsTheSettingsFolderWhateverTheRuntimeFolder();
     void lockFolderRefusesUnsafe();
 
@@ -407,6 +408,21 @@ void PlatformTest::configHomeFollowsEnvironment() {
     }
     qunsetenv("XDG_CONFIG_HOME");
     QCOMPARE(xdg::ConfigHome(), QStringLiteral("/home/anne/.config"));
+}
+
+void PlatformTest::dataHomeFollowsEnvironment() {
+    EnvGuard data("XDG_DATA_HOME"), home("HOME");
+    qputenv("HOME", "/home/anne");
+    qputenv("XDG_DATA_HOME", "/tmp/elsewhere");
+    QCOMPARE(xdg::DataHome(), QStringLiteral("/tmp/elsewhere"));
+    QCOMPARE(xdg::RecoveryFolder().string(), std::string("/tmp/elsewhere/Quillet/recovery"));
+    for (const char* fallback : {"", "relative/data"}) {
+        qputenv("XDG_DATA_HOME", fallback);
+        QCOMPARE(xdg::DataHome(), QStringLiteral("/home/anne/.local/share"));
+    }
+    qunsetenv("XDG_DATA_HOME");
+    QCOMPARE(xdg::RecoveryFolder().string(),
+             std::string("/home/anne/.local/share/Quillet/recovery"));
 }
 
 void PlatformTest::lockFolderIsTheSettingsFolderWhateverTheRuntimeFolder() {

@@ -30,9 +30,10 @@ BUILD_PACKAGES=(build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools
                 libgl-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
                 qt6-qpa-plugins qt6-wayland fonts-dejavu-core)
 # clang and libclang-rt-14-dev (libFuzzer's runtime) build the fuzz targets over the store.
+# libxcb-xtest0-dev and libxcb-damage0-dev build bench/xprobe.c, which the benchmark scripts use.
 TEST_PACKAGES=(xvfb xauth openbox trayer xdotool x11-utils x11-xserver-utils python3 libglib2.0-bin
                locales desktop-file-utils appstream man-db sway grim wtype xwayland dbus
-               clang libclang-rt-14-dev imagemagick)
+               clang libclang-rt-14-dev imagemagick libxcb-xtest0-dev libxcb-damage0-dev)
 PACKAGE_PACKAGES=(dpkg-dev debhelper lintian)
 
 configure_and_build() {

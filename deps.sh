@@ -27,7 +27,7 @@ install_missing() {
 }
 
 BUILD_PACKAGES=(build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools libx11-dev
-                libgl-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
+                libxcb-xkb-dev libgl-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
                 qt6-qpa-plugins qt6-wayland fonts-dejavu-core)
 # clang and libclang-rt-14-dev (libFuzzer's runtime) build the fuzz targets over the store.
 # libxcb-xtest0-dev and libxcb-damage0-dev build bench/xprobe.c, which the benchmark scripts use.

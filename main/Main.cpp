@@ -5,6 +5,7 @@
 #include "main/MainShared.h"
 #include "platform/Application.h"
 #include "platform/Bitmap.h"
+#include "platform/Desktop.h"
 #include "platform/Session.h"
 #include "platform/StringTable.h"
 #include "platform/TrayBehindModal.h"
@@ -20,7 +21,7 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include <iostream>
+#include <cstdio>
 
 using namespace mainwindow;
 
@@ -52,7 +53,7 @@ TfrMain::~TfrMain() {
     try {
         SaveAndExit();
     } catch (const std::exception& e) {
-        std::cerr << "Quillet: " << e.what() << '\n';
+        std::fprintf(stderr, "Quillet: %s\n", e.what());
     }
 }
 
@@ -64,11 +65,15 @@ void TfrMain::MakeTimers() {
     tmrSave->setInterval(layout::kDefaultSaveDelai);
     connect(tmrSave, &QTimer::timeout, this, &TfrMain::tmrSaveTimer);
 
+    // The design's 100 ms poll of Caps Lock is kept as an object only and never started: it
+    // woke the program ten times a second for a round trip to the X server. The indicator
+    // follows the keyboard's own events instead, from its state now.
     tmrCapsIndicator = new QTimer(this);
     tmrCapsIndicator->setObjectName("tmrCapsIndicator");
     tmrCapsIndicator->setInterval(100);
     connect(tmrCapsIndicator, &QTimer::timeout, this, &TfrMain::tmrCapsIndicatorTimer);
-    tmrCapsIndicator->start();
+    WhenCapsLockChanges(this, [this] { tmrCapsIndicatorTimer(); });
+    tmrCapsIndicatorTimer();
 }
 
 void TfrMain::MakePopupMenus() {

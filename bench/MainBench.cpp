@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QThreadPool>
 #include <QTimer>
 #include <benchmark/benchmark.h>
 
@@ -113,6 +114,8 @@ double ThreadCpuMs() {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QuilletApplication qapp(argc, argv);
+    // As the program sets it.
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
     OverrideTrayAvailable(0);
     StartedMain started;
     started.WriteProfile();

@@ -63,6 +63,43 @@ private slots:
         QCOMPARE(w->edtSubject->width(), 289);
     }
 
+    void aDamagedDateDoesNotReshapeTheWindow() {
+        const auto notes = [](const QByteArray& secondDate) {
+            return "[Notes]\r\nNotes=1;2;\r\n[1]\r\nSubject=One\r\nDate=01/02/2024 10:00:00\r\n"
+                   "Note=a\r\n[2]\r\nSubject=Two\r\nDate=" +
+                   secondDate + "\r\nNote=b\r\n";
+        };
+        StartedMain app;
+        app.WriteProfile();
+        // The widest real date here: the numeric form that stands in where the locale's text
+        // cannot be stored.
+        app.WriteNotesBytes(notes("2024-01-02 10:00:01"));
+        TfrMain* w = app.Start();
+        const int column = w->strgrNotesList->columnWidth(1);
+        const int subject = w->edtSubject->width();
+        const QFont listFont = w->strgrNotesList->font();
+        app.Stop();
+
+        // A hand-made date of 200 characters, in the list and then on screen.
+        app.WriteNotesBytes(notes("01/02/2024 10:00:01" + QByteArray(181, 'x')));
+        w = app.Start();
+        QCOMPARE(w->strgrNotesList->columnWidth(1), column);
+        QCOMPARE(w->edtSubject->width(), subject);
+        w->NextNote();
+        QCOMPARE(w->FCurrentNote, 2);
+        QCOMPARE(w->edtSubject->width(), subject);
+
+        // A larger list font is measured anew: the real dates get their room in it.
+        QFont larger = listFont;
+        larger.setPointSizeF(listFont.pointSizeF() * 1.5);
+        w->ApplyFont(store::FontTarget::List, larger, QColor());
+        const int needed = QFontMetrics(larger).horizontalAdvance("01/02/2024 10:00:00");
+        QVERIFY2(
+            w->strgrNotesList->columnWidth(1) > needed,
+            qPrintable(QString("%1 <= %2").arg(w->strgrNotesList->columnWidth(1)).arg(needed)));
+        QVERIFY(w->strgrNotesList->columnWidth(1) < needed * 3 / 2);
+    }
+
     void viewCommandsShowAndHideThePanes() {
         StartedMain app;
         app.WriteProfile();

@@ -254,6 +254,11 @@ private:
     static int DateTextWidth(DateMeasures& measures, const QFontMetrics& metrics,
                              const QString& text);
     static int DateRoom(DateMeasures& measures, const QFontMetrics& metrics, int width);
+    // A window left mostly off the screens, as by a screen made smaller, goes back onto the
+    // nearest one; what the profile stored stays until the user moves the window.
+    void FollowScreens();
+    void ScreensChanged();
+    bool FFollowingScreens = false;
     // The notes list's extent at its last layout: a selection lays the list out again only
     // when rows or columns have changed since.
     QSize FListExtent;

@@ -7,6 +7,8 @@
 #include "platform/Bitmap.h"
 #include "platform/Desktop.h"
 #include "platform/Fonts.h"
+#include "platform/MessageBox.h"
+#include "platform/StringTable.h"
 #include "store/DateText.h"
 #include "store/Settings.h"
 
@@ -229,7 +231,11 @@ void TfrMain::mnuWordWrapClick() {
 }
 
 void TfrMain::mnuLocalDocClick() {
-    ShellOpen(QUrl::fromLocalFile(FExeDir + "Help/index.html"));
+    const QString guide = FExeDir + "Help/index.html";
+    // Without a browser the opener fails where nobody sees it: the user is told where the guide
+    // is, to open it some other way.
+    ShellOpenOrTell(QUrl::fromLocalFile(guide), this,
+                    [this, guide] { ShowMessage(LoadStr(1100).arg(guide), this); });
 }
 
 void TfrMain::mnuVisitWebClick() {

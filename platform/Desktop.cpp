@@ -4,9 +4,12 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMetaObject>
 #include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QSystemTrayIcon>
 
 #include <cstdlib>
@@ -127,6 +130,40 @@ void WhenCapsLockChanges(QObject* receiver, std::function<void()> changed) {
 
 bool ShellOpen(const QUrl& url) {
     return QDesktopServices::openUrl(url);
+}
+
+void ShellOpenOrTell(const QUrl& url, QObject* context, std::function<void()> failed) {
+    // Qt hands the address to xdg-open and forgets it: run it here instead, to hear its answer.
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty()) {
+        if (!ShellOpen(url))
+            QMetaObject::invokeMethod(context, failed, Qt::QueuedConnection);
+        return;
+    }
+    // Without a parent: the program's end must not kill an opener that shows the page yet.
+    auto* process = new QProcess;
+    process->setProgram(opener);
+    process->setArguments({url.isLocalFile() ? url.toLocalFile() : url.toString()});
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    QElapsedTimer started;
+    started.start();
+    constexpr qint64 kAnswerMs = 5000;
+    QObject::connect(process, &QProcess::errorOccurred, context,
+                     [process, failed](QProcess::ProcessError error) {
+                         if (error == QProcess::FailedToStart) {
+                             process->deleteLater();
+                             failed();
+                         }
+                     });
+    QObject::connect(process, &QProcess::finished, context,
+                     [failed, started](int code, QProcess::ExitStatus status) {
+                         if ((status != QProcess::NormalExit || code != 0) &&
+                             started.elapsed() < kAnswerMs)
+                             failed();
+                     });
+    // Whatever becomes of the window, the process object goes once the opener has ended.
+    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    process->start();
 }
 
 bool TrayAvailable() {

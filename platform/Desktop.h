@@ -17,6 +17,12 @@ void WhenCapsLockChanges(QObject* receiver, std::function<void()> changed);
 // The shell's "open" of a file or address; the result only says that a helper started.
 bool ShellOpen(const QUrl& url);
 
+// The shell's "open" of a file or address, as ShellOpen, that calls `failed` from the event loop,
+// while `context` lives, when it could not be done: no helper to hand it to, or the desktop's
+// opener (xdg-open) failing within a few seconds, as it does where no program can show it.
+// An opener still running after that is taken to have found its program.
+void ShellOpenOrTell(const QUrl& url, QObject* context, std::function<void()> failed);
+
 // Whether the desktop has a tray. Tests override it so that both paths can be taken.
 bool TrayAvailable();
 void OverrideTrayAvailable(int available); // -1: ask the system, 0: none, 1: a tray

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -98,6 +99,52 @@ private slots:
             w->strgrNotesList->columnWidth(1) > needed,
             qPrintable(QString("%1 <= %2").arg(w->strgrNotesList->columnWidth(1)).arg(needed)));
         QVERIFY(w->strgrNotesList->columnWidth(1) < needed * 3 / 2);
+    }
+
+    void f1TellsWhereTheGuideIsWhenNothingCanShowIt_data() {
+        QTest::addColumn<QByteArray>("opener"); // the desktop's opener; empty: none
+        QTest::addColumn<bool>("told");
+        QTest::newRow("no program for web pages") << QByteArray("exit 3") << true;
+        QTest::newRow("the opener fails") << QByteArray("exit 4") << true;
+        QTest::newRow("no opener at all") << QByteArray() << true;
+        QTest::newRow("the page opens") << QByteArray("exit 0") << false;
+    }
+    void f1TellsWhereTheGuideIsWhenNothingCanShowIt() {
+        QFETCH(QByteArray, opener);
+        QFETCH(bool, told);
+        StartedMain app;
+        app.WriteProfile();
+        app.WriteNotes(1);
+        const QString bin = app.Env().Path() + "/bin";
+        QDir().mkpath(bin);
+        const QString asked = app.Env().Path() + "/asked";
+        if (!opener.isEmpty()) {
+            QFile script(bin + "/xdg-open");
+            QVERIFY(script.open(QIODevice::WriteOnly));
+            script.write("#!/bin/sh\nprintf '%s' \"$*\" >'" + asked.toLocal8Bit() + "'\n" + opener +
+                         "\n");
+            script.close();
+            script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(bin));
+        const auto restorePath = qScopeGuard([&path] { qputenv("PATH", path); });
+        TfrMain* w = app.Start();
+        QString text;
+        if (told)
+            AnswerMessage(&text);
+        QTest::keyClick(w, Qt::Key_F1);
+        const QString guide = w->FExeDir + "Help/index.html";
+        if (told) {
+            QTRY_VERIFY(!text.isEmpty());
+            QVERIFY2(text.endsWith(" " + guide), qPrintable(text));
+        } else {
+            QTRY_VERIFY(QFile::exists(asked));
+            QTest::qWait(200);
+            QVERIFY(!QApplication::activeModalWidget());
+        }
+        if (!opener.isEmpty())
+            QTRY_COMPARE(QString::fromLocal8Bit(FileBytes(asked)), guide);
     }
 
     void viewCommandsShowAndHideThePanes() {

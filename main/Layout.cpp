@@ -17,6 +17,8 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include <limits>
+
 using namespace mainwindow;
 
 void TfrMain::ApplyViewOptions(const store::ViewOptions& options) {
@@ -120,6 +122,11 @@ constexpr const char* kNumericDateShape = "0000-00-00 00:00:00";
 
 int TfrMain::DateTextWidth(DateMeasures& measures, const QFontMetrics& metrics,
                            const QString& text) {
+    // Far longer than any real date: it gets the most room a real one may have (DateRoom), and
+    // a damaged Date of a megabyte is not laid out to learn that.
+    constexpr qsizetype kLongestDate = 160;
+    if (text.size() > kLongestDate)
+        return std::numeric_limits<int>::max();
     auto known = measures.widths.constFind(text);
     if (known == measures.widths.cend())
         known = measures.widths.insert(text, metrics.horizontalAdvance(text));

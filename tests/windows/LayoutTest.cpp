@@ -81,14 +81,18 @@ private slots:
         const QFont listFont = w->strgrNotesList->font();
         app.Stop();
 
-        // A hand-made date of 200 characters, in the list and then on screen.
-        app.WriteNotesBytes(notes("01/02/2024 10:00:01" + QByteArray(181, 'x')));
-        w = app.Start();
-        QCOMPARE(w->strgrNotesList->columnWidth(1), column);
-        QCOMPARE(w->edtSubject->width(), subject);
-        w->NextNote();
-        QCOMPARE(w->FCurrentNote, 2);
-        QCOMPARE(w->edtSubject->width(), subject);
+        // Hand-made dates of 100 and 200 characters, in the list and then on screen.
+        for (const int length : {100, 200}) {
+            app.WriteNotesBytes(notes("01/02/2024 10:00:01" + QByteArray(length - 19, 'x')));
+            w = app.Start();
+            QCOMPARE(w->strgrNotesList->columnWidth(1), column);
+            QCOMPARE(w->edtSubject->width(), subject);
+            w->ShowNote(2);
+            QCOMPARE(w->lblDate->text().size(), length);
+            QCOMPARE(w->edtSubject->width(), subject);
+            if (length == 100)
+                app.Stop();
+        }
 
         // A larger list font is measured anew: the real dates get their room in it.
         QFont larger = listFont;

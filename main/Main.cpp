@@ -65,9 +65,9 @@ void TfrMain::MakeTimers() {
     tmrSave->setInterval(layout::kDefaultSaveDelai);
     connect(tmrSave, &QTimer::timeout, this, &TfrMain::tmrSaveTimer);
 
-    // The design's 100 ms poll of Caps Lock is kept as an object only and never started: it
-    // woke the program ten times a second for a round trip to the X server. The indicator
-    // follows the keyboard's own events instead, from its state now.
+    // The Caps Lock timer is kept for its name and never started: its poll woke the program ten
+    // times a second for a round trip to the X server. The indicator follows the keyboard's own
+    // events instead, from its state now.
     tmrCapsIndicator = new QTimer(this);
     tmrCapsIndicator->setObjectName("tmrCapsIndicator");
     tmrCapsIndicator->setInterval(100);

@@ -149,11 +149,9 @@ void ShellOpenOrTell(const QUrl& url, QObject* context, std::function<void()> fa
     started.start();
     constexpr qint64 kAnswerMs = 5000;
     QObject::connect(process, &QProcess::errorOccurred, context,
-                     [process, failed](QProcess::ProcessError error) {
-                         if (error == QProcess::FailedToStart) {
-                             process->deleteLater();
+                     [failed](QProcess::ProcessError error) {
+                         if (error == QProcess::FailedToStart)
                              failed();
-                         }
                      });
     QObject::connect(process, &QProcess::finished, context,
                      [failed, started](int code, QProcess::ExitStatus status) {
@@ -161,8 +159,14 @@ void ShellOpenOrTell(const QUrl& url, QObject* context, std::function<void()> fa
                              started.elapsed() < kAnswerMs)
                              failed();
                      });
-    // Whatever becomes of the window, the process object goes once the opener has ended.
+    // Whatever becomes of the window, the process object goes once the opener has ended, or
+    // could not start.
     QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    QObject::connect(process, &QProcess::errorOccurred, process,
+                     [process](QProcess::ProcessError error) {
+                         if (error == QProcess::FailedToStart)
+                             process->deleteLater();
+                     });
     process->start();
 }
 

@@ -22,8 +22,12 @@ for program in "$@"; do
     PROGRAMS+=("$(readlink -f "$program")")
 done
 command -v perf >/dev/null || { echo "perf is missing (Debian: linux-perf)" >&2; exit 1; }
-mountpoint -q /sys/kernel/tracing || mount -t tracefs nodev /sys/kernel/tracing ||
-    { echo "the kernel's tracefs cannot be mounted (run as root)" >&2; exit 1; }
+MOUNTED=""
+if ! mountpoint -q /sys/kernel/tracing; then
+    mount -t tracefs nodev /sys/kernel/tracing ||
+        { echo "the kernel's tracefs cannot be mounted (run as root)" >&2; exit 1; }
+    MOUNTED=1
+fi
 cd "$(dirname "$0")/.."
 
 # The functions, by their linker names, and how they are shown.
@@ -40,9 +44,12 @@ FUNCTIONS=(
     "_ZN7TfrMain8ShowNoteEi:  showing the first note"
 )
 GROUPS_MADE=()
+# The probes go, and the tracefs too where this script mounted it.
 remove_probes() {
     for group in "${GROUPS_MADE[@]}"; do perf probe -q -d "$group:*" 2>/dev/null || true; done
+    [ -z "$MOUNTED" ] || umount /sys/kernel/tracing 2>/dev/null || true
 }
+trap remove_probes EXIT
 for n in "${!PROGRAMS[@]}"; do
     GROUPS_MADE+=("quillet_phases$n")
     for entry in "${FUNCTIONS[@]}"; do

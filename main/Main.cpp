@@ -5,6 +5,7 @@
 #include "main/MainShared.h"
 #include "platform/Application.h"
 #include "platform/Bitmap.h"
+#include "platform/Desktop.h"
 #include "platform/Fonts.h"
 #include "platform/Palette.h"
 #include "platform/Session.h"
@@ -23,7 +24,7 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include <iostream>
+#include <cstdio>
 #include <vector>
 
 using namespace mainwindow;
@@ -133,7 +134,7 @@ TfrMain::~TfrMain() {
     try {
         SaveAndExit();
     } catch (const std::exception& e) {
-        std::cerr << "Quillet: " << e.what() << '\n';
+        std::fprintf(stderr, "Quillet: %s\n", e.what());
     }
 }
 
@@ -145,11 +146,15 @@ void TfrMain::MakeTimers() {
     tmrSave->setInterval(layout::kDefaultSaveDelai);
     connect(tmrSave, &QTimer::timeout, this, &TfrMain::tmrSaveTimer);
 
+    // The Caps Lock timer is kept for its name and never started: its poll woke the program ten
+    // times a second for a round trip to the X server. The indicator follows the keyboard's own
+    // events instead, from its state now.
     tmrCapsIndicator = new QTimer(this);
     tmrCapsIndicator->setObjectName("tmrCapsIndicator");
     tmrCapsIndicator->setInterval(100);
     connect(tmrCapsIndicator, &QTimer::timeout, this, &TfrMain::tmrCapsIndicatorTimer);
-    tmrCapsIndicator->start();
+    WhenCapsLockChanges(this, [this] { tmrCapsIndicatorTimer(); });
+    tmrCapsIndicatorTimer();
 }
 
 void TfrMain::MakePopupMenus() {

@@ -11,8 +11,11 @@
 #include "store/StartUp.h"
 #include "ui_Main.h"
 
+#include <QFont>
+#include <QHash>
 #include <QIcon>
 #include <QMainWindow>
+#include <QSize>
 #include <QString>
 #include <QSystemTrayIcon>
 #include <array>
@@ -250,6 +253,28 @@ private:
     QString FLastingWord;
     // The widest date text of the list, in the date label's font.
     int FDateTextWidth = 0;
+
+    // The date texts as measured in the list's font and in the date label's: each distinct
+    // text is measured once while the font stays, and no date gets more room than the widest
+    // real date text of the locale needs, so that a damaged one cannot reshape the window.
+    struct DateMeasures {
+        QFont font;
+        QHash<QString, int> widths;
+        QChar widestDigit;
+        int shapesWidth = -1; // the widest real date text; -1 until it is needed
+    };
+    DateMeasures FListDates, FLabelDates;
+    static int DateTextWidth(DateMeasures& measures, const QFontMetrics& metrics,
+                             const QString& text);
+    static int DateRoom(DateMeasures& measures, const QFontMetrics& metrics, int width);
+    // A window left mostly off the screens, as by a screen made smaller, goes back onto the
+    // nearest one; what the profile stored stays until the user moves the window.
+    void FollowScreens();
+    void ScreensChanged();
+    bool FFollowingScreens = false;
+    // The notes list's extent at its last layout: a selection lays the list out again only
+    // when rows or columns have changed since.
+    QSize FListExtent;
     // The geometry as stored in the profile and as applied after fitting it to the screen.
     store::WindowRect FStoredGeometry;
     store::WindowRect FAppliedGeometry;

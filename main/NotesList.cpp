@@ -5,6 +5,7 @@
 #include "main/MainShared.h"
 #include "platform/StringTable.h"
 
+#include <QHeaderView>
 #include <QSignalBlocker>
 #include <QTimer>
 
@@ -93,13 +94,19 @@ void TfrMain::SelectRowOfCurrentNote() {
         return;
     const QSignalBlocker blockTable(strgrNotesList);
     const QSignalBlocker blockSelection(strgrNotesList->selectionModel());
+    // The selection repaints the rows it leaves and the row it takes, and no more.
     strgrNotesList->setCurrentCell(slot, 0);
     strgrNotesList->selectRow(slot);
-    // A row just added may bring the scroll bars in: lay the list out first, so that the row
-    // lands inside the viewport they leave and not under the horizontal bar.
-    strgrNotesList->doItemsLayout();
+    // A row just added, or a wider column, may bring the scroll bars in: lay the list out
+    // first, so that the row lands inside the viewport they leave and not under the horizontal
+    // bar. A move alone changes neither, and lays out and repaints nothing more.
+    const QSize extent(strgrNotesList->horizontalHeader()->length(),
+                       strgrNotesList->verticalHeader()->length());
+    if (extent != FListExtent) {
+        FListExtent = extent;
+        strgrNotesList->doItemsLayout();
+    }
     strgrNotesList->scrollToItem(strgrNotesList->item(slot, 0));
-    strgrNotesList->viewport()->update();
 }
 
 void TfrMain::strgrNotesListSelectCell(int row) {

@@ -18,6 +18,7 @@
 #include <QWindow>
 
 #include <cstdio>
+#include <vector>
 
 using namespace mainwindow;
 
@@ -122,6 +123,7 @@ void TfrMain::ApplyGeometry(const store::Geometry& geometry) {
     FStoredGeometry = {geometry.left, geometry.top, geometry.width, geometry.height};
     FitWindowToScreen();
     SetListPaneWidth(geometry.listWidth);
+    FollowScreens();
 }
 
 void TfrMain::SetListWidth(int width) {
@@ -178,13 +180,15 @@ store::ExitValues TfrMain::CurrentExitValues() const {
 }
 
 void TfrMain::FitWindowToScreen(bool again) {
-    const QScreen* screen = this->screen();
-    const QRect area = screen ? screen->availableGeometry() : QRect();
+    std::vector<store::WindowRect> areas;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect area = screen->availableGeometry();
+        areas.push_back({area.x(), area.y(), area.width(), area.height()});
+    }
     // Null until the window manager has framed the window: the client alone is fitted then.
     const QMargins frame = FrameOf(this);
-    const store::WindowRect fitted =
-        store::FitToArea(FStoredGeometry, {area.x(), area.y(), area.width(), area.height()},
-                         frame.left() + frame.right(), frame.top() + frame.bottom());
+    const store::WindowRect fitted = store::FitToScreens(
+        FStoredGeometry, areas, frame.left() + frame.right(), frame.top() + frame.bottom());
     if (again && fitted == FAppliedGeometry)
         return;
     // The size first: setting it asks again for a position of the client, not the frame.
@@ -212,6 +216,33 @@ void TfrMain::FitWindowToScreen(bool again) {
             return true;
         });
     }
+}
+
+void TfrMain::FollowScreens() {
+    if (FFollowingScreens)
+        return;
+    FFollowingScreens = true;
+    const auto follow = [this](const QScreen* screen) {
+        connect(screen, &QScreen::availableGeometryChanged, this, &TfrMain::ScreensChanged);
+    };
+    for (const QScreen* screen : QGuiApplication::screens())
+        follow(screen);
+    connect(qApp, &QGuiApplication::screenAdded, this, [this, follow](const QScreen* screen) {
+        follow(screen);
+        ScreensChanged();
+    });
+    connect(qApp, &QGuiApplication::screenRemoved, this, &TfrMain::ScreensChanged);
+}
+
+void TfrMain::ScreensChanged() {
+    // The window as it is now is what it wants, unless start-up's fitting is all that moved it:
+    // then the stored place stays what it wants, and the exit keeps it. A window that is fine
+    // where it is stays untouched.
+    const QPoint frame = FramePosition();
+    const store::WindowRect now{frame.x(), frame.y(), width(), height()};
+    FStoredGeometry = store::RectToSave(FStoredGeometry, FAppliedGeometry, now);
+    FAppliedGeometry = now;
+    FitWindowToScreen(true);
 }
 
 void TfrMain::MoveFrame(const QPoint& topLeft) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <ctime>
 #include <string>
+#include <vector>
 
 namespace store {
 
@@ -13,5 +14,12 @@ std::string DateTimeToStr(const std::tm& localTime);
 // holds a character that Windows-1252 cannot store, the numeric form "2001-03-03 14:05:09"
 // (time left out at midnight) stands in, so that a note can still be created.
 std::string DateTimeToCp1252(std::time_t when);
+
+// The shapes that a real date text of the locale takes, each digit written as '0', without
+// repeats: the locale's short date and long time over every month, weekday and half of the day,
+// the same with the year in four digits (as notes files made under other settings often hold
+// it), and the numeric form that stands in where Windows-1252 cannot hold the locale's text.
+// No real date text is wider than the widest of them drawn with a font's widest digit for '0'.
+std::vector<std::string> DateTextShapes();
 
 } // namespace store

@@ -177,6 +177,81 @@ WindowRect FitToArea(const WindowRect& wanted, const WindowRect& area, int frame
     return fitted;
 }
 
+namespace {
+
+// The frame of a window wanting `rect`, in 64-bit edges that no stored integers overflow.
+struct Box {
+    std::int64_t left, top, right, bottom;
+};
+
+Box FrameBox(const WindowRect& rect, int frameWidth, int frameHeight) {
+    return {rect.left, rect.top, std::int64_t{rect.left} + rect.width + frameWidth,
+            std::int64_t{rect.top} + rect.height + frameHeight};
+}
+
+Box AreaBox(const WindowRect& area) {
+    return {area.left, area.top, std::int64_t{area.left} + area.width,
+            std::int64_t{area.top} + area.height};
+}
+
+std::int64_t Overlap(const Box& a, const Box& b) {
+    const std::int64_t width = std::min(a.right, b.right) - std::max(a.left, b.left);
+    const std::int64_t height = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
+    return width > 0 && height > 0 ? width * height : 0;
+}
+
+// How far apart two boxes are, squared; 0 where they touch or overlap.
+double Distance(const Box& a, const Box& b) {
+    const double dx =
+        static_cast<double>(std::max<std::int64_t>({0, b.left - a.right, a.left - b.right}));
+    const double dy =
+        static_cast<double>(std::max<std::int64_t>({0, b.top - a.bottom, a.top - b.bottom}));
+    return dx * dx + dy * dy;
+}
+
+} // namespace
+
+WindowRect FitToScreens(const WindowRect& wanted, const std::vector<WindowRect>& areas,
+                        int frameWidth, int frameHeight) {
+    const Box frame = FrameBox(wanted, frameWidth, frameHeight);
+    const WindowRect* home = nullptr;
+    std::int64_t homeOverlap = 0, onAreas = 0;
+    double homeDistance = 0;
+    for (const WindowRect& area : areas) {
+        if (area.width <= 0 || area.height <= 0) {
+            continue;
+        }
+        const std::int64_t overlap = Overlap(frame, AreaBox(area));
+        const double distance = Distance(frame, AreaBox(area));
+        onAreas += overlap;
+        if (!home || overlap > homeOverlap || (homeOverlap == 0 && distance < homeDistance)) {
+            home = &area;
+            homeOverlap = overlap;
+            homeDistance = distance;
+        }
+    }
+    if (!home) {
+        return wanted;
+    }
+    WindowRect fitted = FitToArea(wanted, *home, frameWidth, frameHeight);
+    if (!(fitted == wanted)) {
+        return fitted;
+    }
+    const std::int64_t size = (frame.right - frame.left) * (frame.bottom - frame.top);
+    if (2 * onAreas >= size) {
+        return wanted;
+    }
+    // It fits the area: moved in just far enough to lie whole on it.
+    const Box area = AreaBox(*home);
+    const auto into = [](std::int64_t start, std::int64_t length, std::int64_t low,
+                         std::int64_t high) {
+        return static_cast<int>(std::clamp(start, low, high - length));
+    };
+    fitted.left = into(wanted.left, frame.right - frame.left, area.left, area.right);
+    fitted.top = into(wanted.top, frame.bottom - frame.top, area.top, area.bottom);
+    return fitted;
+}
+
 void SetAutorun(Registry& reg, std::string_view exePath, bool on) {
     const HiveKey run(reg, layout::kRunKey);
     if (on) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace store {
 
@@ -80,6 +81,15 @@ WindowRect RectToSave(const WindowRect& stored, const WindowRect& applied, const
 // size. An empty area changes nothing.
 WindowRect FitToArea(const WindowRect& wanted, const WindowRect& area, int frameWidth,
                      int frameHeight);
+
+// The place and size that a window wanting `wanted` gets among the screens' free `areas`, its
+// frame `frameWidth` wider and `frameHeight` higher than its client. The window belongs to the
+// area that holds most of its frame, or where none holds any of it, the nearest one. A frame
+// larger than that area is fitted to it as by FitToArea; one that lies mostly off every area
+// (less than half of it on them, as a place stored on a larger screen) is moved onto its area as
+// far as needed; any other keeps its place and size. No areas change nothing.
+WindowRect FitToScreens(const WindowRect& wanted, const std::vector<WindowRect>& areas,
+                        int frameWidth, int frameHeight);
 
 // Brings the autostart entry in line with `on`: the Run value "Quillet" = `exePath` in double
 // quotes, or the value deleted (a missing one is no error). Raises when the Run key cannot be

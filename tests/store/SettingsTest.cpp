@@ -162,3 +162,32 @@ TEST(SaveDelay, AcceptsOneToTenThousand) {
         EXPECT_EQ(CheckSaveDelay(text), check) << text;
     }
 }
+
+TEST(WindowOnScreen, AWindowMostlyOffEveryScreenIsMovedOntoTheNearest) {
+    const WindowRect left{0, 26, 1280, 774};    // under a panel 26 high
+    const WindowRect right{1280, 0, 1024, 600}; // a smaller screen beside it
+    const std::vector<WindowRect> screens{left, right};
+    const struct {
+        const char* name;
+        WindowRect wanted, fitted;
+    } cases[] = {
+        {"on a screen: kept", {10, 40, 697, 461}, {10, 40, 697, 461}},
+        {"half on: kept", {932, 300, 697, 461}, {932, 300, 697, 461}},
+        {"across both screens: kept", {900, 100, 697, 461}, {900, 100, 697, 461}},
+        {"from a larger screen, a corner on the first",
+         {1200, 780, 697, 461},
+         {581, 313, 697, 461}},
+        {"below the smaller screen, nearest to it", {1800, 700, 697, 461}, {1605, 113, 697, 461}},
+        {"far left of everything", {-3000, 100, 697, 461}, {0, 100, 697, 461}},
+        {"above everything", {100, -900, 697, 461}, {100, 26, 697, 461}},
+        {"too large: shrunk onto the screen", {10, 10, 2500, 3000}, {0, 26, 1278, 748}},
+        {"at the end of the range", {2147483000, 2147483000, 697, 461}, {1605, 113, 697, 461}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FitToScreens(c.wanted, screens, 2, 26), c.fitted) << c.name;
+    }
+    // With a single screen the window always lands on it; no screen at all changes nothing.
+    EXPECT_EQ(FitToScreens({5000, 5000, 697, 461}, {{0, 0, 1024, 600}}, 2, 26),
+              (WindowRect{325, 113, 697, 461}));
+    EXPECT_EQ(FitToScreens({5000, 5000, 697, 461}, {}, 2, 26), (WindowRect{5000, 5000, 697, 461}));
+}

@@ -25,6 +25,24 @@
 
 #include <limits>
 
+namespace {
+
+// Keeps what is painted of a widget.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(QWidget* widget) { widget->installEventFilter(this); }
+    QRegion painted;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent*>(e)->region();
+        return QObject::eventFilter(watched, e);
+    }
+};
+
+} // namespace
+
 class NotesListTest : public QObject {
     Q_OBJECT
 
@@ -55,6 +73,32 @@ private slots:
         QCOMPARE(w->edtSubject->text(), QString("Note 3"));
         QTest::mouseClick(w->sbtnFirst, Qt::LeftButton);
         QCOMPARE(w->edtSubject->text(), QString("Note 1"));
+    }
+
+    void aMoveRepaintsTheRowsItChangesOnly() {
+        StartedMain app;
+        app.WriteProfile();
+        app.WriteNotes(6);
+        TfrMain* w = app.Start();
+        QTest::qWait(50);
+        QTableWidget* list = w->strgrNotesList;
+        const QRect rows = list->visualRect(list->model()->index(0, 0)) |
+                           list->visualRect(list->model()->index(1, 1));
+        PaintWatch watch(list->viewport());
+        w->NextNote();
+        QTRY_VERIFY(!watch.painted.isEmpty());
+        QTest::qWait(50);
+        QCOMPARE(w->Session().CurrentNote(), 2);
+        QVERIFY2(rows.contains(watch.painted.boundingRect()),
+                 qPrintable(QString("painted %1,%2 %3x%4 beyond the rows %5,%6 %7x%8")
+                                .arg(watch.painted.boundingRect().x())
+                                .arg(watch.painted.boundingRect().y())
+                                .arg(watch.painted.boundingRect().width())
+                                .arg(watch.painted.boundingRect().height())
+                                .arg(rows.x())
+                                .arg(rows.y())
+                                .arg(rows.width())
+                                .arg(rows.height())));
     }
 
     void aSingleNoteIsReloadedByEveryMove() {

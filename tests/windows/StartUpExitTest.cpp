@@ -256,6 +256,43 @@ private slots:
         QCOMPARE(reg.ReadInteger(layout::kBottom) - reg.ReadInteger(layout::kTop), 300);
     }
 
+    void aWindowMostlyOffTheScreenIsBroughtOnAndItsPlaceKept() {
+        StartedMain app;
+        // A place stored on a larger screen; the offscreen screen is 800 by 600.
+        app.WriteProfile("Anne", [](store::Registry& reg) {
+            WriteWindowRect(reg, 2000, 1500, 2000 + 697, 1500 + 461, 277);
+        });
+        app.WriteNotes(1);
+        TfrMain* w = app.Start();
+        const QRect area = w->screen()->availableGeometry();
+        QTRY_VERIFY(area.contains(w->frameGeometry()));
+        QCOMPARE(w->size(), QSize(697, 461));
+        app.Stop();
+        {
+            store::Registry reg = StartedMain::Reg();
+            reg.OpenKey(layout::ProfileKey("Anne"), false);
+            QCOMPARE(reg.ReadInteger(layout::kLeft), 2000);
+            QCOMPARE(reg.ReadInteger(layout::kTop), 1500);
+            // Half on the screen is the user's choice: kept where it is.
+            WriteWindowRect(reg, 300, 100, 300 + 697, 100 + 461, 277);
+        }
+        w = app.Start();
+        QTest::qWait(100);
+        QCOMPARE(w->pos(), QPoint(300, 100));
+
+        // The screens change with the window off them: it comes back, and the exit keeps the
+        // place it had been given.
+        w->move(3000, 2500);
+        QTRY_COMPARE(w->pos(), QPoint(3000, 2500));
+        emit w->screen()->availableGeometryChanged(area);
+        QTRY_VERIFY(area.contains(w->frameGeometry()));
+        app.Stop();
+        store::Registry reg = StartedMain::Reg();
+        reg.OpenKey(layout::ProfileKey("Anne"), false);
+        QCOMPARE(reg.ReadInteger(layout::kLeft), 3000);
+        QCOMPARE(reg.ReadInteger(layout::kTop), 2500);
+    }
+
     void hiddenListIsSavedWithItsLastWidth() {
         StartedMain app;
         app.WriteProfile("Anne", [](store::Registry& reg) {

@@ -276,6 +276,7 @@ IniFile::Written IniFile::WriteChanges(const std::vector<Change>& changes) {
         }
     }
     Written written;
+    written.readStamp = text.stamp;
     if (text.lines != before) {
         WriteResult result = Store(path_, text);
         written.stamp = result.stamp;

@@ -77,11 +77,14 @@ public:
         std::string_view value;
     };
     // The file as a write left it: its bytes and its stamp, and what the write had to say of
-    // the file's owner, group or rights (WriteResult's notice), empty for nothing.
+    // the file's owner, group or rights (WriteResult's notice), empty for nothing; and the stamp
+    // of the file as the write read it (all zero when there was none), by which a caller that
+    // holds what it read before can tell whether anyone else changed the file meanwhile.
     struct Written {
         std::string bytes;
         FileStamp stamp;
         std::string notice;
+        FileStamp readStamp;
     };
     // Applies `changes` in their order, as WriteString and EraseSection do, with one atomic
     // write: all of them reach the file or none. Any refused name or value changes nothing. An

@@ -131,8 +131,14 @@ std::vector<HeldNote> NoteSession::FieldsFrom(std::string_view bytes) const {
 
 void NoteSession::Adopt(std::string_view bytes, const FileStamp& stamp) {
     notes_ = FieldsFrom(bytes);
+    ++fieldReads_;
     hash_ = HashOf(bytes);
     stamp_ = stamp;
+}
+
+void NoteSession::AdoptWritten(const IniFile::Written& written) {
+    hash_ = HashOf(written.bytes);
+    stamp_ = written.stamp;
 }
 
 bool NoteSession::Reload() {
@@ -233,11 +239,13 @@ IniFile::Written NoteSession::MakeFileAnew(const NoteList& list, const Write& wr
 
 IniFile::Written NoteSession::WriteOrMakeAnew(const NoteList& list, const Write& write,
                                               const std::vector<IniFile::Change>& changes,
-                                              std::string& madeAnew) {
+                                              std::string& madeAnew, bool& asHeld) {
     if (FileVanished()) {
         try {
             IniFile::Written written = MakeFileAnew(list, write);
             madeAnew = MadeAnewMessage(path_);
+            // Made of the held fields and the write alone.
+            asHeld = true;
             return written;
         } catch (const FileExistsError&) {
             // The file came back in the meantime (a sync, the user): it is read, and the
@@ -245,7 +253,10 @@ IniFile::Written NoteSession::WriteOrMakeAnew(const NoteList& list, const Write&
             Reload();
         }
     }
-    return IniFile(path_).WriteChanges(changes);
+    IniFile::Written written = IniFile(path_).WriteChanges(changes);
+    // The same stamp that lets a show skip reading the file again.
+    asHeld = stamp_ && written.readStamp == *stamp_;
+    return written;
 }
 
 SaveOutcome NoteSession::Save(SaveReason reason, Clock::time_point now) {
@@ -287,11 +298,23 @@ SaveOutcome NoteSession::SaveLocked(SaveReason reason, Clock::time_point now) {
             if (write.body) {
                 changes.push_back({section, kNoteKey, *write.body});
             }
-            IniFile::Written written = WriteOrMakeAnew(list_, write, changes, outcome.message);
+            bool asHeld = false;
+            IniFile::Written written =
+                WriteOrMakeAnew(list_, write, changes, outcome.message, asHeld);
             outcome.notice = written.notice;
             // At the process's end from another thread, the window may still be reading the
             // held notes: they stay as they are for the moment that is left.
-            if (!processEnding_) {
+            const int slot = list_.SlotOf(current_);
+            if (!processEnding_ && asHeld && slot >= 0) {
+                HeldNote& held = notes_[static_cast<std::size_t>(slot)];
+                if (write.subject) {
+                    held.subject = FieldOf(*write.subject, false);
+                }
+                if (write.body) {
+                    held.body = FieldOf(*write.body, true);
+                }
+                AdoptWritten(written);
+            } else if (!processEnding_) {
                 Adopt(written.bytes, written.stamp);
             }
         }
@@ -386,14 +409,25 @@ AddOutcome NoteSession::Add(std::time_t created, Clock::time_point now) {
         write.body = "";
         const std::string section = NoteSection(id);
         const std::string listValue = NoteIdsValue(list);
+        bool asHeld = false;
         IniFile::Written written = WriteOrMakeAnew(list, write,
                                                    {{kNotesSection, kNotesKey, listValue},
                                                     {section, kSubjectKey, ""},
                                                     {section, kDateKey, *write.date},
                                                     {section, kNoteKey, ""}},
-                                                   outcome.message);
+                                                   outcome.message, asHeld);
         list_ = list;
-        Adopt(written.bytes, written.stamp);
+        if (asHeld) {
+            // The drawn ID had no section: the file now holds the new one as written.
+            HeldNote added;
+            added.subject = FieldOf(*write.subject, false);
+            added.date = FieldOf(*write.date, false);
+            added.body = FieldOf(*write.body, true);
+            notes_.push_back(std::move(added));
+            AdoptWritten(written);
+        } else {
+            Adopt(written.bytes, written.stamp);
+        }
         outcome.kind = AddOutcome::Kind::Added;
         outcome.slot = *slot;
         outcome.id = id;
@@ -424,12 +458,18 @@ RemoveOutcome NoteSession::Remove() {
     NoteList list = list_;
     RemoveSlot(list, slot);
     try {
+        bool asHeld = false;
         IniFile::Written written = WriteOrMakeAnew(list, Write{},
                                                    {{kNotesSection, kNotesKey, NoteIdsValue(list)},
                                                     {NoteSection(current_), std::nullopt, {}}},
-                                                   outcome.message);
+                                                   outcome.message, asHeld);
         list_ = list;
-        Adopt(written.bytes, written.stamp);
+        if (asHeld) {
+            notes_.erase(notes_.begin() + slot);
+            AdoptWritten(written);
+        } else {
+            Adopt(written.bytes, written.stamp);
+        }
     } catch (const std::exception& e) {
         outcome.message = e.what();
         return outcome;

@@ -125,6 +125,10 @@ public:
     // The stamp and a hash of the bytes last read or written; no stamp while there is no file.
     const std::optional<FileStamp>& Stamp() const { return stamp_; }
     std::size_t BytesHash() const { return hash_; }
+    // How often the fields of every listed note were read from the file: at the opening, and
+    // again whenever the file was found changed by someone else. A list on screen filled from
+    // the held fields shows them as long as this stays.
+    std::uint64_t FieldReads() const { return fieldReads_; }
 
     // The note shown: a listed ID, or -1 before the first show and with an empty list.
     std::int32_t CurrentNote() const { return current_; }
@@ -193,10 +197,15 @@ private:
     // Writes `list`, with the held notes and the fields of `write`, as a new notes file.
     IniFile::Written MakeFileAnew(const NoteList& list, const Write& write) const;
     // Applies `changes` to the notes file; when it vanished, makes it anew from `list` and
-    // `write` instead and puts the message for it into `madeAnew`.
+    // `write` instead and puts the message for it into `madeAnew`. `asHeld` tells whether the
+    // file the write started from was the one the session holds the fields of (no one else
+    // changed it since): the fields are then those held with the write's changes, and need not
+    // be read back from what was written.
     IniFile::Written WriteOrMakeAnew(const NoteList& list, const Write& write,
                                      const std::vector<IniFile::Change>& changes,
-                                     std::string& madeAnew);
+                                     std::string& madeAnew, bool& asHeld);
+    // Takes in the file a write left when only the fields it wrote changed: its stamp and hash.
+    void AdoptWritten(const IniFile::Written& written);
     SaveOutcome SaveLocked(SaveReason reason, Clock::time_point now);
     MoveOutcome SwitchTo(std::optional<std::int32_t> target, Clock::time_point now);
     void MakeCurrent(std::int32_t id);
@@ -205,6 +214,7 @@ private:
     std::filesystem::path path_;
     std::optional<FileStamp> stamp_;
     std::size_t hash_ = 0;
+    std::uint64_t fieldReads_ = 0;
     NoteList list_;
     std::vector<HeldNote> notes_; // by slot of list_
     NoteIdGenerator ids_;

@@ -518,6 +518,68 @@ TEST_F(NoteSessionTest, ARemovalWritesOnceAndShowsTheNextOrTheNewLast) {
     EXPECT_EQ(session_.CurrentNote(), 2);
 }
 
+// After every write the session holds exactly what the file now holds, as a session that read
+// it anew would: the fields it wrote taken in without reading them back, and the whole file read
+// again when another program changed it before the write.
+TEST_F(NoteSessionTest, AfterAWriteTheHeldNotesAreTheFilesOwn) {
+    struct Case {
+        const char* name;
+        std::function<void(NoteSession&)> act;
+    };
+    const auto edited = [](NoteField field, std::string text) {
+        return [field, text](NoteSession& s) {
+            s.Edit(field, text);
+            ASSERT_TRUE(s.Save(SaveReason::SavePoint, NoteSession::Clock::now()).saved);
+        };
+    };
+    const Case cases[] = {
+        {"a saved subject", edited(NoteField::Subject, "Caf\u00E9")},
+        {"a saved body", edited(NoteField::Body, "two\r\nlines")},
+        {"an addition",
+         [](NoteSession& s) {
+             ASSERT_EQ(s.Add(0, NoteSession::Clock::now()).kind, AddOutcome::Kind::Added);
+         }},
+        {"a removal", [](NoteSession& s) { ASSERT_TRUE(s.Remove().removed); }},
+    };
+    // Another program's change to a note the write leaves alone, and to the one it writes.
+    const std::string outside = Replaced(Replaced(kThree, "Subject=Three", "Subject=3 outside"),
+                                         "Date=d2", "Date=d2 outside");
+    for (const bool changedOutside : {false, true}) {
+        for (const Case& c : cases) {
+            const std::string name = std::string(c.name) + (changedOutside ? ", outside" : "");
+            OpenAndShow(kThree, 2);
+            if (changedOutside) {
+                // Another size, so that the stamp shows it whatever the clock's grain.
+                Write(outside);
+            }
+            c.act(session_);
+            NoteSession fresh;
+            fresh.Open(Path());
+            ASSERT_EQ(session_.List().Count(), fresh.List().Count()) << name;
+            for (int slot = 0; slot < fresh.List().Count(); ++slot) {
+                const HeldNote& held = session_.Held(slot);
+                const HeldNote& read = fresh.Held(slot);
+                for (const auto& [mine, theirs] :
+                     {std::pair{&held.subject, &read.subject}, std::pair{&held.date, &read.date},
+                      std::pair{&held.body, &read.body}}) {
+                    EXPECT_EQ(mine->bytes, theirs->bytes) << name << ", slot " << slot;
+                    EXPECT_EQ(mine->text, theirs->text) << name << ", slot " << slot;
+                }
+            }
+            EXPECT_EQ(session_.Stamp(), StampOf(Path())) << name;
+            EXPECT_EQ(session_.BytesHash(), fresh.BytesHash()) << name;
+        }
+    }
+    // Whether the fields were read anew shows, for a list on screen to show them.
+    OpenAndShow(kThree, 1);
+    const std::uint64_t reads = session_.FieldReads();
+    ASSERT_TRUE(session_.Remove().removed);
+    EXPECT_EQ(session_.FieldReads(), reads);
+    Write(outside);
+    ASSERT_TRUE(session_.Remove().removed);
+    EXPECT_EQ(session_.FieldReads(), reads + 1);
+}
+
 // A notes file that vanished while its notes were listed is made anew from what the session
 // holds, whole texts included, with the change that found it missing; the user is told after.
 TEST_F(NoteSessionTest, AVanishedFileIsMadeAnewWithTheNotesHeld) {

@@ -5,6 +5,7 @@
 #include "main/MainShared.h"
 #include "platform/MessageBox.h"
 
+#include <QSignalBlocker>
 #include <QTimer>
 
 #include <ctime>
@@ -56,8 +57,20 @@ void TfrMain::RemoveNote() {
             return;
     }
     const store::RemoveOutcome outcome = FSession.Remove();
-    if (outcome.removed) {
+    if (outcome.removed && FSession.FieldReads() != FListReads) {
+        // Another program changed the file since the list was filled: every row shows anew.
         FillNotesList();
+        ShowNote(outcome.next);
+    } else if (outcome.removed) {
+        // The other rows show what they showed: only the removed one goes. The row that takes
+        // its place is shown next, as a selection made by the program is.
+        {
+            const QSignalBlocker blockTable(strgrNotesList);
+            const QSignalBlocker blockSelection(strgrNotesList->selectionModel());
+            strgrNotesList->removeRow(outcome.slot);
+        }
+        FitDateTexts();
+        UpdateNotesCount();
         ShowNote(outcome.next);
     }
     if (!outcome.message.empty())

@@ -272,6 +272,8 @@ private:
     void FollowScreens();
     void ScreensChanged();
     bool FFollowingScreens = false;
+    // The session's reads of the notes' fields when the list was last filled from them.
+    std::uint64_t FListReads = 0;
     // The notes list's extent at its last layout: a selection lays the list out again only
     // when rows or columns have changed since.
     QSize FListExtent;

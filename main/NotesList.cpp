@@ -27,6 +27,7 @@ void TfrMain::FillNotesList() {
         strgrNotesList->setItem(row, 1,
                                 new QTableWidgetItem(ShownCellText(FromStd(note.date.text))));
     }
+    FListReads = FSession.FieldReads();
     FitDateTexts();
     UpdateNotesCount();
 }

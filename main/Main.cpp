@@ -85,6 +85,14 @@ void NameRows(QTableWidget* list, int first, int last) {
     }
 }
 
+// An item view repaints all it shows whenever its window is activated or deactivated, for the
+// colours of a window in the background. Where the palette has none of its own (the default
+// here) nothing would look different, and the whole list would be drawn again for nothing.
+bool LooksTheSameInactive(const QAbstractItemView* view) {
+    return view->palette().isEqual(QPalette::Active, QPalette::Inactive) &&
+           view->viewport()->palette().isEqual(QPalette::Active, QPalette::Inactive);
+}
+
 // The list's menu from the keyboard, under the current row, which it acts on.
 void ShowListMenuAtCurrentRow(const TfrMain& w) {
     QTableWidget* list = w.strgrNotesList;
@@ -216,6 +224,7 @@ void TfrMain::SetUpNotesList() {
     });
     strgrNotesList->installEventFilter(this);
     strgrNotesList->viewport()->installEventFilter(this);
+    strgrNotesList->horizontalHeader()->viewport()->installEventFilter(this);
 
     const QAbstractItemModel* rows = strgrNotesList->model();
     connect(rows, &QAbstractItemModel::dataChanged, this,
@@ -490,6 +499,12 @@ bool TfrMain::FilterListEvent(QObject* watched, QEvent* e) {
         default:
             break;
         }
+    }
+    if (e->type() == QEvent::WindowActivate || e->type() == QEvent::WindowDeactivate) {
+        const QHeaderView* header = strgrNotesList->horizontalHeader();
+        if ((watched == strgrNotesList->viewport() && LooksTheSameInactive(strgrNotesList)) ||
+            (watched == header->viewport() && LooksTheSameInactive(header)))
+            return true;
     }
     if (watched == strgrNotesList->viewport()) {
         const bool press =

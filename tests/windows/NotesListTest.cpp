@@ -101,6 +101,43 @@ private slots:
                                 .arg(rows.height())));
     }
 
+    // Activating or deactivating the window repaints the list where a window in the background
+    // has colours of its own, and leaves it alone where it looks the same either way.
+    void anActivationRepaintsTheListWhereItsColoursChange_data() {
+        QTest::addColumn<bool>("ownInactiveColours");
+        QTest::newRow("the same colours") << false;
+        QTest::newRow("a highlight of its own") << true;
+    }
+    void anActivationRepaintsTheListWhereItsColoursChange() {
+        QFETCH(bool, ownInactiveColours);
+        StartedMain app;
+        app.WriteProfile();
+        app.WriteNotes(6);
+        TfrMain* w = app.Start();
+        QTableWidget* list = w->strgrNotesList;
+        if (ownInactiveColours) {
+            QPalette palette = list->palette();
+            palette.setColor(QPalette::Inactive, QPalette::Highlight, Qt::darkGreen);
+            list->setPalette(palette);
+        }
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QTest::qWait(50);
+        QWidget other;
+        other.show();
+        for (QWidget* active : {&other, static_cast<QWidget*>(w)}) {
+            PaintWatch rows(list->viewport());
+            PaintWatch header(list->horizontalHeader()->viewport());
+            active->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(active));
+            QTest::qWait(50);
+            QCOMPARE(!rows.painted.isEmpty(), ownInactiveColours);
+            QCOMPARE(!header.painted.isEmpty(), ownInactiveColours);
+            if (ownInactiveColours)
+                QCOMPARE(rows.painted.boundingRect(), list->viewport()->rect());
+        }
+    }
+
     void aSingleNoteIsReloadedByEveryMove() {
         StartedMain app;
         app.WriteProfile();

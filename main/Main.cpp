@@ -2,6 +2,7 @@
 
 #include "main/Main.h"
 
+#include "main/ListCells.h"
 #include "main/MainShared.h"
 #include "platform/Application.h"
 #include "platform/Bitmap.h"
@@ -198,6 +199,7 @@ void TfrMain::MakePopupMenus() {
 }
 
 void TfrMain::SetUpNotesList() {
+    strgrNotesList->setItemDelegate(new TListCells(strgrNotesList));
     // The header row plays row 0, so table row i shows slot i.
     strgrNotesList->setColumnWidth(0, 150);
     strgrNotesList->setColumnWidth(1, 119);

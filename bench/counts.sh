@@ -7,18 +7,21 @@
 #     notes of 1000 characters), counted from the process's start until it has shown its final
 #     caption and gone idle (the exit save is left out), against the two floors of
 #     bench/startup.sh counted until the same point: a bare Qt window with a tray icon and a
-#     plain Qt program that shows the same kinds of widgets with the same content.
+#     plain Qt program that shows the same kinds of widgets with the same content; and once
+#     more with EXTRA keys of another program in the hive.
 #   - The operations: bench/OpCounts of each build folder (the main window on the offscreen
 #     platform, 249 notes of 1000 characters): a move, a save, an addition, a removal and the
 #     options dialog, each with the layout and painting it leaves, per operation.
 # With TOP=N, the N functions that cost the most (inclusive) in each count are listed too.
 #     bench/counts.sh build ../before/build
-# Needs valgrind. Usage: bench/counts.sh [-n COUNT] BUILD_FOLDER [OTHER_BUILD_FOLDER]
+# Needs valgrind. Usage: bench/counts.sh [-n COUNT] [-k EXTRA] BUILD_FOLDER [OTHER_BUILD_FOLDER]
+#                      (defaults: 10 operations of each kind, 5000 extra keys)
 set -euo pipefail
-COUNT=10
-while getopts "n:" opt; do
+COUNT=10 EXTRA=5000
+while getopts "n:k:" opt; do
     case "$opt" in
     n) COUNT="$OPTARG" ;;
+    k) EXTRA="$OPTARG" ;;
     *) exit 2 ;;
     esac
 done
@@ -45,6 +48,13 @@ NOTES="$E2E_DIR/notes.ini"
 write_notes "$NOTES" 250 1000
 prepare_profile Anne "$NOTES"
 cp "$HIVE" "$WORK/hive"
+cp "$HIVE" "$WORK/hive-extra"
+python3 - "$WORK/hive-extra" "$EXTRA" <<'PY'
+import sys
+with open(sys.argv[1], "a") as hive:
+    for i in range(int(sys.argv[2])):
+        hive.write(f"\n[HKEY_CURRENT_USER\\Software\\Other\\Key{i}]\n\"Value\"=\"{i}\"\n")
+PY
 start_desktop
 
 # The instructions of one callgrind output file's first part, of all threads.
@@ -55,11 +65,12 @@ top() {
     callgrind_annotate --inclusive=yes "$1" 2>/dev/null |
         awk '/^ *[0-9,]+ +\(/ && !/PROGRAM TOTALS/' | sed -n "1,${TOP}p" | cut -c1-150
 }
-# Counts one start of COMMAND, up to CAPTION and a second of idling; "NAME instructions".
+# Counts one start of COMMAND, up to CAPTION and a second of idling, with the hive HIVE_FILE;
+# "NAME instructions".
 count_start() {
-    local name="$1" caption="$2"; shift 2
+    local name="$1" caption="$2" hive="$3"; shift 3
     rm -f "$WORK/$name".out*
-    cp "$WORK/hive" "$HIVE"
+    cp "$WORK/$hive" "$HIVE"
     "$WORK/xprobe" start -w 1000 "$caption" -- valgrind -q --tool=callgrind \
         --callgrind-out-file="$WORK/$name.out" --separate-threads=no \
         --dump-before='TfrMain::SaveAndExit*' "$@" >/dev/null ||
@@ -71,10 +82,11 @@ count_start() {
     top "$first" >"$WORK/$name.top"
 }
 export E2E_TIMEOUT=60
-count_start minimal "Minimal ready" "$WORK/minimal"
-count_start reference "Reference ready" "$WORK/reference"
+count_start minimal "Minimal ready" hive "$WORK/minimal"
+count_start reference "Reference ready" hive "$WORK/reference"
 for n in "${!BUILDS[@]}"; do
-    count_start "quillet$n" "Quillet 1.0 - Anne" "${BUILDS[$n]}/quillet"
+    count_start "quillet$n" "Quillet 1.0 - Anne" hive "${BUILDS[$n]}/quillet"
+    count_start "extra$n" "Quillet 1.0 - Anne" hive-extra "${BUILDS[$n]}/quillet"
 done
 
 # The operations: OpCounts dumps one part per kind of operation.
@@ -101,6 +113,8 @@ for n in "${!BUILDS[@]}"; do
     q="$(value "quillet$n")"
     printf '%-44s %16d   %s x bare, %s x same-content\n' "quillet $((n + 1))" "$q" \
         "$(ratio "$q" "$(value minimal)")" "$(ratio "$q" "$(value reference)")"
+    printf '%-44s %16d   %s x a normal start\n' "quillet $((n + 1)), $EXTRA extra hive keys" \
+        "$(value "extra$n")" "$(ratio "$(value "extra$n")" "$q")"
 done
 echo
 printf '%-16s' "operation"

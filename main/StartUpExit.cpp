@@ -20,6 +20,10 @@
 #include <cstdio>
 #include <vector>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 using namespace mainwindow;
 
 namespace {
@@ -60,8 +64,15 @@ void TfrMain::StartUp() {
     GuardPendingNoteAtProcessEnd(FSession);
     FExePath = QCoreApplication::applicationFilePath();
     FExeDir = FExePath.left(FExePath.lastIndexOf('/') + 1);
-    store::Registry reg = xdg::HiveRegistry();
-    store::RunStartUp(*this, reg, ToStd(FExePath));
+    {
+        store::Registry reg = xdg::HiveRegistry();
+        store::RunStartUp(*this, reg, ToStd(FExePath));
+    }
+#ifdef __GLIBC__
+    // What start-up read and let go (the whole hive, the notes file) would stay resident under
+    // the widgets made meanwhile: the free pages go back to the system.
+    malloc_trim(0);
+#endif
 }
 
 void TfrMain::SaveAndExit() {

@@ -66,7 +66,6 @@ void TfrMain::RemoveNote() {
         // its place is shown next, as a selection made by the program is.
         {
             const QSignalBlocker blockTable(strgrNotesList);
-            const QSignalBlocker blockSelection(strgrNotesList->selectionModel());
             strgrNotesList->removeRow(outcome.slot);
         }
         FitDateTexts();

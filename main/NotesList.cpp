@@ -93,9 +93,10 @@ void TfrMain::SelectRowOfCurrentNote() {
     const int slot = FSession.List().SlotOf(FSession.CurrentNote());
     if (slot < 0)
         return;
+    // The table's own signals are what a user's selection raises; the selection model's must
+    // reach the view, which repaints from them the rows the selection leaves and takes, and
+    // no more.
     const QSignalBlocker blockTable(strgrNotesList);
-    const QSignalBlocker blockSelection(strgrNotesList->selectionModel());
-    // The selection repaints the rows it leaves and the row it takes, and no more.
     strgrNotesList->setCurrentCell(slot, 0);
     strgrNotesList->selectRow(slot);
     // A row just added, or a wider column, may bring the scroll bars in: lay the list out

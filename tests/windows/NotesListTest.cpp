@@ -82,13 +82,19 @@ private slots:
         TfrMain* w = app.Start();
         QTest::qWait(50);
         QTableWidget* list = w->strgrNotesList;
-        const QRect rows = list->visualRect(list->model()->index(0, 0)) |
-                           list->visualRect(list->model()->index(1, 1));
+        const QRect left = list->visualRect(list->model()->index(0, 0)) |
+                           list->visualRect(list->model()->index(0, 1));
+        const QRect taken = list->visualRect(list->model()->index(1, 0)) |
+                            list->visualRect(list->model()->index(1, 1));
+        const QRect rows = left | taken;
         PaintWatch watch(list->viewport());
         w->NextNote();
         QTRY_VERIFY(!watch.painted.isEmpty());
         QTest::qWait(50);
         QCOMPARE(w->Session().CurrentNote(), 2);
+        // The row left loses its highlight on screen, and the row taken gets it, both whole.
+        QVERIFY(watch.painted.contains(left));
+        QVERIFY(watch.painted.contains(taken));
         QVERIFY2(rows.contains(watch.painted.boundingRect()),
                  qPrintable(QString("painted %1,%2 %3x%4 beyond the rows %5,%6 %7x%8")
                                 .arg(watch.painted.boundingRect().x())

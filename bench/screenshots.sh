@@ -56,6 +56,18 @@ xdotool key Escape
 sleep 0.3
 exit_with_keys
 
+# The list drawn again and again: gone to its end and back, twice, on more notes than it shows.
+write_notes "$NOTES" 60 120
+start_quillet
+W="$(main_window)"
+focus_window "$W"
+for key in ctrl+4 ctrl+1 ctrl+4 ctrl+1 ctrl+3 ctrl+3; do
+    xdotool key "$key"
+    sleep 0.2
+done
+shot main-window-moved
+exit_with_keys
+
 # The profile dialogs, on a start that asks for the profile.
 sed -i '/^"SingleUser"=/d' "$HIVE"
 start_quillet

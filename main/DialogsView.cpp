@@ -4,6 +4,8 @@
 
 #include "main/Main.h"
 
+#include "platform/Xdg.h"
+
 QString TfrMain::ActiveProfileName() const {
     return FProfileName;
 }
@@ -18,6 +20,11 @@ QString TfrMain::ActiveNotesFile() const {
 
 QString TfrMain::ExePath() const {
     return FExePath;
+}
+
+store::Registry TfrMain::Hive() const {
+    // A copy shares what the other has read.
+    return FStartUpHive ? *FStartUpHive : xdg::HiveRegistry();
 }
 
 bool TfrMain::DontPromptRemoval() const {

@@ -136,6 +136,7 @@ private:
     void SetActiveProfileName(const QString& name) override;
     QString ActiveNotesFile() const override;
     QString ExePath() const override;
+    store::Registry Hive() const override;
     bool DontPromptRemoval() const override;
 
 public slots:
@@ -184,7 +185,7 @@ private:
     std::string ProfileName() const override;
     void SetProfileName(const std::string& name) override;
     void SetNotesFile(const std::string& path) override;
-    bool AskProfile() override;
+    bool AskProfile(store::Registry& reg) override;
     store::NoteSession& Notes() override;
     void ApplyGeometry(const store::Geometry& geometry) override;
     int ListPaneWidth() const override;
@@ -235,6 +236,8 @@ private:
     void FormClose(QCloseEvent* e);
 
     bool FStartUpDone = false;
+    // Start-up's hive while the profile dialog it shows is open.
+    store::Registry* FStartUpHive = nullptr;
     bool FProfileRestored = false;
     bool FLoadingNote = false;
     int FPressedRowBefore = -1;

@@ -114,8 +114,11 @@ void TfrMain::SetNotesFile(const std::string& path) {
     FNotesFile = FromStd(path);
 }
 
-bool TfrMain::AskProfile() {
-    return RunProfileDialog && RunProfileDialog();
+bool TfrMain::AskProfile(store::Registry& reg) {
+    FStartUpHive = &reg;
+    const bool chosen = RunProfileDialog && RunProfileDialog();
+    FStartUpHive = nullptr;
+    return chosen;
 }
 
 store::NoteSession& TfrMain::Notes() {

@@ -5,6 +5,7 @@
 // implements it; app/Forms hands it to the dialogs that need it, so that no dialog reaches the
 // main window itself.
 
+#include "store/Registry.h"
 #include "store/StartUp.h"
 
 #include <QColor>
@@ -23,6 +24,9 @@ public:
     // FNotesFile, the active profile's notes file, and FExePath, the running program's file.
     virtual QString ActiveNotesFile() const = 0;
     virtual QString ExePath() const = 0;
+    // The hive a dialog reads and writes: start-up's own while the profile dialog it shows is
+    // open, so that the hive start-up has read is not read again; else one for the action.
+    virtual store::Registry Hive() const = 0;
     // FDontPromptRemoval: notes are removed without asking.
     virtual bool DontPromptRemoval() const = 0;
     virtual void SetDontPromptRemoval(bool dontPrompt) = 0;

@@ -70,7 +70,7 @@ std::string ChooseProfile(MainView& view, Registry& reg) {
     if (!name.empty()) {
         return name;
     }
-    if (!view.AskProfile() || view.ProgramEnding() || view.ProfileName().empty()) {
+    if (!view.AskProfile(reg) || view.ProgramEnding() || view.ProfileName().empty()) {
         view.EndProgram();
         return {};
     }

@@ -65,7 +65,7 @@ public:
     std::string ProfileName() const override { return profile; }
     void SetProfileName(const std::string& name) override { profile = name; }
     void SetNotesFile(const std::string& path) override { notesFile = path; }
-    bool AskProfile() override {
+    bool AskProfile(Registry&) override {
         Log("ask profile");
         if (dialogAnswer)
             profile = *dialogAnswer;

@@ -6,6 +6,7 @@
 #include "dialogs/ConfigDlg.h"
 #include "platform/Bitmap.h"
 #include "platform/DialogsView.h"
+#include "platform/Xdg.h"
 #include "store/StartUp.h"
 
 #include <QColor>
@@ -59,6 +60,7 @@ public:
     void SetActiveProfileName(const QString& name) override { profileName = name; }
     QString ActiveNotesFile() const override { return notesFile; }
     QString ExePath() const override { return exePath; }
+    store::Registry Hive() const override { return xdg::HiveRegistry(); }
     bool DontPromptRemoval() const override { return dontPromptRemoval; }
     void SetDontPromptRemoval(bool dontPrompt) override { dontPromptRemoval = dontPrompt; }
     int SaveDelay() const override { return saveDelay; }

@@ -8,6 +8,7 @@
 #include "platform/StringTable.h"
 #include "store/IniFile.h"
 #include "store/NoteList.h"
+#include "store/SysCalls.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,7 +25,9 @@
 #include <QToolButton>
 #include <QWindow>
 
+#include <fcntl.h>
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -37,6 +40,28 @@ void WriteWindowRect(store::Registry& reg, std::int32_t left, std::int32_t top, 
     reg.WriteInteger(layout::kBottom, bottom);
     reg.WriteInteger(layout::kListWidth, listWidth);
 }
+
+// Counts the openings of one file while it lives.
+class OpenCounter {
+public:
+    explicit OpenCounter(const QString& path) {
+        path_ = path.toStdString();
+        count_ = 0;
+        store::Sys().open = [](const char* opened, int flags, mode_t mode) {
+            if (path_ == opened)
+                ++count_;
+            return ::open(opened, flags, mode);
+        };
+    }
+    ~OpenCounter() { store::Sys() = store::PlainSysCalls(); }
+    OpenCounter(const OpenCounter&) = delete;
+    OpenCounter& operator=(const OpenCounter&) = delete;
+    int Count() const { return count_; }
+
+private:
+    static inline std::string path_;
+    static inline int count_ = 0;
+};
 
 } // namespace
 
@@ -79,6 +104,36 @@ private slots:
         QCOMPARE(w->mnuWordWrap->text(), QString("&Word-wrap note"));
         QCOMPARE(w->mnuWordWrap->statusTip(), QString("&Word-wrap notes"));
         QCOMPARE(w->mnuMenu->title(), QString("&Menu"));
+    }
+
+    // The profile dialog that start-up shows is a part of start-up: it reads what start-up
+    // read, and start-up reads on what the dialog wrote, from one reading of the hive.
+    void aStartThatAsksForTheProfileReadsTheHiveOnce() {
+        StartedMain app;
+        app.WriteProfile("Anne");
+        app.WriteNotes(2);
+        {
+            store::Registry reg = StartedMain::Reg();
+            reg.OpenKey(layout::kSettingsKey, false);
+            reg.DeleteValue(layout::kSingleUser);
+        }
+        AnswerNextModal([](QWidget* modal) {
+            auto* users = qobject_cast<TdlgUsers*>(modal);
+            QVERIFY(users);
+            users->lbUsers->setCurrentRow(0);
+            QTest::mouseClick(users->sbtnSelect, Qt::LeftButton);
+        });
+        TfrMain* w = nullptr;
+        {
+            const OpenCounter opened(QString::fromStdString(xdg::Hive().hiveFile.string()));
+            w = app.Start();
+            QCOMPARE(opened.Count(), 1);
+        }
+        QCOMPARE(w->windowTitle(), QString("Quillet 1.0 - Anne"));
+        QCOMPARE(w->Session().CurrentNote(), 1);
+        store::Registry reg = StartedMain::Reg();
+        QVERIFY(reg.OpenKey(layout::kSettingsKey, false));
+        QCOMPARE(reg.ReadString(layout::kLastUser), std::string("Anne"));
     }
 
     void firstRunCreatesTheKeysAndWindowDefaults() {

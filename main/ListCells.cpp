@@ -25,7 +25,9 @@ void AppendBrush(QByteArray& key, const QBrush& brush) {
 // lines a shade apart from one paint to another (seen at twice the size, with an underlined
 // italic face): its cells are drawn as Qt draws them.
 bool WholePixels(const QTransform& transform) {
-    const auto whole = [](qreal v) { return std::abs(v - std::round(v)) < 1e-9; };
+    const auto whole = [](qreal v) {
+        return std::abs(v) < 1e9 && v == static_cast<qreal>(static_cast<qint64>(v));
+    };
     return transform.type() <= QTransform::TxTranslate && whole(transform.dx()) &&
            whole(transform.dy());
 }

@@ -104,13 +104,18 @@ int RowHeightForFontHeight(int fontHeight) {
 }
 
 int FontHeightForPoints(double points, double dpi) {
-    const double pixels = std::round(points * dpi / 72.0);
-    if (!std::isfinite(pixels)) {
+    const double exact = points * dpi / 72.0;
+    if (!std::isfinite(exact)) {
         return 0;
     }
     // Keeps a nonsensical size from overflowing the conversion.
     constexpr double kLargest = 1 << 20;
-    return -static_cast<int>(std::clamp(pixels, -kLargest, kLargest));
+    const double pixels = std::clamp(exact, -kLargest, kLargest);
+    // Rounded half away from zero, as std::round does, without the maths library, whose pages
+    // a start would otherwise bring in for this alone.
+    const auto whole = static_cast<int>(pixels);
+    const double rest = pixels - whole;
+    return -(rest >= 0.5 ? whole + 1 : rest <= -0.5 ? whole - 1 : whole);
 }
 
 std::optional<std::int32_t> ChooseStartNote(const Registry& reg, const NoteList& list) {

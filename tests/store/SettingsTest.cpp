@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace store;
 
 namespace {
@@ -127,6 +129,12 @@ TEST(RowHeight, FollowsTheFontHeight) {
     EXPECT_EQ(FontHeightForPoints(10, 96), -13);
     EXPECT_EQ(FontHeightForPoints(12, 96), -16);
     EXPECT_EQ(FontHeightForPoints(8, 144), -16);
+    // Halves round away from zero; what no font can be stays within bounds.
+    EXPECT_EQ(FontHeightForPoints(0.375, 96), -1);
+    EXPECT_EQ(FontHeightForPoints(-0.375, 96), 1);
+    EXPECT_EQ(FontHeightForPoints(1.125, 96), -2);
+    EXPECT_EQ(FontHeightForPoints(1e300, 96), -(1 << 20));
+    EXPECT_EQ(FontHeightForPoints(std::nan(""), 96), 0);
 }
 
 TEST_F(SettingsTest, TheStartNoteIsLastWhenListedElseTheFirst) {

@@ -202,7 +202,6 @@ public:
     // file is copied into its backups at the first write of each day and before any rewrite of
     // the whole file. Without one, removals go for good and no copy is made.
     void UseDataFolder(const std::filesystem::path& profileFolder, std::string profileName);
-    bool HasDataFolder() const;
     // The clock of the days, of removal times and of the 30 days of the trash; the machine's
     // unless a test sets another.
     void SetWallClock(std::function<std::time_t()> clock);
@@ -225,17 +224,19 @@ public:
     // StoreError when the backups folder cannot be read.
     std::vector<BackupCopy> BackupCopies() const;
     // Puts `copy` back as the notes file and reads it again (ReadAgain): the pending note is
-    // saved first, and the file as it is then is copied before it is replaced. Returns the note
-    // to show. Raises StoreError, changing nothing, when the save or the copy fails, or the
-    // backup cannot be put back.
+    // saved first (and stays saved whatever follows), and the file as it is then is copied
+    // before it is replaced. Returns the note to show. Raises StoreError, the notes file left as
+    // it was, when the save or that copy fails or the backup cannot be put back.
     std::int32_t RestoreBackup(const BackupCopy& copy);
     // Reads the notes file again, list and fields, as Open does; the current note stays current
     // while it is listed, else the first note is (none for an empty list). Pending edits are
-    // dropped: save them first. Returns the note to show, -1 for none. Raises as Open does.
+    // dropped: save them first. Returns the note to show, -1 for none. Raises ConversionError
+    // or StoreError as Open does, changing nothing.
     std::int32_t ReadAgain();
     // A copy of the notes file as it is now, before an operation that rewrites all of it (a
     // merge, a change of its encoding). Never raises: a backup that fails must not block the
-    // operation; it is told once, through TakeBackupFailure.
+    // operation; it is told once, through TakeBackupFailure. Code of the session itself, which
+    // holds its lock, calls BackUpBeforeRewriteLocked.
     void BackUpBeforeRewrite();
     // Why a backup failed, the first time in this run that one did; empty otherwise, and empty
     // again once taken. The window shows it after each operation that writes the notes file.

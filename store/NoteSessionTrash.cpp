@@ -18,11 +18,6 @@ void NoteSession::UseDataFolder(const std::filesystem::path& profileFolder,
     backups_.emplace(profileFolder);
 }
 
-bool NoteSession::HasDataFolder() const {
-    const std::lock_guard lock(mutex_);
-    return trash_.has_value();
-}
-
 void NoteSession::SetWallClock(std::function<std::time_t()> clock) {
     const std::lock_guard lock(mutex_);
     wallClock_ = std::move(clock);

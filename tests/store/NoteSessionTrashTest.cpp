@@ -11,6 +11,7 @@
 #include "store/SysCalls.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -371,6 +372,26 @@ TEST_F(NoteSessionTrashTest, ABackupThatFailsNeverBlocksAWriteAndIsToldOnce) {
             EXPECT_EQ(told, "") << day;
         }
     }
+}
+
+// Rights are no obstacle to root: run unprivileged too.
+TEST_F(NoteSessionTrashTest, AReadOnlyDataFolderAsksBeforeARemovalAndNeverBlocksASave) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root writes into a read-only folder";
+    }
+    std::filesystem::create_directories(Data());
+    std::filesystem::permissions(Data(), std::filesystem::perms::owner_read |
+                                             std::filesystem::perms::owner_exec);
+    OpenAndShow(kThree, 2);
+    const RemoveOutcome removal = session_.Remove();
+    EXPECT_FALSE(removal.removed);
+    EXPECT_NE(removal.trashFailure, "");
+    EXPECT_EQ(Bytes(), kThree);
+    session_.Edit(NoteField::Body, "saved all the same");
+    EXPECT_TRUE(session_.Save(SaveReason::Timer, NoteSession::Clock::now()).saved);
+    EXPECT_EQ(Value(2, kNoteKey), "saved all the same");
+    EXPECT_NE(session_.TakeBackupFailure(), "");
+    std::filesystem::permissions(Data(), std::filesystem::perms::owner_all);
 }
 
 TEST_F(NoteSessionTrashTest, ABackupPutBackIsReadAgainWithThePendingNoteSavedFirst) {

@@ -54,6 +54,14 @@ xdotool mousemove --window "${TRAY:?no tray icon}" 8 8 click 3
 shot tray-menu
 xdotool key Escape
 sleep 0.3
+# A note removed (Yes is Shift+Tab away), then the removed notes and the copy that it made.
+focus_window "$W"
+xdotool key ctrl+Delete
+wait_until window_named '^Confirm note removal$' || fail "no removal confirmation"
+xdotool key shift+Tab Return
+sleep 0.3
+dialog_shot "--delay 300 alt+m n" '^Removed notes$' removed-notes
+dialog_shot "--delay 300 alt+m b" '^Restore a backup$' restore-backup
 exit_with_keys
 
 # The profile dialogs, on a start that asks for the profile.

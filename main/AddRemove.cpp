@@ -4,6 +4,7 @@
 
 #include "main/MainShared.h"
 #include "platform/MessageBox.h"
+#include "platform/StringTable.h"
 
 #include <QTimer>
 
@@ -42,6 +43,7 @@ void TfrMain::AddNote() {
     else
         memoNote->setFocus();
     UpdateNotesCount();
+    TellBackupFailure();
     if (!outcome.message.empty())
         ShowMessage(FromStd(outcome.message));
 }
@@ -55,11 +57,23 @@ void TfrMain::RemoveNote() {
         if (!RunRemovalConfirmation || !RunRemovalConfirmation() || ProgramEnding())
             return;
     }
-    const store::RemoveOutcome outcome = FSession.Remove();
+    store::RemoveOutcome outcome = FSession.Remove();
+    if (!outcome.trashFailure.empty()) {
+        // The note would be gone with no way back: only the user may decide that.
+        const QString question = LoadStr(1720).arg(FromStd(outcome.trashFailure));
+        if (!AskRemoveForGood || !AskRemoveForGood(question) || ProgramEnding())
+            return;
+        outcome = FSession.Remove(store::Removal::ForGood);
+    }
     if (outcome.removed) {
         FillNotesList();
         ShowNote(outcome.next);
+        if (outcome.inTrash) {
+            FRemovedWord = LoadStr(1719);
+            ShowLastingWord();
+        }
     }
+    TellBackupFailure();
     if (!outcome.message.empty())
         ShowMessage(FromStd(outcome.message));
 }

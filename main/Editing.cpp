@@ -42,6 +42,11 @@ void TfrMain::NoteChange(bool pending) {
     if (pending) {
         tmrSave->stop();
         tmrSave->start();
+        if (!FRemovedWord.isEmpty() || !FBackupWord.isEmpty()) {
+            FRemovedWord.clear();
+            FBackupWord.clear();
+            ShowLastingWord();
+        }
     }
     StatusBarPanel2->setText("Chars: " + QString::number(FBodyLength));
 }
@@ -94,6 +99,7 @@ void TfrMain::ShowSaveOutcome(const store::SaveOutcome& outcome) {
     }
     if (!outcome.notice.empty())
         StatusBarPanel0->setText(FromStd(outcome.notice));
+    TellBackupFailure();
     // Told after the write, so that nothing waits for the user's answer.
     if (!outcome.message.empty())
         ShowMessage(FromStd(outcome.message));
@@ -107,6 +113,10 @@ void TfrMain::ShowLastingWord() {
         word = FEditNotice;
     else if (FNoteCut)
         word = LoadStr(1503);
+    else if (!FBackupWord.isEmpty())
+        word = FBackupWord;
+    else
+        word = FRemovedWord;
     if (!word.isEmpty())
         StatusBarPanel0->setText(word);
     // A word that no longer holds goes; a hint shown over it stays.

@@ -289,6 +289,8 @@ void TfrMain::ConnectCommands() {
 
     const std::pair<QAction*, void (TfrMain::*)()> items[] = {
         {mnuOptions, &TfrMain::mnuOptionsClick},
+        {mnuRemovedNotes, &TfrMain::mnuRemovedNotesClick},
+        {mnuRestoreBackup, &TfrMain::mnuRestoreBackupClick},
         {mnuClose, &TfrMain::mnuCloseClick},
         {mnuExit, &TfrMain::mnuExitClick},
         {mnuShowList, &TfrMain::mnuShowListClick},
@@ -338,6 +340,8 @@ void TfrMain::LoadTexts() {
     } items[] = {
         {mnuMenu->menuAction(), 144, 148},
         {mnuOptions, 152, 156},
+        {mnuRemovedNotes, 1700, 1701},
+        {mnuRestoreBackup, 1702, 1703},
         {mnuClose, 160, 164},
         {mnuExit, 168, 172},
         {mnuView->menuAction(), 176, 180},

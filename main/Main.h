@@ -3,7 +3,7 @@
 // removing notes, the layout and view options, the tray. Start-up and the exit save are decided
 // in store/StartUp; the window plays their view. Its units: Main.cpp (building the window,
 // texts, events), StartUpExit.cpp, NotesList.cpp, Editing.cpp, AddRemove.cpp, Layout.cpp,
-// Tray.cpp, DialogsView.cpp (the window as the dialogs see it).
+// Tray.cpp, DialogsView.cpp (the window as the dialogs see it), TrashBackups.cpp.
 
 #include "main/NoteEdits.h"
 #include "platform/DialogsView.h"
@@ -68,6 +68,11 @@ public:
     std::function<bool()> RunRemovalConfirmation;
     std::function<void()> RunOptionsDialog;
     std::function<void()> RunAboutBox;
+    // The removed notes and the copies of the notes file, and the question whether a note that
+    // cannot be kept among the removed notes goes for good (true for Yes).
+    std::function<void()> RunRemovedNotesDialog;
+    std::function<void()> RunRestoreBackupDialog;
+    std::function<bool(const QString& question)> AskRemoveForGood;
 
     // The six navigation buttons in the order First, Previous, Next, Last, New, Remove.
     std::array<QToolButton*, 6> NavButtons() const;
@@ -137,6 +142,12 @@ private:
     QString ActiveNotesFile() const override;
     QString ExePath() const override;
     bool DontPromptRemoval() const override;
+    // The removed notes and the backups (TrashBackups.cpp).
+    std::vector<store::RemovedNote> RemovedNotes() const override;
+    void RestoreRemovedNote(const store::RemovedNote& removed) override;
+    void DeleteRemovedNote(const store::RemovedNote& removed) override;
+    std::vector<store::BackupCopy> BackupCopies() const override;
+    void RestoreBackup(const store::BackupCopy& copy) override;
 
 public slots:
     void mnuOptionsClick();
@@ -150,6 +161,8 @@ public slots:
     void mnuLocalDocClick();
     void mnuVisitWebClick();
     void mnuAboutClick();
+    void mnuRemovedNotesClick();
+    void mnuRestoreBackupClick();
     void SplitterMoved(int pos, int index);
     void tmrSaveTimer();
     void tmrCapsIndicatorTimer();
@@ -219,7 +232,8 @@ private:
     void TellFitted(store::NoteField field, bool leftOut, bool cut);
     void EndEditNotice(store::NoteField field, const std::string& text);
     // The lasting word of the status bar's first panel: the note not saved, what an insertion
-    // left out, or a note too long to edit; none clears it.
+    // left out, a note too long to edit, a failed backup, or how to get a removed note back;
+    // none clears it.
     void ShowLastingWord();
     store::Insertion FitText(store::NoteField field, std::string_view text, int room) const;
 
@@ -230,6 +244,11 @@ private:
     // The date column and the date label fit the widest date text of the list.
     void FitDateTexts();
     void PlaceDateLabel();
+
+    // Removed notes and backups (TrashBackups.cpp): the profile's data folder taken into use
+    // at start, and the words of the status bar after a removal and a failed backup.
+    void OpenDataFolder();
+    void TellBackupFailure();
 
     // The tray and the window's visibility (Tray.cpp).
     void FormClose(QCloseEvent* e);
@@ -251,6 +270,10 @@ private:
     store::NoteField FNoticeField = store::NoteField::Body;
     std::string FNoticeText;
     QString FLastingWord;
+    // What the status bar says after a removal, until the next edit or the next note shown;
+    // and after a failed backup, until the next edit.
+    QString FRemovedWord;
+    QString FBackupWord;
     // The widest date text of the list, in the date label's font.
     int FDateTextWidth = 0;
 

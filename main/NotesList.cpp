@@ -72,6 +72,7 @@ void TfrMain::ShowNote(std::int32_t id) {
     tmrSave->stop();
     FNoteNotSaved = false;
     FEditNotice.clear();
+    FRemovedWord.clear();
     ShowLastingWord();
 
     SelectRowOfCurrentNote();

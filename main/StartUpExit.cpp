@@ -62,6 +62,9 @@ void TfrMain::StartUp() {
     FExeDir = FExePath.left(FExePath.lastIndexOf('/') + 1);
     store::Registry reg = xdg::HiveRegistry();
     store::RunStartUp(*this, reg, ToStd(FExePath));
+    // Once the profile is known; nothing has been written to its notes file yet.
+    if (FProfileRestored && !ProgramEnding())
+        OpenDataFolder();
 }
 
 void TfrMain::SaveAndExit() {

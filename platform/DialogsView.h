@@ -5,12 +5,16 @@
 // implements it; app/Forms hands it to the dialogs that need it, so that no dialog reaches the
 // main window itself.
 
+#include "store/Backups.h"
 #include "store/StartUp.h"
+#include "store/Trash.h"
 
 #include <QColor>
 #include <QFont>
 #include <QIcon>
 #include <QString>
+
+#include <vector>
 
 class DialogsView {
 public:
@@ -39,4 +43,16 @@ public:
     // file loaded onto it: false, and nothing changes, when the file is no readable bitmap.
     virtual QIcon NavBarImage(int index) const = 0;
     virtual bool SetNavBarImage(int index, const QString& path) = 0;
+
+    // The active profile's removed notes, newest first, and what the removed-notes dialog does
+    // with them: one put back at the end of the notes list, which the window shows at once
+    // (raising store::NotesFullError at 250 notes, StoreError when it cannot), or deleted for
+    // good (raising StoreError).
+    virtual std::vector<store::RemovedNote> RemovedNotes() const = 0;
+    virtual void RestoreRemovedNote(const store::RemovedNote& removed) = 0;
+    virtual void DeleteRemovedNote(const store::RemovedNote& removed) = 0;
+    // The copies of the active profile's notes file, newest first, and one put back as the notes
+    // file, the window showing its notes (raising StoreError, nothing changed, when it cannot).
+    virtual std::vector<store::BackupCopy> BackupCopies() const = 0;
+    virtual void RestoreBackup(const store::BackupCopy& copy) = 0;
 };

@@ -39,6 +39,10 @@ QString DataHome() {
     return fromEnv.isEmpty() ? QDir::homePath() + QStringLiteral("/.local/share") : fromEnv;
 }
 
+std::filesystem::path DataFolder() {
+    return ToPath(DataHome() + QStringLiteral("/Quillet"));
+}
+
 std::filesystem::path RecoveryFolder() {
     return ToPath(DataHome() + QStringLiteral("/Quillet/recovery"));
 }

@@ -58,12 +58,6 @@ void SaveGuardedAtExit() {
 
 } // namespace
 
-// The fields a save, an addition or a removal writes, as the notes file's bytes.
-struct NoteSession::Write {
-    std::int32_t id = -1;
-    std::optional<std::string> subject, body, date;
-};
-
 NoteSession::~NoteSession() {
     // A save from another thread that found this session finishes before it goes.
     const std::lock_guard lock(guardLock);
@@ -235,6 +229,7 @@ IniFile::Written NoteSession::WriteOrMakeAnew(const NoteList& list, const Write&
                                               const std::vector<IniFile::Change>& changes,
                                               std::string& madeAnew) {
     if (FileVanished()) {
+        BackUpBeforeRewriteLocked();
         try {
             IniFile::Written written = MakeFileAnew(list, write);
             madeAnew = MadeAnewMessage(path_);
@@ -286,6 +281,10 @@ SaveOutcome NoteSession::SaveLocked(SaveReason reason, Clock::time_point now) {
             }
             if (write.body) {
                 changes.push_back({section, kNoteKey, *write.body});
+            }
+            // At the process's end from another thread there is no time for the day's copy.
+            if (!processEnding_) {
+                BackUpBeforeWrite();
             }
             IniFile::Written written = WriteOrMakeAnew(list_, write, changes, outcome.message);
             outcome.notice = written.notice;
@@ -386,6 +385,7 @@ AddOutcome NoteSession::Add(std::time_t created, Clock::time_point now) {
         write.body = "";
         const std::string section = NoteSection(id);
         const std::string listValue = NoteIdsValue(list);
+        BackUpBeforeWrite();
         IniFile::Written written = WriteOrMakeAnew(list, write,
                                                    {{kNotesSection, kNotesKey, listValue},
                                                     {section, kSubjectKey, ""},
@@ -413,7 +413,7 @@ std::optional<std::string> NoteSession::RemovalRefusal() const {
     return std::nullopt;
 }
 
-RemoveOutcome NoteSession::Remove() {
+RemoveOutcome NoteSession::Remove(Removal how) {
     const std::lock_guard lock(mutex_);
     RemoveOutcome outcome;
     const int slot = list_.SlotOf(current_);
@@ -421,9 +421,20 @@ RemoveOutcome NoteSession::Remove() {
     if (!next) {
         return outcome;
     }
+    // The trash first: only once the note is kept there may it leave the notes file.
+    std::optional<RemovedNote> kept;
+    if (how == Removal::ThroughTrash && trash_) {
+        try {
+            kept = PutIntoTrash(current_, WallNow());
+        } catch (const std::exception& e) {
+            outcome.trashFailure = e.what();
+            return outcome;
+        }
+    }
     NoteList list = list_;
     RemoveSlot(list, slot);
     try {
+        BackUpBeforeWrite();
         IniFile::Written written = WriteOrMakeAnew(list, Write{},
                                                    {{kNotesSection, kNotesKey, NoteIdsValue(list)},
                                                     {NoteSection(current_), std::nullopt, {}}},
@@ -432,8 +443,17 @@ RemoveOutcome NoteSession::Remove() {
         Adopt(written.bytes, written.stamp);
     } catch (const std::exception& e) {
         outcome.message = e.what();
+        // The note is still in the notes file: a copy among the removed notes would come back
+        // as a second one.
+        if (kept) {
+            try {
+                trash_->Delete(*kept);
+            } catch (const std::exception&) {
+            }
+        }
         return outcome;
     }
+    outcome.inTrash = kept.has_value();
     outcome.removed = true;
     outcome.slot = slot;
     outcome.next = *next;

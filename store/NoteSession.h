@@ -10,15 +10,18 @@
 // Texts in and out are UTF-8; a body has CR LF line breaks, as the notes file counts them. One
 // thread uses a session, but for SaveAtProcessEnd, which may come from any thread.
 
+#include "store/Backups.h"
 #include "store/FileIo.h"
 #include "store/NoteList.h"
 #include "store/NoteModel.h"
 #include "store/NoteText.h"
+#include "store/Trash.h"
 
 #include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -98,6 +101,25 @@ struct RemoveOutcome {
     std::int32_t next = -1; // the note shown next, already current
     // Why the removal failed (nothing changed then), or that the file was made anew.
     std::string message;
+    // The note went among the removed notes first, so it can be put back.
+    bool inTrash = false;
+    // Why the note could not be put among the removed notes: nothing changed, and only the
+    // user can decide that it goes for good (Removal::ForGood).
+    std::string trashFailure;
+};
+
+// How a removal treats the note: kept among the removed notes first, or gone for good.
+enum class Removal { ThroughTrash, ForGood };
+
+// A removed note put back at the end of the list.
+struct RestoredNote {
+    int slot = -1;
+    std::int32_t id = -1;
+    // Why its entry stayed among the removed notes although the note is back; empty when it
+    // went.
+    std::string entryStayed;
+    // That the notes file, which had vanished, was made anew first.
+    std::string message;
 };
 
 class NoteSession {
@@ -167,8 +189,58 @@ public:
     std::optional<std::string> RemovalRefusal() const;
     // Removes the current note, its pending edits with it, in one write of the list and the
     // section's erasure; the next note (the one after it, or for the last the one before it)
-    // becomes current.
-    RemoveOutcome Remove();
+    // becomes current. Through the trash (with a data folder, UseDataFolder), the note as the
+    // file holds it is put among the removed notes before that write, so that a crash between
+    // the two leaves it in both places and never in neither; a trash that cannot be written
+    // removes nothing and says why in `trashFailure`.
+    RemoveOutcome Remove(Removal how = Removal::ThroughTrash);
+
+    // Removed notes and backups of the notes file (NoteSessionTrash.cpp).
+    //
+    // The profile's data folder (ProfileDataFolder) and its name, once the profile is known and
+    // the single-instance lock held: from then on removals go through its trash, and the notes
+    // file is copied into its backups at the first write of each day and before any rewrite of
+    // the whole file. Without one, removals go for good and no copy is made.
+    void UseDataFolder(const std::filesystem::path& profileFolder, std::string profileName);
+    // The clock of the days, of removal times and of the 30 days of the trash; the machine's
+    // unless a test sets another.
+    void SetWallClock(std::function<std::time_t()> clock);
+    // At start: the notes removed more than kTrashDays days ago, and what writes cut short by
+    // the death of the process left in the data folder. Best effort; how many notes went.
+    int TidyDataFolder();
+
+    // The removed notes, newest first; none without a data folder. Raises StoreError when the
+    // trash cannot be read.
+    std::vector<RemovedNote> RemovedNotes() const;
+    // Puts `removed` back at the end of the list, with its own ID unless that is taken; the
+    // current note and its pending edits stay as they are. A notes file that vanished is made
+    // anew first from the notes held. Raises NotesFullError at NOTES_CAPACITY notes, StoreError
+    // when the entry is gone or the notes file cannot be written (nothing changed then).
+    RestoredNote RestoreRemoved(const RemovedNote& removed);
+    // Deletes a removed note for good; false when it was no longer there. Raises StoreError.
+    bool DeleteRemoved(const RemovedNote& removed);
+
+    // The copies of the notes file, newest first; none without a data folder. Raises
+    // StoreError when the backups folder cannot be read.
+    std::vector<BackupCopy> BackupCopies() const;
+    // Puts `copy` back as the notes file and reads it again (ReadAgain): the pending note is
+    // saved first (and stays saved whatever follows), and the file as it is then is copied
+    // before it is replaced. Returns the note to show. Raises StoreError, the notes file left as
+    // it was, when the save or that copy fails or the backup cannot be put back.
+    std::int32_t RestoreBackup(const BackupCopy& copy);
+    // Reads the notes file again, list and fields, as Open does; the current note stays current
+    // while it is listed, else the first note is (none for an empty list). Pending edits are
+    // dropped: save them first. Returns the note to show, -1 for none. Raises ConversionError
+    // or StoreError as Open does, changing nothing.
+    std::int32_t ReadAgain();
+    // A copy of the notes file as it is now, before an operation that rewrites all of it (a
+    // merge, a change of its encoding). Never raises: a backup that fails must not block the
+    // operation; it is told once, through TakeBackupFailure. Code of the session itself, which
+    // holds its lock, calls BackUpBeforeRewriteLocked.
+    void BackUpBeforeRewrite();
+    // Why a backup failed, the first time in this run that one did; empty otherwise, and empty
+    // again once taken. The window shows it after each operation that writes the notes file.
+    std::string TakeBackupFailure();
 
     // Makes this session the one whose pending note is written when the process ends without
     // the window's own exit save: through exit() (the X server went away), or by a call of
@@ -181,7 +253,11 @@ public:
     static std::string SaveAtProcessEnd();
 
 private:
-    struct Write;
+    // The fields a save, an addition or a removal writes, as the notes file's bytes.
+    struct Write {
+        std::int32_t id = -1;
+        std::optional<std::string> subject, body, date;
+    };
     // Reads the whole file and takes in its fields for the listed notes. False when it is
     // missing.
     bool Reload();
@@ -198,6 +274,15 @@ private:
                                      const std::vector<IniFile::Change>& changes,
                                      std::string& madeAnew);
     SaveOutcome SaveLocked(SaveReason reason, Clock::time_point now);
+    // The day's copy before a write of the notes file, and the copy before a rewrite of all of
+    // it; a failure to tell is kept for TakeBackupFailure.
+    void BackUpBeforeWrite();
+    void BackUpBeforeRewriteLocked();
+    // Puts note `id` among the removed notes: as the file holds it, or as held when the file
+    // vanished. Raises StoreError.
+    RemovedNote PutIntoTrash(std::int32_t id, std::time_t now);
+    std::int32_t ReadAgainLocked();
+    std::time_t WallNow() const;
     MoveOutcome SwitchTo(std::optional<std::int32_t> target, Clock::time_point now);
     void MakeCurrent(std::int32_t id);
 
@@ -222,6 +307,13 @@ private:
     bool failing_ = false;
     bool failureTold_ = false;
     Clock::time_point lastFailedTry_;
+
+    // The profile's data folder's parts, from UseDataFolder on.
+    std::string profileName_;
+    std::optional<Trash> trash_;
+    std::optional<Backups> backups_;
+    std::string backupFailure_;
+    std::function<std::time_t()> wallClock_;
 };
 
 } // namespace store

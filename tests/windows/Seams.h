@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <vector>
 
 // Whether the desktop has a tray: -1 asks the system, 0 none, 1 a tray (platform/Desktop.cpp).
 void OverrideTrayAvailable(int available);
@@ -85,6 +86,12 @@ public:
         pictures[static_cast<std::size_t>(index)] = QIcon(*picture);
         return true;
     }
+
+    std::vector<store::RemovedNote> RemovedNotes() const override { return {}; }
+    void RestoreRemovedNote(const store::RemovedNote&) override {}
+    void DeleteRemovedNote(const store::RemovedNote&) override {}
+    std::vector<store::BackupCopy> BackupCopies() const override { return {}; }
+    void RestoreBackup(const store::BackupCopy&) override {}
 
 private:
     static std::size_t Index(store::FontTarget target) { return static_cast<std::size_t>(target); }

@@ -44,7 +44,7 @@ std::filesystem::path DataFolder() {
 }
 
 std::filesystem::path RecoveryFolder() {
-    return ToPath(DataHome() + QStringLiteral("/Quillet/recovery"));
+    return ToPath(DataHome() + QStringLiteral("/Quillet/.recovery"));
 }
 
 store::HiveLocation Hive() {

@@ -37,8 +37,8 @@ public:
         for (int slot = 0; slot < store::NOTES_CAPACITY; ++slot) {
             const std::string id = std::to_string(list_.FNoteIds[static_cast<std::size_t>(slot)]);
             text += "[" + id + "]\r\nSubject=" + Subject(slot) +
-                    "\r\nDate=03/03/2001 14:05:09\r\nNote=" + store::EncodeLineBreaks(Body(slot)) +
-                    "\r\n";
+                    "\r\nDate=03/03/2001 14:05:09\r\nNote=" +
+                    store::EncodeLineBreaks(Body(slot), store::NotesEncoding::Windows1252) + "\r\n";
         }
         bytes_ = text;
         Write(path_, text, false);
@@ -124,7 +124,7 @@ void BM_FloorWriteBytesFsync(benchmark::State& state) {
 void BM_OpenSession(benchmark::State& state) {
     for (auto _ : state) {
         store::NoteSession session;
-        session.Open(File().Path());
+        session.Open(File().Path(), store::NotesEncoding::Windows1252);
         benchmark::DoNotOptimize(session.Held(0).subject.text.data());
     }
 }
@@ -148,7 +148,7 @@ void BM_ReadAllHeadingsOneCallEach(benchmark::State& state) {
 // once another program changed it.
 void BM_ShowNote(benchmark::State& state) {
     store::NoteSession session;
-    session.Open(File().Path());
+    session.Open(File().Path(), store::NotesEncoding::Windows1252);
     const std::int32_t id = File().List().FNoteIds[200];
     for (auto _ : state) {
         auto note = session.Show(id);
@@ -158,7 +158,7 @@ void BM_ShowNote(benchmark::State& state) {
 
 void BM_ShowNoteChangedOutside(benchmark::State& state) {
     store::NoteSession session;
-    session.Open(File().Path());
+    session.Open(File().Path(), store::NotesEncoding::Windows1252);
     const std::int32_t id = File().List().FNoteIds[200];
     timespec times[2] = {{0, UTIME_NOW}, {0, 0}};
     int turn = 0;
@@ -175,7 +175,7 @@ void BM_ShowNoteChangedOutside(benchmark::State& state) {
 // (c) one save of a note: "Subject" and "Note".
 void BM_SaveNote(benchmark::State& state) {
     store::NoteSession session;
-    session.Open(File().Path());
+    session.Open(File().Path(), store::NotesEncoding::Windows1252);
     session.Show(File().List().FNoteIds[125]);
     const std::string bodies[2] = {NotesFile::Body(1), NotesFile::Body(2)};
     int turn = 0;
@@ -191,7 +191,7 @@ void BM_SaveNote(benchmark::State& state) {
 // A removal from the full list and an addition that fills it again: one write each.
 void BM_RemoveAndAdd(benchmark::State& state) {
     store::NoteSession session;
-    session.Open(File().Path());
+    session.Open(File().Path(), store::NotesEncoding::Windows1252);
     for (auto _ : state) {
         session.Show(session.List().FNoteIds[0]);
         session.Remove();

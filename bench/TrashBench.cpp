@@ -81,8 +81,8 @@ public:
         for (int slot = 0; slot < store::NOTES_CAPACITY; ++slot) {
             text += "[" + std::to_string(100 + slot * 97) +
                     "]\r\nSubject=" + Subject(slot + version) +
-                    "\r\nDate=03/03/2001 14:05:09\r\nNote=" + store::EncodeLineBreaks(Body(slot)) +
-                    "\r\n";
+                    "\r\nDate=03/03/2001 14:05:09\r\nNote=" +
+                    store::EncodeLineBreaks(Body(slot), store::NotesEncoding::Windows1252) + "\r\n";
         }
         return text;
     }
@@ -112,7 +112,8 @@ void BM_SaveNote(benchmark::State& state) {
         store::IniFile file(TheWorld().Notes());
         file.WriteStrings(
             store::NoteSection(id),
-            {{"Subject", Subject(turn)}, {"Note", store::EncodeLineBreaks(bodies[turn])}});
+            {{"Subject", Subject(turn)},
+             {"Note", store::EncodeLineBreaks(bodies[turn], store::NotesEncoding::Windows1252)}});
         turn = 1 - turn;
     }
 }

@@ -1,5 +1,8 @@
 #include "store/Utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace store {
 
 void AppendUtf8(std::string& out, char32_t cp) {
@@ -59,6 +62,53 @@ std::optional<char32_t> DecodeUtf8(std::string_view utf8, std::size_t& pos) {
     }
     pos += static_cast<std::size_t>(extra) + 1;
     return cp;
+}
+
+std::size_t AsciiPrefix(std::string_view bytes) {
+    std::size_t pos = 0;
+    // Eight bytes at a time: a note is nearly all ASCII.
+    for (; pos + 8 <= bytes.size(); pos += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes.data() + pos, 8);
+        if ((word & 0x8080808080808080ULL) != 0) {
+            break;
+        }
+    }
+    while (pos < bytes.size() && static_cast<unsigned char>(bytes[pos]) < 0x80) {
+        ++pos;
+    }
+    return pos;
+}
+
+bool IsWellFormedUtf8(std::string_view bytes) {
+    std::size_t pos = AsciiPrefix(bytes);
+    while (pos < bytes.size()) {
+        if (!DecodeUtf8(bytes, pos)) {
+            return false;
+        }
+        pos += AsciiPrefix(bytes.substr(pos));
+    }
+    return true;
+}
+
+std::string Utf8WithReplacements(std::string_view bytes) {
+    if (IsWellFormedUtf8(bytes)) {
+        return std::string(bytes);
+    }
+    constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+    std::string out;
+    out.reserve(bytes.size() + 8);
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+        const std::size_t begin = pos;
+        if (DecodeUtf8(bytes, pos)) {
+            out.append(bytes.substr(begin, pos - begin));
+        } else {
+            out.append(kReplacement);
+            ++pos;
+        }
+    }
+    return out;
 }
 
 namespace {

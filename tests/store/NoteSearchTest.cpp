@@ -258,7 +258,7 @@ TEST(NoteSearchTest, ANoteReadFromTheFileIsSearchedAsShown) {
                                   "e\xB6\xB6\x8Akoda \xB6\xB6\xB6\x9E"
                                   "ena\r\n");
     store::NoteSession session;
-    session.Open(dir / "notes.ini");
+    session.Open(dir / "notes.ini", store::NotesEncoding::Windows1252);
     const store::NoteTexts note = session.Show(7);
     const PreparedNote prepared(note.subject, note.body);
 

@@ -73,7 +73,7 @@ public:
     // Writes `bytes`, opens them and shows `id`.
     void OpenAndShow(const std::string& bytes, std::int32_t id = 1) {
         Write(bytes);
-        session_.Open(Path());
+        session_.Open(Path(), store::NotesEncoding::Windows1252);
         session_.Show(id);
     }
     // A notes file with a folder in its place: every write fails, as root too.
@@ -101,7 +101,7 @@ TEST_F(NoteSessionTest, OpenReadsTheListAndEveryListedNoteAtOnce) {
           "[3]\r\nSubject=thr\xE9"
           "e\r\nDate=d3\r\nSubject=a later key of a name is never read\r\n"
           "[3]\r\nSubject=nor a later section\r\n");
-    const LoadReport report = session_.Open(Path());
+    const LoadReport report = session_.Open(Path(), store::NotesEncoding::Windows1252);
     EXPECT_EQ(report.duplicates, 1);
     ASSERT_EQ(session_.List().Count(), 3);
     EXPECT_EQ(session_.Held(0).subject.text, "one");
@@ -117,14 +117,14 @@ TEST_F(NoteSessionTest, OpenReadsTheListAndEveryListedNoteAtOnce) {
     EXPECT_EQ(session_.Stamp(), StampOf(Path()));
 
     NoteSession missing;
-    EXPECT_EQ(missing.Open(dir_ / "missing.ini").leftOut, 0);
+    EXPECT_EQ(missing.Open(dir_ / "missing.ini", store::NotesEncoding::Windows1252).leftOut, 0);
     EXPECT_EQ(missing.List().Count(), 0);
     EXPECT_FALSE(missing.Stamp().has_value());
 
     std::filesystem::create_directory(dir_ / "folder.ini");
-    EXPECT_THROW(missing.Open(dir_ / "folder.ini"), StoreError);
+    EXPECT_THROW(missing.Open(dir_ / "folder.ini", store::NotesEncoding::Windows1252), StoreError);
     Write("[Notes]\r\nNotes=5;x;\r\n[5]\r\nSubject=kept\r\n");
-    EXPECT_THROW(session_.Open(Path()), ConversionError);
+    EXPECT_THROW(session_.Open(Path(), store::NotesEncoding::Windows1252), ConversionError);
     ASSERT_EQ(session_.List().Count(), 1); // the slots before the bad item stay, with their text
     EXPECT_EQ(session_.Held(0).subject.text, "kept");
 }
@@ -142,7 +142,7 @@ TEST_F(NoteSessionTest, ASeveralMegabyteFileIsReadWhole) {
     }
     ASSERT_GT(text.size(), 4U << 20);
     Write(text);
-    const LoadReport report = session_.Open(Path());
+    const LoadReport report = session_.Open(Path(), store::NotesEncoding::Windows1252);
     EXPECT_EQ(session_.List().Count(), NOTES_CAPACITY);
     EXPECT_EQ(report.leftOut, 200000 - NOTES_CAPACITY);
     EXPECT_EQ(session_.Held(249).subject.text, "s249");
@@ -608,7 +608,7 @@ TEST_F(NoteSessionTest, TheProcessEndWritesThePendingNoteOfTheGuardedSession) {
     // A failure is given back to be logged; a session gone is no longer guarded.
     {
         NoteSession other;
-        other.Open(Path());
+        other.Open(Path(), store::NotesEncoding::Windows1252);
         other.Show(2);
         other.GuardProcessEnd();
         other.Edit(NoteField::Body, "lost");

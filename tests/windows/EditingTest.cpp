@@ -263,13 +263,13 @@ private slots:
         QTest::addColumn<int>("word");
         const QString cyrillic =
             QString::fromUtf8("\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 abc");
-        QTest::newRow("body, Ctrl+V, left out") << false << "Ctrl+V" << cyrillic << " abc" << 1500;
+        QTest::newRow("body, Ctrl+V, left out") << false << "Ctrl+V" << cyrillic << " abc" << 1900;
         QTest::newRow("body, Shift+Insert, cut")
             << false << "Shift+Insert" << QString(1500, 'c') << QString(1000, 'c') << 1501;
         // A drop goes where it is dropped (at the end here), the selection left as it is.
         QTest::newRow("body, a drop, left out and cut")
             << false << "drop" << QString::fromUtf8("\xE4\xB8\xAD") + QString(1200, 'd')
-            << "Body 1 typed" + QString(988, 'd') << 1502;
+            << "Body 1 typed" + QString(988, 'd') << 1901;
         QTest::newRow("body, a lone surrogate")
             << false << "Ctrl+V" << QStringLiteral("a") + QChar(0xD83D) + QStringLiteral("b")
             << "ab" << 1500;
@@ -277,7 +277,7 @@ private slots:
                                                    << "first line\nsecond line"
                                                    << "first line second line" << 0;
         QTest::newRow("subject, the context menu, left out")
-            << true << "menu" << cyrillic << " abc" << 1500;
+            << true << "menu" << cyrillic << " abc" << 1900;
         QTest::newRow("subject, a drop, cut")
             << true << "drop" << QString(70, 's') << "Note 1 typed" + QString(38, 's') << 1501;
     }

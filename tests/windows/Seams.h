@@ -85,6 +85,20 @@ public:
         pictures[static_cast<std::size_t>(index)] = QIcon(*picture);
         return true;
     }
+    store::NotesEncoding encoding = store::NotesEncoding::Windows1252;
+    bool byteOrderMark = false;
+    // Raised by ConvertNotesFileToUtf8 when set: the conversion failed.
+    QString convertFailure;
+    int conversions = 0;
+    store::NotesEncoding NotesFileEncoding() const override { return encoding; }
+    bool NotesFileHasByteOrderMark() const override { return byteOrderMark; }
+    store::ConvertOutcome ConvertNotesFileToUtf8() override {
+        ++conversions;
+        if (!convertFailure.isEmpty())
+            throw store::StoreError(convertFailure.toStdString());
+        encoding = store::NotesEncoding::Utf8;
+        return {true, {}};
+    }
 
 private:
     static std::size_t Index(store::FontTarget target) { return static_cast<std::size_t>(target); }

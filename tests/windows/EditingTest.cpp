@@ -16,6 +16,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QHeaderView>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
@@ -440,6 +441,43 @@ private slots:
         QCOMPARE(w->memoNote->toPlainText(), body);
         QCOMPARE(w->strgrNotesList->item(0, 0)->text(), text);
         QVERIFY(!w->tmrSave->isActive());
+    }
+
+    // What an input method composes goes in when it is committed, as typing does: whole into a
+    // UTF-8 file, left out of a Windows-1252 one with the word that says where to convert.
+    void anInputMethodsTextGoesInAsTheFileHoldsIt_data() {
+        QTest::addColumn<bool>("utf8");
+        QTest::newRow("UTF-8") << true;
+        QTest::newRow("Windows-1252") << false;
+    }
+    void anInputMethodsTextGoesInAsTheFileHoldsIt() {
+        QFETCH(bool, utf8);
+        StartedMain app;
+        app.WriteProfile("Anne", [utf8](store::Registry& reg) {
+            if (utf8)
+                store::WriteNotesEncoding(reg, store::NotesEncoding::Utf8);
+        });
+        app.WriteNotes(1);
+        TfrMain* w = app.Start();
+        w->tmrSave->setInterval(60000);
+        const QString kana = QString::fromUtf8("\xE3\x81\xAB\xE3\x81\xBB\xE3\x82\x93");
+        const QString kanji = QString::fromUtf8("\xE6\x97\xA5\xE6\x9C\xAC");
+        for (QWidget* edit :
+             {static_cast<QWidget*>(w->edtSubject), static_cast<QWidget*>(w->memoNote)}) {
+            edit->setFocus();
+            QTest::keyClick(edit, Qt::Key_End, Qt::ControlModifier);
+            QInputMethodEvent composing(kana, {});
+            QApplication::sendEvent(edit, &composing);
+            QInputMethodEvent committed;
+            committed.setCommitString(kanji);
+            QApplication::sendEvent(edit, &committed);
+        }
+        QCOMPARE(w->edtSubject->text(), utf8 ? "Note 1" + kanji : QString("Note 1"));
+        QCOMPARE(w->memoNote->toPlainText(), utf8 ? "Body 1" + kanji : QString("Body 1"));
+        QCOMPARE(w->StatusBarPanel0->text(), utf8 ? QString() : LoadStr(1900));
+        QVERIFY(w->SaveCurrentNote());
+        QCOMPARE(NoteField(app.NotesPath(), 1, "Note"),
+                 utf8 ? "Body 1" + kanji : QString("Body 1"));
     }
 
     // Right-to-left text is edited as Qt edits it: in its own order, whatever way it is shown.

@@ -143,19 +143,10 @@ std::optional<NotesEncoding> EncodingOfBytes(std::string_view fileBytes) {
     if (fileBytes.starts_with(kUtf8ByteOrderMark)) {
         return NotesEncoding::Utf8;
     }
-    bool multiByte = false;
-    std::size_t pos = AsciiPrefix(fileBytes);
-    while (pos < fileBytes.size()) {
-        if (static_cast<unsigned char>(fileBytes[pos]) < 0x80) {
-            pos += AsciiPrefix(fileBytes.substr(pos));
-            continue;
-        }
-        if (!DecodeUtf8(fileBytes, pos)) {
-            return NotesEncoding::Windows1252;
-        }
-        multiByte = true;
+    if (AsciiPrefix(fileBytes) == fileBytes.size()) {
+        return std::nullopt;
     }
-    return multiByte ? std::optional(NotesEncoding::Utf8) : std::nullopt;
+    return IsWellFormedUtf8(fileBytes) ? NotesEncoding::Utf8 : NotesEncoding::Windows1252;
 }
 
 std::string EncodeLineBreaks(std::string bytes, NotesEncoding encoding) {

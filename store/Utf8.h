@@ -19,7 +19,9 @@ std::size_t AsciiPrefix(std::string_view bytes);
 // surrogates, nothing above U+10FFFF. nullopt, with `pos` unchanged, for anything else.
 std::optional<char32_t> DecodeUtf8(std::string_view utf8, std::size_t& pos);
 
-// Whether all of `bytes` is well-formed UTF-8, by the rules of DecodeUtf8.
+// How many bytes at the start of `bytes` are well-formed UTF-8, by the rules of DecodeUtf8, and
+// whether all of them are.
+std::size_t WellFormedPrefix(std::string_view bytes);
 bool IsWellFormedUtf8(std::string_view bytes);
 // `bytes` with U+FFFD in place of each byte that begins no well-formed sequence.
 std::string Utf8WithReplacements(std::string_view bytes);

@@ -17,6 +17,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::Check(store::Cp1252ToUtf8(*cp1252) == bytes, "a UTF-8 text does not come back");
     }
 
+    // The quick check of whole texts agrees with the decoding of each code point.
+    std::size_t decoded = 0;
+    while (decoded < bytes.size() && store::DecodeUtf8(bytes, decoded)) {
+    }
+    fuzz::Check(store::WellFormedPrefix(bytes) == decoded,
+                "the check of whole texts and the decoding disagree");
+
     // Whatever bytes a file holds, what the editors get is well-formed UTF-8, and a value the
     // user did not change goes back as the same bytes.
     const std::optional<store::NotesEncoding> decided = store::EncodingOfBytes(bytes);

@@ -806,6 +806,18 @@ TEST_F(NoteSessionTest, AWindows1252FileConvertsToUtf8AfterACopy) {
     EXPECT_EQ(TemporaryLeftovers(dir_.Path()), 0);
 }
 
+// A notes file reached through a symbolic link is converted where it is; the link stays.
+TEST_F(NoteSessionTest, ALinkedFileIsConvertedWhereItIs) {
+    const std::string original = ReadBytes(TestData("notes_cp1252_every_byte.ini"));
+    WriteBytes(dir_ / "real.ini", original);
+    std::filesystem::create_symlink("real.ini", Path());
+    session_.Open(Path(), kAnsi);
+    EXPECT_TRUE(session_.ConvertToUtf8([] {}).written);
+    EXPECT_TRUE(std::filesystem::is_symlink(Path()));
+    EXPECT_EQ(ReadBytes(dir_ / "real.ini"),
+              ReadBytes(TestData("notes_cp1252_every_byte_as_utf8.ini")));
+}
+
 TEST_F(NoteSessionTest, AConversionThatCannotBeDoneChangesNothing) {
     const std::string original = ReadBytes(TestData("notes_cp1252_every_byte.ini"));
     // No copy, no conversion.

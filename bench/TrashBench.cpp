@@ -84,8 +84,8 @@ public:
         for (int slot = 0; slot < store::NOTES_CAPACITY; ++slot) {
             text += "[" + std::to_string(100 + slot * 97) +
                     "]\r\nSubject=" + Subject(slot + version) +
-                    "\r\nDate=03/03/2001 14:05:09\r\nNote=" + store::EncodeLineBreaks(Body(slot)) +
-                    "\r\n";
+                    "\r\nDate=03/03/2001 14:05:09\r\nNote=" +
+                    store::EncodeLineBreaks(Body(slot), store::NotesEncoding::Windows1252) + "\r\n";
         }
         return text;
     }
@@ -115,7 +115,8 @@ void BM_SaveNote(benchmark::State& state) {
         store::IniFile file(TheWorld().Notes());
         file.WriteStrings(
             store::NoteSection(id),
-            {{"Subject", Subject(turn)}, {"Note", store::EncodeLineBreaks(bodies[turn])}});
+            {{"Subject", Subject(turn)},
+             {"Note", store::EncodeLineBreaks(bodies[turn], store::NotesEncoding::Windows1252)}});
         turn = 1 - turn;
     }
 }
@@ -230,7 +231,7 @@ void SessionRemoval(benchmark::State& state, bool dataFolder, store::Removal how
     std::filesystem::remove_all(profile);
     store::NoteSession session;
     session.SetWallClock([] { return std::time_t{1717243509}; });
-    session.Open(TheWorld().Notes());
+    session.Open(TheWorld().Notes(), store::NotesEncoding::Windows1252);
     if (dataFolder) {
         session.UseDataFolder(profile, "Anne");
     }
@@ -249,7 +250,7 @@ void SessionRemoval(benchmark::State& state, bool dataFolder, store::Removal how
         for (const store::RemovedNote& removed : session.RemovedNotes()) {
             session.DeleteRemoved(removed);
         }
-        session.Open(TheWorld().Notes());
+        session.Open(TheWorld().Notes(), store::NotesEncoding::Windows1252);
         state.ResumeTiming();
     }
     std::filesystem::remove_all(profile);
@@ -281,7 +282,7 @@ void BM_FortyDaysOfSessionSaves(benchmark::State& state) {
         std::time_t now = 1704110400; // 2024-01-01, noon UTC
         store::NoteSession session;
         session.SetWallClock([&now] { return now; });
-        session.Open(TheWorld().Notes());
+        session.Open(TheWorld().Notes(), store::NotesEncoding::Windows1252);
         session.UseDataFolder(profile, "Anne");
         state.ResumeTiming();
         for (int day = 0; day < 40; ++day, now += 24 * 60 * 60) {

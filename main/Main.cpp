@@ -248,6 +248,7 @@ void TfrMain::SetUpPanes() {
 }
 
 void TfrMain::SetUpEditors() {
+    edtSubject->SetCharacterLimit(store::kSubjectMaxLength);
     edtSubject->installEventFilter(this);
     memoNote->installEventFilter(this);
     pnlSubject->installEventFilter(this);
@@ -260,11 +261,10 @@ void TfrMain::SetUpEditors() {
     memoNote->FitText = [this](std::string_view text, int room) {
         return FitText(store::NoteField::Body, text, room);
     };
-    connect(edtSubject, &TSubjectEdit::Fitted, this, [this](bool leftOut, bool cut) {
-        TellFitted(store::NoteField::Subject, leftOut, cut);
-    });
+    connect(edtSubject, &TSubjectEdit::Fitted, this,
+            [this](const store::Insertion& fit) { TellFitted(store::NoteField::Subject, fit); });
     connect(memoNote, &TNoteMemo::Fitted, this,
-            [this](bool leftOut, bool cut) { TellFitted(store::NoteField::Body, leftOut, cut); });
+            [this](const store::Insertion& fit) { TellFitted(store::NoteField::Body, fit); });
 
     static const char* const kBuiltInImages[6] = {":/images/first.bmp", ":/images/previous.bmp",
                                                   ":/images/next.bmp",  ":/images/last.bmp",

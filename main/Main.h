@@ -117,6 +117,10 @@ public:
     // file is no readable bitmap. NavBarImage is the button's picture now.
     bool SetNavBarImage(int index, const QString& path) override;
     QIcon NavBarImage(int index) const override;
+    // The notes file's encoding and its conversion to UTF-8 (DialogsView.cpp).
+    store::NotesEncoding NotesFileEncoding() const override;
+    bool NotesFileHasByteOrderMark() const override;
+    store::ConvertOutcome ConvertNotesFileToUtf8() override;
 
     void UpdateTopPanelHeight();
     // Sets the list's row height from its font (the class library's height rule).
@@ -229,7 +233,7 @@ private:
     // Shows a save's outcome: the countdown, the status word, the list's subject, the message.
     void ShowSaveOutcome(const store::SaveOutcome& outcome);
     // An insertion left something out or was cut: the word stays until the next edit.
-    void TellFitted(store::NoteField field, bool leftOut, bool cut);
+    void TellFitted(store::NoteField field, const store::Insertion& fit);
     void EndEditNotice(store::NoteField field, const std::string& text);
     // The lasting word of the status bar's first panel: the note not saved, what an insertion
     // left out, a note too long to edit, a failed backup, or how to get a removed note back;
@@ -266,6 +270,8 @@ private:
     bool FNoteNotSaved = false;
     bool FNoteCut = false;
     QString FEditNotice;
+    // The word is about characters the notes file's encoding cannot hold.
+    bool FNoticeNotStorable = false;
     // The field and text the insertion told about left.
     store::NoteField FNoticeField = store::NoteField::Body;
     std::string FNoticeText;

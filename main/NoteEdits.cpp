@@ -31,17 +31,28 @@ bool IsTyping(const QKeyEvent* e) {
     return true;
 }
 
-// The text as UTF-8 for the store, where half of a surrogate pair becomes U+FFFD, which no
-// notes file holds, rather than the "?" that QString's own conversion makes of it.
+// The text as UTF-8 for the store. Half of a surrogate pair, which is no character, becomes
+// its three-byte form, which is no well-formed UTF-8, so that the store leaves it out and says
+// so, rather than the "?" that QString's own conversion makes of it (or a U+FFFD, which a UTF-8
+// notes file would take for a character typed).
 std::string InsertedText(const QString& text) {
-    QString whole = text;
-    for (qsizetype i = 0; i < whole.size(); ++i) {
-        if (whole[i].isHighSurrogate() && i + 1 < whole.size() && whole[i + 1].isLowSurrogate())
+    std::string out;
+    out.reserve(static_cast<std::size_t>(text.size()));
+    qsizetype done = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
             ++i;
-        else if (whole[i].isSurrogate())
-            whole[i] = QChar::ReplacementCharacter;
+        } else if (text[i].isSurrogate()) {
+            out += ToStd(text.mid(done, i - done));
+            const char16_t unit = text[i].unicode();
+            out += static_cast<char>(0xE0 | (unit >> 12));
+            out += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (unit & 0x3F));
+            done = i + 1;
+        }
     }
-    return ToStd(whole);
+    out += ToStd(text.mid(done));
+    return out;
 }
 
 bool Changed(const store::Insertion& fit) {
@@ -59,8 +70,13 @@ std::unique_ptr<QInputMethodEvent> WithCommit(const QInputMethodEvent* e, const 
 
 TSubjectEdit::TSubjectEdit(QWidget* parent) : QLineEdit(parent) {}
 
+void TSubjectEdit::SetCharacterLimit(int characters) {
+    FLimit = characters;
+    setMaxLength(2 * characters);
+}
+
 int TSubjectEdit::Room() const {
-    return static_cast<int>(maxLength() - (text().size() - selectedText().size()));
+    return FLimit - (CodePoints(text()) - CodePoints(selectedText()));
 }
 
 void TSubjectEdit::InsertFitted(const QString& text) {
@@ -77,7 +93,7 @@ void TSubjectEdit::InsertFitted(const QString& text) {
     }
     insert(FromStd(fit.text));
     if (Changed(fit))
-        emit Fitted(fit.leftOut, fit.cut);
+        emit Fitted(fit);
 }
 
 void TSubjectEdit::PasteFrom(QClipboard::Mode mode) {
@@ -98,7 +114,7 @@ void TSubjectEdit::keyPressEvent(QKeyEvent* e) {
         if (Changed(fit)) {
             if (!fit.text.empty())
                 insert(FromStd(fit.text));
-            emit Fitted(fit.leftOut, fit.cut);
+            emit Fitted(fit);
             e->accept();
             return;
         }
@@ -118,8 +134,9 @@ void TSubjectEdit::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void TSubjectEdit::dropEvent(QDropEvent* e) {
-    // A move or copy within the subject is of its own text, which fits.
-    if (isReadOnly() || e->source() == this || !e->mimeData()->hasText()) {
+    // A move within the subject keeps its length; a copy within it does not.
+    const bool moveWithin = e->source() == this && e->dropAction() == Qt::MoveAction;
+    if (isReadOnly() || moveWithin || !e->mimeData()->hasText()) {
         QLineEdit::dropEvent(e);
         return;
     }
@@ -154,7 +171,7 @@ void TSubjectEdit::inputMethodEvent(QInputMethodEvent* e) {
         return;
     }
     QLineEdit::inputMethodEvent(WithCommit(e, FromStd(fit.text)).get());
-    emit Fitted(fit.leftOut, fit.cut);
+    emit Fitted(fit);
 }
 
 TNoteMemo::TNoteMemo(QWidget* parent) : QPlainTextEdit(parent) {}
@@ -169,13 +186,13 @@ QString TNoteMemo::Text() const {
 }
 
 int TNoteMemo::Room() const {
-    // Counted from the document, without reading its text: each block break counts two, and
-    // the editor holds no other line break (Shift+Enter makes a block too).
+    // In characters: each block break counts two, and the editor holds no other line break
+    // (Shift+Enter makes a block too); a surrogate pair counts one.
     const QTextDocument* doc = document();
-    const int length = doc->characterCount() - 1 + doc->blockCount() - 1;
+    const int length = CodePoints(doc->toRawText()) + doc->blockCount() - 1;
     const QString selected = textCursor().selectedText();
     const int selectedLength =
-        static_cast<int>(selected.size() + selected.count(QChar::ParagraphSeparator));
+        CodePoints(selected) + static_cast<int>(selected.count(QChar::ParagraphSeparator));
     return store::kBodyMaxLength - (length - selectedLength);
 }
 
@@ -190,7 +207,7 @@ void TNoteMemo::InsertFitted(const QString& text) {
     setTextCursor(cursor);
     ensureCursorVisible();
     if (Changed(fit))
-        emit Fitted(fit.leftOut, fit.cut);
+        emit Fitted(fit);
 }
 
 void TNoteMemo::insertFromMimeData(const QMimeData* source) {
@@ -210,7 +227,7 @@ void TNoteMemo::keyPressEvent(QKeyEvent* e) {
     if (lineBreak && modifiers == Qt::NoModifier) {
         const store::Insertion fit = FitText("\n", Room());
         if (fit.cut) {
-            emit Fitted(fit.leftOut, fit.cut);
+            emit Fitted(fit);
         } else {
             // Shift+Enter too makes a plain line break: the notes file knows no other.
             textCursor().insertBlock();
@@ -224,7 +241,7 @@ void TNoteMemo::keyPressEvent(QKeyEvent* e) {
         if (Changed(fit)) {
             if (!fit.text.empty())
                 textCursor().insertText(FromStd(fit.text));
-            emit Fitted(fit.leftOut, fit.cut);
+            emit Fitted(fit);
             e->accept();
             return;
         }
@@ -243,5 +260,5 @@ void TNoteMemo::inputMethodEvent(QInputMethodEvent* e) {
         return;
     }
     QPlainTextEdit::inputMethodEvent(WithCommit(e, FromStd(fit.text)).get());
-    emit Fitted(fit.leftOut, fit.cut);
+    emit Fitted(fit);
 }

@@ -3,7 +3,7 @@
 // Ctrl+V, Shift+Insert, the context menu or the middle button, dropped, or composed by an input
 // method) goes in as the notes file can hold it and within the field's limit, as one step that
 // Ctrl+Z takes back whole. The window says what goes in (FitText) and hears what was changed
-// (Fitted).
+// (Fitted). Limits count characters as the store does (code points), not UTF-16 units.
 
 #include "store/NoteText.h"
 
@@ -24,13 +24,18 @@ public:
     explicit TSubjectEdit(QWidget* parent = nullptr);
     FitTextFn FitText;
 
+    // The most characters the subject takes. QLineEdit's own maxLength counts UTF-16 units, in
+    // which an emoji is two: it is kept at twice the limit, so that only this one counts.
+    void SetCharacterLimit(int characters);
+    int CharacterLimit() const { return FLimit; }
+
     // Puts `text` in place of the selection (or at the cursor) as FitText lets it, in one undo
     // step.
     void InsertFitted(const QString& text);
 
 signals:
     // Something of what the user put in was left out or cut.
-    void Fitted(bool leftOut, bool cut);
+    void Fitted(const store::Insertion& fit);
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
@@ -43,6 +48,8 @@ private:
     void PasteFrom(QClipboard::Mode mode);
     // The room left for what replaces the selection.
     int Room() const;
+
+    int FLimit = store::kSubjectMaxLength;
 };
 
 class TNoteMemo : public QPlainTextEdit {
@@ -62,7 +69,7 @@ public:
     void InsertFitted(const QString& text);
 
 signals:
-    void Fitted(bool leftOut, bool cut);
+    void Fitted(const store::Insertion& fit);
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;

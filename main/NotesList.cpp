@@ -43,16 +43,14 @@ void TfrMain::ShowNote(std::int32_t id) {
     const bool subjectCut = subject.size() > kLongestShownText;
     const bool bodyCut = body.size() > kLongestShownText;
     FLoadingNote = true;
+    const QString shownSubject = subjectCut ? LeftWhole(subject, kLongestShownText) : subject;
     // The limit is for typing: a longer subject written by another program is shown whole, or
     // its end would be cut off and saved so.
-    const int shownLength =
-        static_cast<int>(std::min<qsizetype>(subject.size(), kLongestShownText));
-    edtSubject->setMaxLength(std::max(store::kSubjectMaxLength, shownLength));
-    const QString shownSubject = subjectCut ? subject.left(kLongestShownText) : subject;
+    edtSubject->SetCharacterLimit(std::max(store::kSubjectMaxLength, CodePoints(shownSubject)));
     if (edtSubject->text() != shownSubject)
         edtSubject->setText(shownSubject);
     lblDate->setText(ShownCellText(FromStd(note.date)));
-    const QString shownBody = bodyCut ? body.left(kLongestShownText) : body;
+    const QString shownBody = bodyCut ? LeftWhole(body, kLongestShownText) : body;
     // setPlainText raises the change event even for the same text.
     if (BodyText() != shownBody)
         memoNote->setPlainText(shownBody);

@@ -55,4 +55,15 @@ public:
     // file, the window showing its notes (raising StoreError, nothing changed, when it cannot).
     virtual std::vector<store::BackupCopy> BackupCopies() const = 0;
     virtual void RestoreBackup(const store::BackupCopy& copy) = 0;
+
+    // The active notes file's encoding, as the note session holds it, and whether the file
+    // begins with a UTF-8 byte-order mark.
+    virtual store::NotesEncoding NotesFileEncoding() const = 0;
+    virtual bool NotesFileHasByteOrderMark() const = 0;
+    // Converts the active notes file from Windows-1252 to UTF-8: a copy of it as it is kept
+    // among the profile's backups first, then one atomic write, and the notes list shown again
+    // from what was written; pending edits stay pending and are saved in UTF-8. Raises
+    // StoreError, changing nothing, when the copy or the write fails. The profile's
+    // NotesEncoding value is the caller's to write.
+    virtual store::ConvertOutcome ConvertNotesFileToUtf8() = 0;
 };

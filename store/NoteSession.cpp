@@ -1,7 +1,9 @@
 #include "store/NoteSession.h"
 
+#include "store/Cp1252.h"
 #include "store/DateText.h"
 #include "store/IniText.h"
+#include "store/Utf8.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -28,19 +30,22 @@ std::string MadeAnewMessage(const std::filesystem::path& path) {
            "\" was missing. Quillet has made it anew with the notes it holds.";
 }
 
-std::string StoredOrRaise(std::int32_t id, std::string_view field, std::string_view text) {
-    auto bytes = ToStoredBytes(text);
+std::string StoredOrRaise(std::int32_t id, NoteField field, std::string_view text,
+                          NotesEncoding encoding) {
+    auto bytes = field == NoteField::Body ? BodyToStoredBytes(text, encoding)
+                                          : ToStoredBytes(text, encoding);
     if (!bytes) {
-        throw StoreError("The " + std::string(field) + " of note " + std::to_string(id) +
+        throw StoreError(std::string(field == NoteField::Body ? "The text" : "The subject") +
+                         " of note " + std::to_string(id) +
                          " holds a character that the notes file cannot store");
     }
     return std::move(*bytes);
 }
 
-HeldField FieldOf(std::string_view bytes, bool isBody) {
+HeldField FieldOf(std::string_view bytes, bool isBody, NotesEncoding encoding) {
     HeldField field;
     field.bytes = bytes;
-    field.text = FromStoredBytes(isBody ? DecodeLineBreaks(field.bytes) : field.bytes);
+    field.text = isBody ? BodyFromStoredBytes(bytes, encoding) : FromStoredBytes(bytes, encoding);
     return field;
 }
 
@@ -66,9 +71,11 @@ NoteSession::~NoteSession() {
     }
 }
 
-LoadReport NoteSession::Open(std::filesystem::path path) {
+LoadReport NoteSession::Open(std::filesystem::path path, NotesEncoding undecided) {
     const std::lock_guard lock(mutex_);
     path_ = std::move(path);
+    encoding_ = undecided;
+    byteOrderMark_ = false;
     list_ = NoteList{};
     notes_.clear();
     stamp_.reset();
@@ -101,6 +108,16 @@ void NoteSession::SeedIds(std::uint32_t seed) {
     ids_.Seed(seed);
 }
 
+NotesEncoding NoteSession::Encoding() const {
+    const std::lock_guard lock(mutex_);
+    return encoding_;
+}
+
+bool NoteSession::HasByteOrderMark() const {
+    const std::lock_guard lock(mutex_);
+    return byteOrderMark_;
+}
+
 bool NoteSession::Pending() const {
     const std::lock_guard lock(mutex_);
     return pending_;
@@ -118,12 +135,18 @@ std::vector<HeldNote> NoteSession::FieldsFrom(std::string_view bytes) const {
         [&](std::size_t slot, std::size_t key, std::string_view value) {
             HeldNote& note = notes[slot];
             HeldField& field = key == 0 ? note.subject : key == 1 ? note.date : note.body;
-            field = FieldOf(value, key == 2);
+            field = FieldOf(value, key == 2, encoding_);
         });
     return notes;
 }
 
 void NoteSession::Adopt(std::string_view bytes, const FileStamp& stamp) {
+    // A file changed outside may have been converted; one that does not decide keeps what it
+    // was, so that an ASCII-only file stays in the encoding its profile chose.
+    if (const std::optional<NotesEncoding> decided = EncodingOfBytes(bytes)) {
+        encoding_ = *decided;
+    }
+    byteOrderMark_ = bytes.starts_with(kUtf8ByteOrderMark);
     notes_ = FieldsFrom(bytes);
     hash_ = HashOf(bytes);
     stamp_ = stamp;
@@ -190,15 +213,17 @@ bool NoteSession::Edit(NoteField field, std::string text) {
 }
 
 Insertion NoteSession::FitInsertion(NoteField field, std::string_view inserted, int room) const {
-    return field == NoteField::Subject ? FitIntoSubject(inserted, room)
-                                       : FitIntoBody(inserted, room);
+    const std::lock_guard lock(mutex_);
+    return field == NoteField::Subject ? FitIntoSubject(inserted, room, encoding_)
+                                       : FitIntoBody(inserted, room, encoding_);
 }
 
 IniFile::Written NoteSession::MakeFileAnew(const NoteList& list, const Write& write) const {
     constexpr std::string_view kEol = "\r\n";
     IniFile::Written written;
     std::string& text = written.bytes;
-    text = "[" + std::string(kNotesSection) + "]";
+    text = byteOrderMark_ ? std::string(kUtf8ByteOrderMark) : std::string();
+    text += "[" + std::string(kNotesSection) + "]";
     text += kEol;
     text += std::string(kNotesKey) + "=" + NoteIdsValue(list);
     text += kEol;
@@ -268,10 +293,10 @@ SaveOutcome NoteSession::SaveLocked(SaveReason reason, Clock::time_point now) {
         Write write;
         write.id = current_;
         if (writeSubject) {
-            write.subject = StoredOrRaise(current_, "subject", editedSubject_);
+            write.subject = StoredOrRaise(current_, NoteField::Subject, editedSubject_, encoding_);
         }
         if (writeBody) {
-            write.body = EncodeLineBreaks(StoredOrRaise(current_, "text", editedBody_));
+            write.body = StoredOrRaise(current_, NoteField::Body, editedBody_, encoding_);
         }
         if (write.subject || write.body) {
             const std::string section = NoteSection(current_);
@@ -381,7 +406,7 @@ AddOutcome NoteSession::Add(std::time_t created, Clock::time_point now) {
         Write write;
         write.id = id;
         write.subject = "";
-        write.date = DateTimeToCp1252(created);
+        write.date = DateTimeToStored(created, encoding_);
         write.body = "";
         const std::string section = NoteSection(id);
         const std::string listValue = NoteIdsValue(list);
@@ -458,6 +483,33 @@ RemoveOutcome NoteSession::Remove(Removal how) {
     outcome.slot = slot;
     outcome.next = *next;
     MakeCurrent(*next);
+    return outcome;
+}
+
+ConvertOutcome NoteSession::ConvertToUtf8(const std::function<void()>& backUp) {
+    const std::lock_guard lock(mutex_);
+    ConvertOutcome outcome;
+    FileStamp stamp;
+    const std::optional<std::string> bytes = ReadWholeFile(path_, &stamp);
+    if (!bytes) {
+        // Nothing to convert: the file made anew, or the next one written, is UTF-8.
+        encoding_ = NotesEncoding::Utf8;
+        return outcome;
+    }
+    if (EncodingOfBytes(*bytes) != NotesEncoding::Windows1252) {
+        encoding_ = NotesEncoding::Utf8;
+        Adopt(*bytes, stamp);
+        return outcome;
+    }
+    backUp();
+    // Every byte, names and lines that are no note's included, is one character: the whole file
+    // converts as one text, its pilcrows with it.
+    const std::string converted = Cp1252ToUtf8(*bytes);
+    WriteResult result = WriteFileAtomically(path_, converted, WriteOptions{0600, true, false});
+    encoding_ = NotesEncoding::Utf8;
+    Adopt(converted, result.stamp);
+    outcome.written = true;
+    outcome.notice = std::move(result.notice);
     return outcome;
 }
 

@@ -7,8 +7,10 @@
 // The main window relays the user's texts and commands and shows what comes back; nothing here
 // knows a window.
 //
-// Texts in and out are UTF-8; a body has CR LF line breaks, as the notes file counts them. One
-// thread uses a session, but for SaveAtProcessEnd, which may come from any thread.
+// Texts in and out are UTF-8; a body has CR LF line breaks, as the notes file counts them. The
+// notes file's own encoding (UTF-8 or Windows-1252, store/NoteText.h) is kept with the file and
+// used for every conversion of its text. One thread uses a session, but for SaveAtProcessEnd,
+// which may come from any thread.
 
 #include "store/Backups.h"
 #include "store/FileIo.h"
@@ -31,7 +33,7 @@ namespace store {
 
 // One field of a listed note as the session holds it.
 struct HeldField {
-    std::string bytes; // as the notes file holds it: Windows-1252, a body with its pilcrows
+    std::string bytes; // as the notes file holds it, in its encoding, a body with its pilcrows
     std::string text;  // as the editors show it: UTF-8, a body with CR LF
 };
 struct HeldNote {
@@ -95,6 +97,15 @@ struct AddOutcome {
     std::string date; // the new note's date text, as the file holds it
 };
 
+// What a conversion of the notes file did.
+struct ConvertOutcome {
+    // The file was rewritten; false when its bytes needed no change (ASCII only, UTF-8
+    // already, or no file yet): only the encoding of what is written next changed.
+    bool written = false;
+    // The file layer's word about the write (WriteResult's notice), empty for none.
+    std::string notice;
+};
+
 struct RemoveOutcome {
     bool removed = false;
     int slot = -1;          // the row taken out
@@ -132,11 +143,13 @@ public:
     NoteSession& operator=(const NoteSession&) = delete;
 
     // Reads the notes file at `path`: its list and every listed note's fields, in one read.
+    // Its encoding is the one its bytes decide (EncodingOfBytes); `undecided` is taken for a
+    // file whose bytes do not decide (empty, missing, ASCII only): the profile's choice.
     // A missing file gives no notes. Items beyond NOTES_CAPACITY and repeated IDs are left out
     // and counted in the report. Raises ConversionError for a list item that is no number (the
     // slots before it stay, with their fields), and StoreError for a file that exists but
     // cannot be read. No note is current afterwards.
-    LoadReport Open(std::filesystem::path path);
+    LoadReport Open(std::filesystem::path path, NotesEncoding undecided);
     // New note IDs come from a generator seeded with `seed` (once per run, from the time).
     void SeedIds(std::uint32_t seed);
 
@@ -147,6 +160,12 @@ public:
     // The stamp and a hash of the bytes last read or written; no stamp while there is no file.
     const std::optional<FileStamp>& Stamp() const { return stamp_; }
     std::size_t BytesHash() const { return hash_; }
+
+    // The encoding of the notes file: the one its bytes decided at the last read or write, or,
+    // while they do not decide, the one it had before (at first the profile's choice); and
+    // whether the file begins with a UTF-8 byte-order mark, which every write keeps.
+    NotesEncoding Encoding() const;
+    bool HasByteOrderMark() const;
 
     // The note shown: a listed ID, or -1 before the first show and with an empty list.
     std::int32_t CurrentNote() const { return current_; }
@@ -242,6 +261,15 @@ public:
     // again once taken. The window shows it after each operation that writes the notes file.
     std::string TakeBackupFailure();
 
+    // Makes a Windows-1252 notes file UTF-8: every byte becomes the same character in UTF-8, in
+    // one atomic write of the whole file (the file keeps its mode; a link is written through),
+    // after `backUp` has kept a copy of the file as it is; a `backUp` that raises stops the
+    // conversion before anything is written. The held notes are read again from what was
+    // written, and from then on the session writes UTF-8; pending edits stay pending. A file
+    // whose bytes need no change (ASCII only, UTF-8 already, missing) is not written, nor
+    // backed up. Raises StoreError, changing nothing, when the file cannot be read or written.
+    ConvertOutcome ConvertToUtf8(const std::function<void()>& backUp);
+
     // Makes this session the one whose pending note is written when the process ends without
     // the window's own exit save: through exit() (the X server went away), or by a call of
     // SaveAtProcessEnd just before the process ends at once (a Wayland compositor went away).
@@ -290,6 +318,8 @@ private:
     std::filesystem::path path_;
     std::optional<FileStamp> stamp_;
     std::size_t hash_ = 0;
+    NotesEncoding encoding_ = NotesEncoding::Windows1252;
+    bool byteOrderMark_ = false;
     NoteList list_;
     std::vector<HeldNote> notes_; // by slot of list_
     NoteIdGenerator ids_;

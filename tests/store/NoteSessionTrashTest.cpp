@@ -92,7 +92,7 @@ public:
     void OpenAndShow(const std::string& bytes, std::int32_t id = 1) {
         std::filesystem::create_directories(Path().parent_path());
         WriteBytes(Path(), bytes);
-        session_.Open(Path());
+        session_.Open(Path(), store::NotesEncoding::Windows1252);
         session_.UseDataFolder(Data(), "Anne");
         session_.Show(id);
     }
@@ -136,7 +136,7 @@ TEST_F(NoteSessionTrashTest, ARemovalKeepsTheNoteInTheTrashBeforeTheFileLosesIt)
         session.SetWallClock([this] { return now_; });
         std::filesystem::create_directories(Path().parent_path());
         WriteBytes(Path(), kThree);
-        session.Open(Path());
+        session.Open(Path(), store::NotesEncoding::Windows1252);
         if (c.dataFolder) {
             session.UseDataFolder(Data(), "Anne");
         }
@@ -229,7 +229,7 @@ TEST_F(NoteSessionTrashTest, ARemovedNoteComesBackAtTheEndOfTheList) {
                  "[Notes]\r\nNotes=1;3;2;\r\n[1]\r\nSubject=One\r\n[3]\r\nSubject=Three\r\n"
                  "[2]\r\nSubject=Another note\r\n";
              WriteBytes(t.Path(), text);
-             t.session_.Open(t.Path());
+             t.session_.Open(t.Path(), store::NotesEncoding::Windows1252);
              t.session_.Show(1);
          },
          false},
@@ -273,7 +273,7 @@ TEST_F(NoteSessionTrashTest, ARestoreIsRefusedAtTheCapacityAndMakesAVanishedFile
     OpenAndShow(Notes(250), 7);
     ASSERT_TRUE(session_.Remove().inTrash);
     WriteBytes(Path(), Notes(250));
-    session_.Open(Path());
+    session_.Open(Path(), store::NotesEncoding::Windows1252);
     const std::string full = Bytes();
     const std::vector<RemovedNote> removed = session_.RemovedNotes();
     ASSERT_EQ(removed.size(), 1U);
@@ -450,7 +450,7 @@ TEST_F(NoteSessionTrashTest, TheStartDeletesWhatWasRemovedMoreThanThirtyDaysAgo)
     now_ = kMonday;
     NoteSession next;
     next.SetWallClock([this] { return now_; });
-    next.Open(Path());
+    next.Open(Path(), store::NotesEncoding::Windows1252);
     next.UseDataFolder(Data(), "Anne");
     EXPECT_EQ(next.TidyDataFolder(), 2);
     std::vector<std::int32_t> left;

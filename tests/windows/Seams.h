@@ -86,6 +86,20 @@ public:
         pictures[static_cast<std::size_t>(index)] = QIcon(*picture);
         return true;
     }
+    store::NotesEncoding encoding = store::NotesEncoding::Windows1252;
+    bool byteOrderMark = false;
+    // Raised by ConvertNotesFileToUtf8 when set: the conversion failed.
+    QString convertFailure;
+    int conversions = 0;
+    store::NotesEncoding NotesFileEncoding() const override { return encoding; }
+    bool NotesFileHasByteOrderMark() const override { return byteOrderMark; }
+    store::ConvertOutcome ConvertNotesFileToUtf8() override {
+        ++conversions;
+        if (!convertFailure.isEmpty())
+            throw store::StoreError(convertFailure.toStdString());
+        encoding = store::NotesEncoding::Utf8;
+        return {true, {}};
+    }
 
     std::vector<store::RemovedNote> RemovedNotes() const override { return {}; }
     void RestoreRemovedNote(const store::RemovedNote&) override {}

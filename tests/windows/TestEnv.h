@@ -32,6 +32,7 @@ public:
         QDir root(dir_.path());
         root.mkpath(QStringLiteral("config"));
         root.mkpath(QStringLiteral("runtime"));
+        root.mkpath(QStringLiteral("data"));
         QFile::setPermissions(RuntimeDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(ConfigHome()));
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(RuntimeDir()));

@@ -267,7 +267,8 @@ private slots:
                             store::RemoveProfileEntry(reg.ReadString(layout::kUsers), "Anne"));
             reg.CloseKey();
             const std::string elsewhere = app.Env().Path().toStdString() + "/other.ini";
-            QVERIFY(store::CreateProfile(reg, "Anne", elsewhere, now).created);
+            QVERIFY(store::CreateProfile(reg, "Anne", elsewhere, now, store::NotesEncoding::Utf8)
+                        .created);
         }
         TfrMain* w = app.Start();
         QStringList listed;

@@ -75,7 +75,7 @@ void Init(const char* notes, const char* data) {
     store::NoteList list = ListOf(notes);
     store::NoteIdGenerator generator(static_cast<std::uint32_t>(::getpid()));
     store::NoteSession held;
-    held.Open(notesPath);
+    held.Open(notesPath, store::NotesEncoding::Windows1252);
     std::set<std::string> listed;
     for (int slot = 0; slot <= held.List().FLastIndex; ++slot) {
         listed.emplace(held.Held(slot).subject.text);
@@ -102,7 +102,7 @@ void Init(const char* notes, const char* data) {
 // make the day's copy of the notes file.
 [[noreturn]] void RemoveThroughTheSession(const char* notesPath, const char* data) {
     store::NoteSession session;
-    session.Open(notesPath);
+    session.Open(notesPath, store::NotesEncoding::Windows1252);
     session.UseDataFolder(data, "Anne");
     session.SeedIds(static_cast<std::uint32_t>(::getpid()));
     std::set<std::string> listed;
@@ -152,7 +152,7 @@ int Check(const char* notesPath, const char* data) {
     std::set<int> inFile;
     const store::NoteList list = ListOf(notes);
     store::NoteSession held;
-    held.Open(notesPath);
+    held.Open(notesPath, store::NotesEncoding::Windows1252);
     for (int slot = 0; slot <= list.FLastIndex; ++slot) {
         const std::int32_t id = list.FNoteIds[static_cast<std::size_t>(slot)];
         const store::NoteTexts note = held.Show(id);

@@ -130,7 +130,8 @@ std::vector<HeldNote> NoteSession::FieldsFrom(std::string_view bytes) const {
 }
 
 void NoteSession::Adopt(std::string_view bytes, const FileStamp& stamp) {
-    notes_ = FieldsFrom(bytes);
+    const std::vector<HeldNote> before = std::exchange(notes_, FieldsFrom(bytes));
+    KeepPreparedInStep(before);
     hash_ = HashOf(bytes);
     stamp_ = stamp;
 }

@@ -28,12 +28,19 @@ void TfrMain::AddNote() {
     }
     ShowSaveOutcome(outcome.save);
 
+    // The new note must be seen: a search it does not match ends.
+    const bool searchGoesOn = FSearch && FSession.KeepsSearchAfterAddition(*FSearch, outcome.id);
+    if (FSearch && !searchGoesOn)
+        CloseFindBar();
+
     FListReady = false;
     strgrNotesList->setRowCount(FSession.List().Count());
     FListReady = true;
     strgrNotesList->setItem(outcome.slot, 0, new QTableWidgetItem(QString()));
     strgrNotesList->setItem(outcome.slot, 1, new QTableWidgetItem(FromStd(outcome.date)));
     FitDateTexts();
+    if (searchGoesOn)
+        ShowFoundRows();
 
     ShowNote(outcome.id);
     // What the user types next goes where it can be seen.
@@ -47,6 +54,9 @@ void TfrMain::AddNote() {
 }
 
 void TfrMain::RemoveNote() {
+    // While nothing matches no note is shown, and none can be removed unseen.
+    if (FShowingNoMatch)
+        return;
     if (const std::optional<std::string> refusal = FSession.RemovalRefusal()) {
         ShowMessage(FromStd(*refusal));
         return;
@@ -55,10 +65,21 @@ void TfrMain::RemoveNote() {
         if (!RunRemovalConfirmation || !RunRemovalConfirmation() || ProgramEnding())
             return;
     }
+    const std::int32_t removed = FSession.CurrentNote();
     const store::RemoveOutcome outcome = FSession.Remove();
     if (outcome.removed) {
         FillNotesList();
-        ShowNote(outcome.next);
+        if (FSearch) {
+            // During a search the next note found follows, not the next of the list.
+            const std::optional<std::int32_t> next = store::RemoveRow(*FSearch, removed);
+            ShowFoundRows();
+            if (next)
+                ShowNote(*next);
+            else
+                ShowNoMatch();
+        } else {
+            ShowNote(outcome.next);
+        }
     }
     if (!outcome.message.empty())
         ShowMessage(FromStd(outcome.message));

@@ -44,6 +44,8 @@ void TfrMain::NoteChange(bool pending) {
         tmrSave->start();
     }
     StatusBarPanel2->setText("Chars: " + QString::number(FBodyLength));
+    if (FSearch)
+        EditedDuringSearch();
 }
 
 void TfrMain::EndEditNotice(store::NoteField field, const std::string& text) {
@@ -107,6 +109,8 @@ void TfrMain::ShowLastingWord() {
         word = FEditNotice;
     else if (FNoteCut)
         word = LoadStr(1503);
+    else if (FShowingNoMatch)
+        word = LoadStr(1603);
     if (!word.isEmpty())
         StatusBarPanel0->setText(word);
     // A word that no longer holds goes; a hint shown over it stays.

@@ -31,7 +31,11 @@ void TfrMain::FillNotesList() {
 }
 
 void TfrMain::UpdateNotesCount() {
-    ListStatusBar->setText(QString::number(FSession.List().Count()) + " notes");
+    const int count = FSession.List().Count();
+    if (FSearch)
+        ListStatusBar->setText(LoadStr(1602).arg(FSearch->rows.size()).arg(count));
+    else
+        ListStatusBar->setText(QString::number(count) + " notes");
 }
 
 void TfrMain::ShowNote(std::int32_t id) {
@@ -74,6 +78,8 @@ void TfrMain::ShowNote(std::int32_t id) {
     ShowLastingWord();
 
     SelectRowOfCurrentNote();
+    if (FSearch)
+        NoteShownDuringSearch();
 }
 
 void TfrMain::ShowNoNote() {
@@ -114,8 +120,14 @@ void TfrMain::strgrNotesListSelectCell(int row) {
 }
 
 void TfrMain::MoveTo(store::Move move) {
+    // During a search the moves go among the notes found; with none found there is nowhere
+    // to go.
+    if (FSearch && FSearch->rows.empty())
+        return;
     // The note left is saved first; a save that failed keeps it on screen.
-    const store::MoveOutcome outcome = FSession.Move(move, store::NoteSession::Clock::now());
+    const auto now = store::NoteSession::Clock::now();
+    const store::MoveOutcome outcome =
+        FSearch ? FSession.MoveAmongFound(*FSearch, move, now) : FSession.Move(move, now);
     ShowSaveOutcome(outcome.save);
     if (outcome.show)
         ShowNote(*outcome.show);

@@ -12,6 +12,7 @@
 #include "StartedMain.h"
 
 #include "platform/Desktop.h"
+#include "platform/Text.h"
 #include "store/NoteText.h"
 
 #include <QApplication>
@@ -146,6 +147,28 @@ void BM_FindKeyStrokeNoMatch(benchmark::State& state) {
     TimeKeyStrokes(state, "zqxjkv");
 }
 BENCHMARK(BM_FindKeyStrokeNoMatch)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The longest query the field takes: a whole note's body pasted in, every one of its words to be
+// looked for in every note; and one word of it typed after, so that each stroke searches anew.
+void BM_FindPastedBody(benchmark::State& state) {
+    frMain->CloseFindBar();
+    const QString body =
+        FromStd(frMain->Session().Held(0).body.text).replace("\r\n", " ").left(999);
+    std::vector<double> times;
+    int stroke = 0;
+    for (auto _ : state) {
+        const QString typed = body + (stroke++ % 2 ? "x" : "");
+        const auto start = std::chrono::steady_clock::now();
+        frMain->FindText(typed);
+        const auto took = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime(std::chrono::duration<double>(took).count());
+        times.push_back(Micro(took));
+    }
+    state.counters["words"] = static_cast<double>(frMain->ActiveSearch()->query.WordCount());
+    frMain->CloseFindBar();
+    Report(state, times);
+}
+BENCHMARK(BM_FindPastedBody)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // The search itself, as the window asks the session for it at each key stroke.
 void BM_FindSearchOnly(benchmark::State& state) {

@@ -42,6 +42,9 @@ std::pair<int, int> SelectionOf(const TSubjectEdit* subject) {
 
 void TfrMain::SetUpFindBar() {
     edtFind->hide();
+    // Every word is looked for in every note: a page pasted in must not hold the window up. A
+    // note's whole body still fits.
+    edtFind->setMaxLength(store::kBodyMaxLength);
     edtFind->installEventFilter(this);
     tmrFind = new QTimer(this);
     tmrFind->setObjectName("tmrFind");

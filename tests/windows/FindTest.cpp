@@ -174,6 +174,26 @@ private slots:
         QVERIFY(!w->tmrSave->isActive());
     }
 
+    void aListTheBarBroughtOutIsStoredHidden() {
+        StartedMain app;
+        app.WriteProfile("Anne", [](store::Registry& reg) {
+            reg.WriteBool(layout::kShowList, false);
+            reg.WriteBool(layout::kWordWrap, true);
+            reg.WriteBool(layout::kShowStatusBar, true);
+            reg.WriteBool(layout::kShowNavBar, true);
+            reg.WriteBool(layout::kShowSubject, true);
+        });
+        app.WriteNotesBytes(kNotes);
+        TfrMain* w = app.Start();
+        QCOMPARE(w->Splitter->sizes()[0], 0);
+        w->OpenFindBar();
+        QVERIFY(w->Splitter->sizes()[0] > 0);
+        app.Stop();
+        store::Registry reg = StartedMain::Reg();
+        reg.OpenKey(layout::ProfileKey("Anne"), false);
+        QCOMPARE(reg.ReadBool(layout::kShowList), false);
+    }
+
     void typingSearchesAfterAPauseAndEnterAtOnce() {
         StartedMain app;
         TfrMain* w = StartActive(app);

@@ -500,6 +500,62 @@ private slots:
         QCOMPARE(app.NotesBytes(), before);
     }
 
+    // Showing what was found needs the note left saved: while it cannot be, it stays on screen
+    // with its edits, whatever the search finds.
+    void aNoteThatCannotBeSavedStaysWhateverIsFound() {
+        StartedMain app;
+        TfrMain* w = StartActive(app);
+        w->memoNote->setFocus();
+        QTest::keyClicks(w->memoNote, "kept ");
+        const QString path = app.NotesPath();
+        QVERIFY(QFile::rename(path, path + ".away"));
+        QVERIFY(QDir().mkdir(path));
+        for (const char* words : {"garage", "nowhere"}) {
+            QString told;
+            AnswerMessage(&told);
+            // A message box took the focus from the window: the keys go to it directly.
+            QTest::keyClick(w, Qt::Key_F, Qt::ControlModifier);
+            QTest::keyClicks(w->edtFind, words);
+            QTRY_VERIFY(told.contains(path));
+            QVERIFY(!w->tmrFind->isActive());
+            QCOMPARE(w->Session().CurrentNote(), 1);
+            QCOMPARE(w->memoNote->toPlainText(), QString("kept bread, milk and eggs"));
+            QVERIFY(!w->memoNote->isReadOnly());
+            QVERIFY(w->tmrSave->isActive());
+        }
+        QVERIFY(ShownRows(w).isEmpty());
+        QVERIFY(QDir().rmdir(path));
+        QVERIFY(QFile::rename(path + ".away", path));
+        // Once it can be saved, the next search goes ahead, the note left written first.
+        w->edtFind->selectAll();
+        QTest::keyClicks(w->edtFind, "flour");
+        QTest::keyClick(w->edtFind, Qt::Key_Return);
+        QCOMPARE(w->Session().CurrentNote(), 3);
+        QCOMPARE(NoteField(path, 1, "Note"), QString("kept bread, milk and eggs"));
+    }
+
+    // A note too long to edit here is shown in part: what is found beyond that part is listed,
+    // and F3 goes there without harm, changing nothing.
+    void aMatchBeyondWhatIsShownOfAHugeNote() {
+        StartedMain app;
+        const QByteArray huge = QByteArray(60000, 'x') + " garage";
+        TfrMain* w =
+            StartActive(app, "[Notes]\r\nNotes=1;2;\r\n[1]\r\nSubject=Huge\r\nNote=" + huge +
+                                 "\r\n[2]\r\nSubject=Small garage\r\nNote=x\r\n");
+        Find(w, "garage");
+        QCOMPARE(ShownRows(w), QStringList({"Huge", "Small garage"}));
+        QCOMPARE(w->Session().CurrentNote(), 1);
+        QVERIFY(w->memoNote->isReadOnly());
+        QVERIFY(w->memoNote->extraSelections().isEmpty());
+        Press(Qt::Key_F3);
+        QCOMPARE(w->Session().CurrentNote(), 2);
+        Press(Qt::Key_F3);
+        QCOMPARE(w->Session().CurrentNote(), 1);
+        QVERIFY(!w->tmrSave->isActive());
+        app.Stop();
+        QCOMPARE(NoteBytes(app.NotesPath(), 1, "Note"), huge);
+    }
+
     void editingDuringASearchSavesAsAlwaysAndKeepsTheRow() {
         StartedMain app;
         TfrMain* w = StartActive(app);

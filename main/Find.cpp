@@ -135,8 +135,10 @@ void TfrMain::ShowFirstFound() {
 }
 
 bool TfrMain::SwitchToFound(std::int32_t id) {
-    const store::MoveOutcome outcome =
-        FSession.Select(FSession.List().SlotOf(id), store::NoteSession::Clock::now());
+    const int slot = FSession.List().SlotOf(id);
+    if (slot < 0)
+        return false;
+    const store::MoveOutcome outcome = FSession.Select(slot, store::NoteSession::Clock::now());
     ShowSaveOutcome(outcome.save);
     if (!outcome.show) {
         // The note left could not be saved: it stays, with whatever it holds of the words.

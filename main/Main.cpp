@@ -493,7 +493,7 @@ bool TfrMain::FilterListEvent(QObject* watched, QEvent* e) {
             strgrNotesList->setCurrentCell(row, std::max(0, strgrNotesList->currentColumn()));
             return true;
         }
-        if (key->key() == Qt::Key_Escape && FSearch) {
+        if (key->key() == Qt::Key_Escape && !edtFind->isHidden()) {
             CloseFindBar();
             return true;
         }

@@ -194,7 +194,8 @@ public:
     // F3 (`forward`) or Shift+F3 from `from` among the rows of `search`: StepToMatch.
     std::optional<MatchStep> StepAmongFound(const Search& search, const MatchPlace& from,
                                             bool forward) const;
-    // A move among the rows of `search` from the current note, the note left saved first.
+    // A move among the rows of `search` from the current note, the note left saved first, as
+    // Move does; with no row there is no note to show.
     MoveOutcome MoveAmongFound(const Search& search, store::Move which, Clock::time_point now);
     // Whether `search` goes on now that `added` ended the list: SearchGoesOnAfterAddition.
     bool KeepsSearchAfterAddition(Search& search, std::int32_t added) const;

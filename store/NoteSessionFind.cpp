@@ -93,11 +93,7 @@ std::optional<MatchStep> NoteSession::StepAmongFound(const Search& search, const
 MoveOutcome NoteSession::MoveAmongFound(const Search& search, store::Move which,
                                         Clock::time_point now) {
     const std::lock_guard lock(mutex_);
-    const std::optional<std::int32_t> target = FoundNoteAfterMove(search, list_, current_, which);
-    if (!target) {
-        return {};
-    }
-    return SwitchTo(target, now);
+    return SwitchTo(FoundNoteAfterMove(search, list_, current_, which), now);
 }
 
 bool NoteSession::KeepsSearchAfterAddition(Search& search, std::int32_t added) const {

@@ -189,9 +189,10 @@ TEST_F(NoteSessionFindTest, MovesAndStepsAmongTheRowsSaveTheNoteLeftFirst) {
     EXPECT_FALSE(moved.show);
     EXPECT_EQ(session_.CurrentNote(), 4);
     EXPECT_TRUE(session_.Pending());
-    // With no row there is nowhere to go, and nothing is saved for it.
+    // With no row there is nowhere to go: the note stays.
     moved = session_.MoveAmongFound(Search{SearchQuery("nowhere"), {}}, Move::Next, now_);
     EXPECT_FALSE(moved.show);
+    EXPECT_EQ(session_.CurrentNote(), 4);
     EXPECT_TRUE(session_.Pending());
 }
 

@@ -250,7 +250,7 @@ private slots:
             int note;
         } moves[] = {
             {[w] { QTest::mouseClick(w->sbtnNext, Qt::LeftButton); }, "next button", 4},
-            {[w] { QTest::keyClick(w, Qt::Key_3, Qt::ControlModifier); }, "Ctrl+3", 5},
+            {[] { Press(Qt::Key_3, Qt::ControlModifier); }, "Ctrl+3 in the find field", 5},
             {[w] { QTest::keyClick(w, Qt::Key_3, Qt::ControlModifier); }, "Ctrl+3 wraps", 2},
             {[w] { QTest::mouseClick(w->sbtnPrevious, Qt::LeftButton); }, "previous wraps", 5},
             {[w] { QTest::keyClick(w, Qt::Key_1, Qt::ControlModifier); }, "Ctrl+1", 2},

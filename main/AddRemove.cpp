@@ -68,18 +68,14 @@ void TfrMain::RemoveNote() {
     const std::int32_t removed = FSession.CurrentNote();
     const store::RemoveOutcome outcome = FSession.Remove();
     if (outcome.removed) {
+        // During a search the next note found follows, not the next of the list.
+        const std::optional<std::int32_t> next =
+            FSearch ? store::RemoveRow(*FSearch, removed) : outcome.next;
         FillNotesList();
-        if (FSearch) {
-            // During a search the next note found follows, not the next of the list.
-            const std::optional<std::int32_t> next = store::RemoveRow(*FSearch, removed);
-            ShowFoundRows();
-            if (next)
-                ShowNote(*next);
-            else
-                ShowNoMatch();
-        } else {
-            ShowNote(outcome.next);
-        }
+        if (next)
+            ShowNote(*next);
+        else
+            ShowNoMatch();
     }
     if (!outcome.message.empty())
         ShowMessage(FromStd(outcome.message));

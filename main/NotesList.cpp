@@ -27,7 +27,10 @@ void TfrMain::FillNotesList() {
                                 new QTableWidgetItem(ShownCellText(FromStd(note.date.text))));
     }
     FitDateTexts();
-    UpdateNotesCount();
+    // Rebuilt rows show only what a search found, of the notes still listed.
+    if (FSearch)
+        store::KeepListedRows(*FSearch, list);
+    ShowFoundRows();
 }
 
 void TfrMain::UpdateNotesCount() {

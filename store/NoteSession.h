@@ -183,9 +183,10 @@ public:
 
     // Find across all notes (NoteSessionFind.cpp), over the texts held here, so that a key
     // stroke reads no file: each listed note as the session last read or wrote it, and the note
-    // being edited as the user last edited it. Each note's folded form is kept beside its fields
-    // and made again only when its text changes (a save, an addition, a change read from the
-    // file); the edited note's at the first search after an edit.
+    // being edited as the user last edited it. The notes are folded for it at the first search,
+    // so that a session that never searches pays nothing; from then on each note's folded form
+    // is kept beside its fields and made again only when its text changes (a save, an addition,
+    // a change read from the file), the edited note's at the first search after an edit.
     //
     // The notes that match `query` (not empty), in the list's order.
     Search FindNotes(SearchQuery query) const;
@@ -199,7 +200,7 @@ public:
     MoveOutcome MoveAmongFound(const Search& search, store::Move which, Clock::time_point now);
     // Whether `search` goes on now that `added` ended the list: SearchGoesOnAfterAddition.
     bool KeepsSearchAfterAddition(Search& search, std::int32_t added) const;
-    // The bytes the folded texts take, for the figures.
+    // The bytes the folded texts take, for the figures; none before the first search.
     std::size_t PreparedBytes() const;
 
 private:
@@ -225,6 +226,8 @@ private:
     // The folded form of note `id` as its editors hold it; nullptr for an unlisted note.
     // `hint` is the slot to try first, where a caller goes through the list in order.
     const PreparedNote* PreparedLocked(std::int32_t id, int* hint = nullptr) const;
+    // Folds every held note, when they are not folded yet.
+    void FoldLocked() const;
     // After the held fields were taken anew (`before` were the ones of the IDs folded until
     // now): keeps the folded form of every note whose texts stayed, folds the others.
     void KeepPreparedInStep(const std::vector<HeldNote>& before);
@@ -235,9 +238,11 @@ private:
     std::size_t hash_ = 0;
     NoteList list_;
     std::vector<HeldNote> notes_; // by slot of list_
-    // The folded texts of notes_, by slot, and the IDs they were folded for.
-    std::vector<PreparedNote> prepared_;
-    std::vector<std::int32_t> preparedIds_;
+    // The folded texts of notes_, by slot, and the IDs they were folded for, once a search
+    // asked for them.
+    mutable bool folded_ = false;
+    mutable std::vector<PreparedNote> prepared_;
+    mutable std::vector<std::int32_t> preparedIds_;
     // The note being edited, folded as last edited, with the texts it was folded from.
     struct EditedPrepared {
         std::string subject, body;

@@ -1,5 +1,6 @@
 // Find across all notes, over the texts the session holds: each note folded once beside its
-// fields, so that a key stroke in the find field scans memory and never reads the file.
+// fields, at the first search, so that a key stroke in the find field scans memory and never
+// reads the file.
 
 #include "store/NoteSession.h"
 
@@ -8,12 +9,23 @@
 
 namespace store {
 
-const PreparedNote* NoteSession::PreparedLocked(std::int32_t id, int* hint) const {
-    // Folded texts that lag behind the fields (a file that could not be opened) find nothing
-    // rather than another note's texts.
-    if (prepared_.size() != notes_.size() || preparedIds_.size() != prepared_.size()) {
-        return nullptr;
+void NoteSession::FoldLocked() const {
+    // Folded texts that lag behind the fields (another file opened, or none) are folded anew
+    // rather than found in another note's texts.
+    if (folded_ && prepared_.size() == notes_.size() && preparedIds_.size() == notes_.size()) {
+        return;
     }
+    prepared_.clear();
+    prepared_.reserve(notes_.size());
+    preparedIds_.assign(list_.FNoteIds.begin(), list_.FNoteIds.begin() + notes_.size());
+    for (const HeldNote& note : notes_) {
+        prepared_.emplace_back(note.subject.text, note.body.text);
+    }
+    folded_ = true;
+}
+
+const PreparedNote* NoteSession::PreparedLocked(std::int32_t id, int* hint) const {
+    FoldLocked();
     int slot = -1;
     if (hint != nullptr && *hint >= 0 && *hint <= list_.FLastIndex &&
         list_.FNoteIds[static_cast<std::size_t>(*hint)] == id) {
@@ -40,6 +52,9 @@ const PreparedNote* NoteSession::PreparedLocked(std::int32_t id, int* hint) cons
 }
 
 void NoteSession::KeepPreparedInStep(const std::vector<HeldNote>& before) {
+    if (!folded_) {
+        return; // no search yet: nothing to keep
+    }
     const bool inStep = before.size() == prepared_.size() && preparedIds_.size() == before.size();
     std::vector<PreparedNote> prepared(notes_.size());
     std::vector<std::int32_t> ids(notes_.size());

@@ -122,6 +122,8 @@ TEST_F(NoteSessionFindTest, WhatIsFoundFollowsEveryChangeOfTheHeldTexts) {
     for (const Case& c : cases) {
         std::filesystem::remove_all(Path());
         OpenAndShow(kFour);
+        // Searched before the change too: what was folded then must follow it.
+        EXPECT_EQ(Found("garage"), Ids({2})) << c.name;
         c.change(*this);
         EXPECT_EQ(Found("garage"), c.found) << c.name;
     }
@@ -134,7 +136,9 @@ TEST_F(NoteSessionFindTest, TheFilesTextsAreSearchedAsTheEditorsShowThem) {
                 "lait\xB6\xB6"
                 "2nd line\r\n[2]\r\nSubject=Stra\xDF"
                 "e\r\nNote=\xC6sop\r\n");
+    EXPECT_EQ(session_.PreparedBytes(), 0U); // folded at the first search only
     EXPECT_EQ(Found("cafe"), Ids({1}));
+    EXPECT_GT(session_.PreparedBytes(), 0U);
     EXPECT_EQ(Found("strasse"), Ids({2}));
     EXPECT_EQ(Found("AEsop"), Ids({2}));
     EXPECT_EQ(Found("\"lait 2nd\""), Ids({1}));

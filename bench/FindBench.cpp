@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <malloc.h>
 #include <random>
 #include <string>
@@ -188,6 +189,29 @@ void BM_FindSearchOnly(benchmark::State& state) {
     Report(state, times);
 }
 BENCHMARK(BM_FindSearchOnly)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The first search of a session folds every note first: paid once, beside the opening of the
+// notes file that comes before it (both timed on a session of their own).
+void BM_FirstSearch(benchmark::State& state) {
+    const std::filesystem::path path = frMain->Session().Path();
+    std::vector<double> opens, firsts;
+    for (auto _ : state) {
+        store::NoteSession session;
+        const auto start = std::chrono::steady_clock::now();
+        session.Open(path);
+        const auto opened = std::chrono::steady_clock::now();
+        const store::Search search = session.FindNotes(store::SearchQuery("g"));
+        const auto searched = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(search.rows.data());
+        state.SetIterationTime(std::chrono::duration<double>(searched - opened).count());
+        opens.push_back(Micro(opened - start));
+        firsts.push_back(Micro(searched - opened));
+    }
+    std::sort(opens.begin(), opens.end());
+    state.counters["open_median_us"] = opens[opens.size() / 2];
+    Report(state, firsts);
+}
+BENCHMARK(BM_FirstSearch)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // F3 from match to match, across the notes found.
 void BM_FindNext(benchmark::State& state) {

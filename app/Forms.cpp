@@ -122,8 +122,8 @@ InstanceActions ActionsOfTheWindows() {
                !QuilletApplication::Terminated();
     };
     actions.newNote = [] { frMain->AddNote(); };
-    // Until find across notes is there, --find TEXT brings the window forward as --show does.
-    actions.find = [](const QString&) { frMain->ShowWindow(); };
+    // The window came forward already; the find bar opens on it with the text searched.
+    actions.find = [](const QString& text) { frMain->FindText(text); };
     actions.ending = [] { return QuilletApplication::Terminated(); };
     return actions;
 }

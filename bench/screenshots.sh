@@ -33,6 +33,13 @@ start_desktop
 start_quillet
 W="$(main_window)"
 shot main-window
+focus_window "$W"
+xdotool key ctrl+f
+xdotool type --delay 30 "note 2"
+xdotool key F3
+shot find
+xdotool key Escape
+sleep 0.3
 dialog_shot ctrl+F1 '^About Quillet$' about
 dialog_shot ctrl+Delete '^Confirm note removal$' note-removal
 focus_window "$W"

@@ -29,12 +29,19 @@ void TfrMain::AddNote() {
     }
     ShowSaveOutcome(outcome.save);
 
+    // The new note must be seen: a search it does not match ends.
+    const bool searchGoesOn = FSearch && FSession.KeepsSearchAfterAddition(*FSearch, outcome.id);
+    if (FSearch && !searchGoesOn)
+        CloseFindBar();
+
     FListReady = false;
     strgrNotesList->setRowCount(FSession.List().Count());
     FListReady = true;
     strgrNotesList->setItem(outcome.slot, 0, new QTableWidgetItem(QString()));
     strgrNotesList->setItem(outcome.slot, 1, new QTableWidgetItem(FromStd(outcome.date)));
     FitDateTexts();
+    if (searchGoesOn)
+        ShowFoundRows();
 
     ShowNote(outcome.id);
     // What the user types next goes where it can be seen.
@@ -49,6 +56,9 @@ void TfrMain::AddNote() {
 }
 
 void TfrMain::RemoveNote() {
+    // While nothing matches no note is shown, and none can be removed unseen.
+    if (FShowingNoMatch)
+        return;
     if (const std::optional<std::string> refusal = FSession.RemovalRefusal()) {
         ShowMessage(FromStd(*refusal));
         return;
@@ -57,6 +67,7 @@ void TfrMain::RemoveNote() {
         if (!RunRemovalConfirmation || !RunRemovalConfirmation() || ProgramEnding())
             return;
     }
+    const std::int32_t removed = FSession.CurrentNote();
     store::RemoveOutcome outcome = FSession.Remove();
     if (!outcome.trashFailure.empty()) {
         // The note would be gone with no way back: only the user may decide that.
@@ -66,8 +77,14 @@ void TfrMain::RemoveNote() {
         outcome = FSession.Remove(store::Removal::ForGood);
     }
     if (outcome.removed) {
+        // During a search the next note found follows, not the next of the list.
+        const std::optional<std::int32_t> next =
+            FSearch ? store::RemoveRow(*FSearch, removed) : outcome.next;
         FillNotesList();
-        ShowNote(outcome.next);
+        if (next)
+            ShowNote(*next);
+        else
+            ShowNoMatch();
         if (outcome.inTrash) {
             FRemovedWord = LoadStr(1719);
             ShowLastingWord();

@@ -49,6 +49,8 @@ void TfrMain::NoteChange(bool pending) {
         }
     }
     StatusBarPanel2->setText("Chars: " + QString::number(FBodyLength));
+    if (FSearch)
+        EditedDuringSearch();
 }
 
 void TfrMain::EndEditNotice(store::NoteField field, const std::string& text) {
@@ -116,6 +118,8 @@ void TfrMain::ShowLastingWord() {
         word = FEditNotice;
     else if (FNoteCut)
         word = LoadStr(1503);
+    else if (FShowingNoMatch)
+        word = LoadStr(1603);
     else if (!FBackupWord.isEmpty())
         word = FBackupWord;
     else

@@ -22,7 +22,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 class TrayBehindModal;
 class QKeyEvent;
@@ -56,6 +58,8 @@ public:
     QMenu* pmnuTrayIcon = nullptr;
     QAction* mnuitemAddNote = nullptr;
     QAction* mnuitemRemoveNote = nullptr;
+    QAction* mnuitemFind = nullptr;
+    QTimer* tmrFind = nullptr;
     QAction* pmnuShowWindow = nullptr;
     QAction* pmnuFindWindow = nullptr;
     QAction* pmnuCloseWindow = nullptr;
@@ -104,6 +108,22 @@ public:
 
     void AddNote();
     void RemoveNote();
+
+    // Find across all notes (Find.cpp). Ctrl+F and "Find..." open the find bar above the list
+    // (showing the list) with its text selected; typing searches after a short pause, Enter at
+    // once. While a search is active the list shows only the notes found, the moves go among
+    // them, and the note shown has its matches highlighted.
+    void OpenFindBar();
+    // quillet --find TEXT: the bar opened with `text`, searched at once.
+    void FindText(const QString& text);
+    // Escape: the search ends, every row is shown again with the current note kept, and the
+    // bar closes.
+    void CloseFindBar();
+    // F3 and Shift+F3: the next or the previous match, across the notes found, wrapping.
+    void FindNext();
+    void FindPrevious();
+    // The active search; null while there is none.
+    const store::Search* ActiveSearch() const { return FSearch ? &*FSearch : nullptr; }
 
     // What the options dialog changes. The save delay in milliseconds: a pending save stays
     // pending and comes due one full new delay from now; an idle countdown stays idle.
@@ -241,6 +261,34 @@ private:
     void ShowLastingWord();
     store::Insertion FitText(store::NoteField field, std::string_view text, int room) const;
 
+    // Find across all notes (Find.cpp).
+    void SetUpFindBar();
+    bool FilterFindEvent(QObject* watched, QEvent* e);
+    // Searches for what the field holds, unless it is the search already shown.
+    void RunFind();
+    // The first note found shown, or with none, the editors emptied.
+    void ShowFirstFound();
+    // Shows note `id` of the rows, the note left saved first; false when that save failed.
+    bool SwitchToFound(std::int32_t id);
+    void ShowNoMatch();
+    // Ends the search; the bar stays as it is.
+    void EndSearch();
+    // Only the rows of the notes found shown, or every row while no search is active.
+    void ShowFoundRows();
+    // The matches of the note shown, as its editors hold it.
+    std::vector<store::MatchRange> MatchesOfShownNote() const;
+    void ShowHighlights(const std::vector<store::MatchRange>& ranges);
+    // Makes `range` of the note shown the match that F3 stands on, the caret of its field at it.
+    void MakeMatchCurrent(const store::MatchRange& range);
+    // The note shown got its texts: its first match is the current one.
+    void NoteShownDuringSearch();
+    void EditedDuringSearch();
+    // Where F3 starts: the current match, unless the user moved the caret of an editor since.
+    store::MatchPlace FindPlace() const;
+    void FindStep(bool forward);
+    // Enter in the field: the caret in the body at its first match.
+    void GoToFoundMatch();
+
     // Layout and view options (Layout.cpp).
     void SetListPaneWidth(int width);
     void SetWordWrap(bool on);
@@ -308,6 +356,14 @@ private:
     store::WindowRect FStoredGeometry;
     store::WindowRect FAppliedGeometry;
     QSystemTrayIcon* FTrayIcon = nullptr;
+    // The active search, and what the window shows of it: no note while nothing matches, the
+    // match F3 stands on with where the caret was put for it, and whether the bar showed the
+    // list, which it hides again when it closes.
+    std::optional<store::Search> FSearch;
+    bool FShowingNoMatch = false;
+    std::optional<store::MatchRange> FCurrentMatch;
+    int FMatchCaret = -1;
+    bool FListShownForFind = false;
     // Lets the tray answer while a modal dialog is open.
     std::unique_ptr<TrayBehindModal> FTrayBehindModal;
 };

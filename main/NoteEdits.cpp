@@ -8,9 +8,16 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
+#include <QtMath>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -68,11 +75,85 @@ std::unique_ptr<QInputMethodEvent> WithCommit(const QInputMethodEvent* e, const 
 
 } // namespace
 
+QTextCharFormat FoundFormat(bool current) {
+    QTextCharFormat format;
+    format.setBackground(current ? QColor(255, 150, 50) : QColor(255, 235, 0));
+    format.setForeground(QColor(Qt::black));
+    return format;
+}
+
 TSubjectEdit::TSubjectEdit(QWidget* parent) : QLineEdit(parent) {}
 
 void TSubjectEdit::SetCharacterLimit(int characters) {
     FLimit = characters;
     setMaxLength(2 * characters);
+}
+
+void TSubjectEdit::SetHighlights(const QList<Highlight>& highlights) {
+    if (highlights == highlights_)
+        return;
+    highlights_ = highlights;
+    update();
+}
+
+void TSubjectEdit::paintEvent(QPaintEvent* e) {
+    QLineEdit::paintEvent(e);
+    if (highlights_.isEmpty() || composing_ || echoMode() != Normal)
+        return;
+    // The text laid out as the line edit lays it out: control characters drawn as blanks.
+    QString shown = text();
+    for (QChar& c : shown) {
+        if ((c.unicode() < 0x20 && c != QLatin1Char('\t')) || c == QChar::LineSeparator ||
+            c == QChar::ParagraphSeparator)
+            c = QLatin1Char(' ');
+    }
+    QTextLayout layout(shown, font());
+    QTextOption option = layout.textOption();
+    option.setTextDirection(layoutDirection());
+    option.setFlags(QTextOption::IncludeTrailingSpaces);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    // The line edit's own scrolling is told by its caret alone: Qt's line control puts the
+    // caret's rectangle 5 pixels left of the caret, at the top of the line.
+    const QRect caret = cursorRect();
+    const QPointF origin(caret.x() + 5 - qRound(line.cursorToX(cursorPosition())), caret.y());
+    const auto xOf = [&](int position) { return origin.x() + line.cursorToX(position); };
+
+    QStyleOptionFrame frame;
+    initStyleOption(&frame);
+    const QRect area = style()
+                           ->subElementRect(QStyle::SE_LineEditContents, &frame, this)
+                           .marginsRemoved(textMargins());
+    const int top = qRound(origin.y());
+    const int height = qCeil(line.height());
+    QRegion clip;
+    QList<QTextLayout::FormatRange> formats;
+    for (const Highlight& h : highlights_) {
+        const int begin = std::clamp(h.begin, 0, static_cast<int>(shown.size()));
+        const int end = std::clamp(h.end, begin, static_cast<int>(shown.size()));
+        if (begin == end)
+            continue;
+        const qreal a = xOf(begin);
+        const qreal b = xOf(end);
+        clip += QRect(qFloor(std::min(a, b)), top, qCeil(std::abs(b - a)) + 1, height);
+        formats.append({begin, end - begin, FoundFormat(h.current)});
+    }
+    // The user's own selection and caret stay as the line edit drew them.
+    if (hasSelectedText()) {
+        const qreal a = xOf(selectionStart());
+        const qreal b = xOf(selectionEnd());
+        clip -= QRect(qFloor(std::min(a, b)), top, qCeil(std::abs(b - a)) + 1, height);
+    }
+    if (hasFocus())
+        clip -= QRect(qRound(xOf(cursorPosition())) - 1, top, 3, height);
+    clip &= area;
+    if (clip.isEmpty())
+        return;
+    QPainter painter(this);
+    painter.setClipRegion(clip);
+    layout.draw(&painter, origin, formats);
 }
 
 int TSubjectEdit::Room() const {
@@ -161,6 +242,7 @@ void TSubjectEdit::contextMenuEvent(QContextMenuEvent* e) {
 }
 
 void TSubjectEdit::inputMethodEvent(QInputMethodEvent* e) {
+    composing_ = !e->preeditString().isEmpty();
     if (isReadOnly() || e->commitString().isEmpty()) {
         QLineEdit::inputMethodEvent(e);
         return;

@@ -10,12 +10,17 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextCharFormat>
 
 #include <functional>
 #include <string_view>
 
 // What of `text` goes in, with `room` characters left.
 using FitTextFn = std::function<store::Insertion(std::string_view text, int room)>;
+
+// How a match of find across notes is shown in both editors: `current` is the one that F3
+// stands on. Dark text on a light colour whatever the theme, so that it reads everywhere.
+QTextCharFormat FoundFormat(bool current);
 
 class TSubjectEdit : public QLineEdit {
     Q_OBJECT
@@ -33,11 +38,24 @@ public:
     // step.
     void InsertFitted(const QString& text);
 
+    // Matches of find to show over the text: [begin, end) in editor positions. A line edit
+    // has no extra selections: they are drawn over what it draws, and change neither its text
+    // nor its undo steps.
+    struct Highlight {
+        int begin = 0;
+        int end = 0;
+        bool current = false;
+        bool operator==(const Highlight&) const = default;
+    };
+    void SetHighlights(const QList<Highlight>& highlights);
+    const QList<Highlight>& Highlights() const { return highlights_; }
+
 signals:
     // Something of what the user put in was left out or cut.
     void Fitted(const store::Insertion& fit);
 
 protected:
+    void paintEvent(QPaintEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void dropEvent(QDropEvent* e) override;
@@ -50,6 +68,9 @@ private:
     int Room() const;
 
     int FLimit = store::kSubjectMaxLength;
+    QList<Highlight> highlights_;
+    // An input method's text being composed shifts what is drawn: no highlight meanwhile.
+    bool composing_ = false;
 };
 
 class TNoteMemo : public QPlainTextEdit {

@@ -28,11 +28,18 @@ void TfrMain::FillNotesList() {
                                 new QTableWidgetItem(ShownCellText(FromStd(note.date.text))));
     }
     FitDateTexts();
-    UpdateNotesCount();
+    // Rebuilt rows show only what a search found, of the notes still listed.
+    if (FSearch)
+        store::KeepListedRows(*FSearch, list);
+    ShowFoundRows();
 }
 
 void TfrMain::UpdateNotesCount() {
-    ListStatusBar->setText(QString::number(FSession.List().Count()) + " notes");
+    const int count = FSession.List().Count();
+    if (FSearch)
+        ListStatusBar->setText(LoadStr(1602).arg(FSearch->rows.size()).arg(count));
+    else
+        ListStatusBar->setText(QString::number(count) + " notes");
 }
 
 void TfrMain::ShowNote(std::int32_t id) {
@@ -74,6 +81,8 @@ void TfrMain::ShowNote(std::int32_t id) {
     ShowLastingWord();
 
     SelectRowOfCurrentNote();
+    if (FSearch)
+        NoteShownDuringSearch();
 }
 
 void TfrMain::ShowNoNote() {
@@ -120,8 +129,14 @@ void TfrMain::strgrNotesListSelectCell(int row) {
 }
 
 void TfrMain::MoveTo(store::Move move) {
+    // During a search the moves go among the notes found; with none found there is nowhere
+    // to go.
+    if (FSearch && FSearch->rows.empty())
+        return;
     // The note left is saved first; a save that failed keeps it on screen.
-    const store::MoveOutcome outcome = FSession.Move(move, store::NoteSession::Clock::now());
+    const auto now = store::NoteSession::Clock::now();
+    const store::MoveOutcome outcome =
+        FSearch ? FSession.MoveAmongFound(*FSearch, move, now) : FSession.Move(move, now);
     ShowSaveOutcome(outcome.save);
     if (outcome.show)
         ShowNote(*outcome.show);

@@ -176,7 +176,8 @@ store::ExitValues TfrMain::CurrentExitValues() const {
     values.width = saved.width;
     values.height = saved.height;
     values.listWidth = FListWidth;
-    values.view = {mnuShowList->isChecked(), mnuWordWrap->isChecked(),
+    // A list that the find bar brought out is not the user's choice.
+    values.view = {mnuShowList->isChecked() && !FListShownForFind, mnuWordWrap->isChecked(),
                    mnuShowStatusBar->isChecked(), mnuShowNavBar->isChecked(),
                    mnuShowSubject->isChecked()};
     return values;

@@ -147,7 +147,8 @@ void NoteSession::Adopt(std::string_view bytes, const FileStamp& stamp) {
         encoding_ = *decided;
     }
     byteOrderMark_ = bytes.starts_with(kUtf8ByteOrderMark);
-    notes_ = FieldsFrom(bytes);
+    const std::vector<HeldNote> before = std::exchange(notes_, FieldsFrom(bytes));
+    KeepPreparedInStep(before);
     hash_ = HashOf(bytes);
     stamp_ = stamp;
 }

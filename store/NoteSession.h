@@ -16,6 +16,7 @@
 #include "store/FileIo.h"
 #include "store/NoteList.h"
 #include "store/NoteModel.h"
+#include "store/NoteSearch.h"
 #include "store/NoteText.h"
 #include "store/Trash.h"
 
@@ -280,6 +281,28 @@ public:
     // message, empty when there was none.
     static std::string SaveAtProcessEnd();
 
+    // Find across all notes (NoteSessionFind.cpp), over the texts held here, so that a key
+    // stroke reads no file: each listed note as the session last read or wrote it, and the note
+    // being edited as the user last edited it. The notes are folded for it at the first search,
+    // so that a session that never searches pays nothing; from then on each note's folded form
+    // is kept beside its fields and made again only when its text changes (a save, an addition,
+    // a change read from the file), the edited note's at the first search after an edit.
+    //
+    // The notes that match `query` (not empty), in the list's order.
+    Search FindNotes(SearchQuery query) const;
+    // Where `query` matches note `id`, as its editors hold it; none for an unlisted note.
+    std::vector<MatchRange> MatchesOf(const SearchQuery& query, std::int32_t id) const;
+    // F3 (`forward`) or Shift+F3 from `from` among the rows of `search`: StepToMatch.
+    std::optional<MatchStep> StepAmongFound(const Search& search, const MatchPlace& from,
+                                            bool forward) const;
+    // A move among the rows of `search` from the current note, the note left saved first, as
+    // Move does; with no row there is no note to show.
+    MoveOutcome MoveAmongFound(const Search& search, store::Move which, Clock::time_point now);
+    // Whether `search` goes on now that `added` ended the list: SearchGoesOnAfterAddition.
+    bool KeepsSearchAfterAddition(Search& search, std::int32_t added) const;
+    // The bytes the folded texts take, for the figures; none before the first search.
+    std::size_t PreparedBytes() const;
+
 private:
     // The fields a save, an addition or a removal writes, as the notes file's bytes.
     struct Write {
@@ -313,6 +336,14 @@ private:
     std::time_t WallNow() const;
     MoveOutcome SwitchTo(std::optional<std::int32_t> target, Clock::time_point now);
     void MakeCurrent(std::int32_t id);
+    // The folded form of note `id` as its editors hold it; nullptr for an unlisted note.
+    // `hint` is the slot to try first, where a caller goes through the list in order.
+    const PreparedNote* PreparedLocked(std::int32_t id, int* hint = nullptr) const;
+    // Folds every held note, when they are not folded yet.
+    void FoldLocked() const;
+    // After the held fields were taken anew (`before` were the ones of the IDs folded until
+    // now): keeps the folded form of every note whose texts stayed, folds the others.
+    void KeepPreparedInStep(const std::vector<HeldNote>& before);
 
     mutable std::mutex mutex_;
     std::filesystem::path path_;
@@ -322,6 +353,17 @@ private:
     bool byteOrderMark_ = false;
     NoteList list_;
     std::vector<HeldNote> notes_; // by slot of list_
+    // The folded texts of notes_, by slot, and the IDs they were folded for, once a search
+    // asked for them.
+    mutable bool folded_ = false;
+    mutable std::vector<PreparedNote> prepared_;
+    mutable std::vector<std::int32_t> preparedIds_;
+    // The note being edited, folded as last edited, with the texts it was folded from.
+    struct EditedPrepared {
+        std::string subject, body;
+        PreparedNote note;
+    };
+    mutable std::optional<EditedPrepared> editedPrepared_;
     NoteIdGenerator ids_;
 
     std::int32_t current_ = -1;

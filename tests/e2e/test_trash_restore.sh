@@ -16,13 +16,15 @@ W="$(main_window)"
 focus_window "$W"
 
 list() { ini_value "$NOTES" Notes Notes; }
+# A condition for wait_until, which runs its command again at each look.
+list_is() { [ "$(list)" = "$1" ]; }
 entries() { find "$TRASH" -maxdepth 1 -name '*.ini' 2>/dev/null | wc -l; }
 window_named() { xdotool search --all --onlyvisible --pid "$QPID" --name "$1" | grep .; }
 
 # The second note, removed at once: no question comes, and it waits among the removed notes.
 xdotool key ctrl+3
 xdotool key ctrl+Delete
-wait_until test "$(list)" = "1;3;" || fail "the second note was not removed: $(list)"
+wait_until list_is "1;3;" || fail "the second note was not removed: $(list)"
 window_named '^Confirm note removal' >/dev/null 2>&1 && fail "the removal asked with the prompt off"
 grep -q '^\[2\]' "$NOTES" && fail "the removed note's section is still there"
 [ "$(entries)" -eq 1 ] || fail "the trash holds $(entries) entries"
@@ -37,7 +39,7 @@ xdotool key n
 wait_until window_named '^Removed notes$' || fail "Menu > Removed notes... did not open"
 [ -n "${E2E_SHOTS:-}" ] && import -window root "$E2E_SHOTS/removed-notes.png"
 xdotool key Return
-wait_until test "$(list)" = "1;3;2;" || fail "the note did not come back: $(list)"
+wait_until list_is "1;3;2;" || fail "the note did not come back: $(list)"
 xdotool key Escape
 wait_until sh -c "! xdotool search --all --onlyvisible --pid $QPID --name '^Removed notes$'" ||
     fail "Esc did not close the removed notes"

@@ -164,10 +164,11 @@ void TdlgUsers::RemoveProfile() {
     lbUsers->selectionModel()->clear();
 }
 
-bool TdlgUsers::CreateProfile(const QString& name, const QString& path, QString* listedAs) {
+bool TdlgUsers::CreateProfile(const QString& name, const QString& path, QString* listedAs,
+                              store::NotesEncoding encoding) {
     store::Registry reg = FMainWindow.Hive();
     const store::ProfileCreation made =
-        store::CreateProfile(reg, ToStd(name), ToStd(path), std::time(nullptr));
+        store::CreateProfile(reg, ToStd(name), ToStd(path), std::time(nullptr), encoding);
     if (!made.created) {
         if (listedAs)
             *listedAs = FromStd(made.listedAs);

@@ -205,11 +205,14 @@ void TfrMain::PlaceDateLabel() {
 }
 
 void TfrMain::mnuShowListClick() {
-    // The action has already flipped its tick.
+    // The action has already flipped its tick. The user's own choice stays when the find bar
+    // closes.
+    FListShownForFind = false;
     SetListPaneWidth(mnuShowList->isChecked() ? FListWidth : 0);
 }
 
 void TfrMain::SplitterMoved(int, int) {
+    FListShownForFind = false;
     const int width = ListPaneWidth();
     if (width != 0) {
         FListWidth = width;

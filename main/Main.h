@@ -3,7 +3,7 @@
 // removing notes, the layout and view options, the tray. Start-up and the exit save are decided
 // in store/StartUp; the window plays their view. Its units: Main.cpp (building the window,
 // texts, events), StartUpExit.cpp, NotesList.cpp, Editing.cpp, AddRemove.cpp, Layout.cpp,
-// Tray.cpp, DialogsView.cpp (the window as the dialogs see it).
+// Tray.cpp, DialogsView.cpp (the window as the dialogs see it), TrashBackups.cpp.
 
 #include "main/NoteEdits.h"
 #include "platform/DialogsView.h"
@@ -22,7 +22,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 class TrayBehindModal;
 class QKeyEvent;
@@ -56,6 +58,8 @@ public:
     QMenu* pmnuTrayIcon = nullptr;
     QAction* mnuitemAddNote = nullptr;
     QAction* mnuitemRemoveNote = nullptr;
+    QAction* mnuitemFind = nullptr;
+    QTimer* tmrFind = nullptr;
     QAction* pmnuShowWindow = nullptr;
     QAction* pmnuFindWindow = nullptr;
     QAction* pmnuCloseWindow = nullptr;
@@ -68,6 +72,11 @@ public:
     std::function<bool()> RunRemovalConfirmation;
     std::function<void()> RunOptionsDialog;
     std::function<void()> RunAboutBox;
+    // The removed notes and the copies of the notes file, and the question whether a note that
+    // cannot be kept among the removed notes goes for good (true for Yes).
+    std::function<void()> RunRemovedNotesDialog;
+    std::function<void()> RunRestoreBackupDialog;
+    std::function<bool(const QString& question)> AskRemoveForGood;
 
     // The six navigation buttons in the order First, Previous, Next, Last, New, Remove.
     std::array<QToolButton*, 6> NavButtons() const;
@@ -80,6 +89,8 @@ public:
     const store::NoteSession& Session() const { return FSession; }
 
     void FillNotesList() override;
+    // Takes the row of a removed note out of the list, and shows what the list shows now.
+    void TakeOutRow(int slot);
     void UpdateNotesCount();
     void ShowNote(std::int32_t id) override;
     void FirstNote();
@@ -100,6 +111,22 @@ public:
     void AddNote();
     void RemoveNote();
 
+    // Find across all notes (Find.cpp). Ctrl+F and "Find..." open the find bar above the list
+    // (showing the list) with its text selected; typing searches after a short pause, Enter at
+    // once. While a search is active the list shows only the notes found, the moves go among
+    // them, and the note shown has its matches highlighted.
+    void OpenFindBar();
+    // quillet --find TEXT: the bar opened with `text`, searched at once.
+    void FindText(const QString& text);
+    // Escape: the search ends, every row is shown again with the current note kept, and the
+    // bar closes.
+    void CloseFindBar();
+    // F3 and Shift+F3: the next or the previous match, across the notes found, wrapping.
+    void FindNext();
+    void FindPrevious();
+    // The active search; null while there is none.
+    const store::Search* ActiveSearch() const { return FSearch ? &*FSearch : nullptr; }
+
     // What the options dialog changes. The save delay in milliseconds: a pending save stays
     // pending and comes due one full new delay from now; an idle countdown stays idle.
     int SaveDelay() const override;
@@ -112,6 +139,10 @@ public:
     // file is no readable bitmap. NavBarImage is the button's picture now.
     bool SetNavBarImage(int index, const QString& path) override;
     QIcon NavBarImage(int index) const override;
+    // The notes file's encoding and its conversion to UTF-8 (DialogsView.cpp).
+    store::NotesEncoding NotesFileEncoding() const override;
+    bool NotesFileHasByteOrderMark() const override;
+    store::ConvertOutcome ConvertNotesFileToUtf8() override;
 
     void UpdateTopPanelHeight();
     // Sets the list's row height from its font (the class library's height rule).
@@ -138,6 +169,12 @@ private:
     QString ExePath() const override;
     store::Registry Hive() const override;
     bool DontPromptRemoval() const override;
+    // The removed notes and the backups (TrashBackups.cpp).
+    std::vector<store::RemovedNote> RemovedNotes() const override;
+    void RestoreRemovedNote(const store::RemovedNote& removed) override;
+    void DeleteRemovedNote(const store::RemovedNote& removed) override;
+    std::vector<store::BackupCopy> BackupCopies() const override;
+    void RestoreBackup(const store::BackupCopy& copy) override;
 
 public slots:
     void mnuOptionsClick();
@@ -151,6 +188,8 @@ public slots:
     void mnuLocalDocClick();
     void mnuVisitWebClick();
     void mnuAboutClick();
+    void mnuRemovedNotesClick();
+    void mnuRestoreBackupClick();
     void SplitterMoved(int pos, int index);
     void tmrSaveTimer();
     void tmrCapsIndicatorTimer();
@@ -217,12 +256,41 @@ private:
     // Shows a save's outcome: the countdown, the status word, the list's subject, the message.
     void ShowSaveOutcome(const store::SaveOutcome& outcome);
     // An insertion left something out or was cut: the word stays until the next edit.
-    void TellFitted(store::NoteField field, bool leftOut, bool cut);
+    void TellFitted(store::NoteField field, const store::Insertion& fit);
     void EndEditNotice(store::NoteField field, const std::string& text);
     // The lasting word of the status bar's first panel: the note not saved, what an insertion
-    // left out, or a note too long to edit; none clears it.
+    // left out, a note too long to edit, a failed backup, or how to get a removed note back;
+    // none clears it.
     void ShowLastingWord();
     store::Insertion FitText(store::NoteField field, std::string_view text, int room) const;
+
+    // Find across all notes (Find.cpp).
+    void SetUpFindBar();
+    bool FilterFindEvent(QObject* watched, QEvent* e);
+    // Searches for what the field holds, unless it is the search already shown.
+    void RunFind();
+    // The first note found shown, or with none, the editors emptied.
+    void ShowFirstFound();
+    // Shows note `id` of the rows, the note left saved first; false when that save failed.
+    bool SwitchToFound(std::int32_t id);
+    void ShowNoMatch();
+    // Ends the search; the bar stays as it is.
+    void EndSearch();
+    // Only the rows of the notes found shown, or every row while no search is active.
+    void ShowFoundRows();
+    // The matches of the note shown, as its editors hold it.
+    std::vector<store::MatchRange> MatchesOfShownNote() const;
+    void ShowHighlights(const std::vector<store::MatchRange>& ranges);
+    // Makes `range` of the note shown the match that F3 stands on, the caret of its field at it.
+    void MakeMatchCurrent(const store::MatchRange& range);
+    // The note shown got its texts: its first match is the current one.
+    void NoteShownDuringSearch();
+    void EditedDuringSearch();
+    // Where F3 starts: the current match, unless the user moved the caret of an editor since.
+    store::MatchPlace FindPlace() const;
+    void FindStep(bool forward);
+    // Enter in the field: the caret in the body at its first match.
+    void GoToFoundMatch();
 
     // Layout and view options (Layout.cpp).
     void SetListPaneWidth(int width);
@@ -231,6 +299,11 @@ private:
     // The date column and the date label fit the widest date text of the list.
     void FitDateTexts();
     void PlaceDateLabel();
+
+    // Removed notes and backups (TrashBackups.cpp): the profile's data folder taken into use
+    // at start, and the words of the status bar after a removal and a failed backup.
+    void OpenDataFolder();
+    void TellBackupFailure();
 
     // The tray and the window's visibility (Tray.cpp).
     void FormClose(QCloseEvent* e);
@@ -250,10 +323,16 @@ private:
     bool FNoteNotSaved = false;
     bool FNoteCut = false;
     QString FEditNotice;
+    // The word is about characters the notes file's encoding cannot hold.
+    bool FNoticeNotStorable = false;
     // The field and text the insertion told about left.
     store::NoteField FNoticeField = store::NoteField::Body;
     std::string FNoticeText;
     QString FLastingWord;
+    // What the status bar says after a removal, until the next edit or the next note shown;
+    // and after a failed backup, until the next edit.
+    QString FRemovedWord;
+    QString FBackupWord;
     // The widest date text of the list, in the date label's font.
     int FDateTextWidth = 0;
 
@@ -284,6 +363,14 @@ private:
     store::WindowRect FStoredGeometry;
     store::WindowRect FAppliedGeometry;
     QSystemTrayIcon* FTrayIcon = nullptr;
+    // The active search, and what the window shows of it: no note while nothing matches, the
+    // match F3 stands on with where the caret was put for it, and whether the bar showed the
+    // list, which it hides again when it closes.
+    std::optional<store::Search> FSearch;
+    bool FShowingNoMatch = false;
+    std::optional<store::MatchRange> FCurrentMatch;
+    int FMatchCaret = -1;
+    bool FListShownForFind = false;
     // Lets the tray answer while a modal dialog is open.
     std::unique_ptr<TrayBehindModal> FTrayBehindModal;
 };

@@ -68,6 +68,9 @@ void TfrMain::StartUp() {
         store::Registry reg = xdg::HiveRegistry();
         store::RunStartUp(*this, reg, ToStd(FExePath));
     }
+    // Once the profile is known; nothing has been written to its notes file yet.
+    if (FProfileRestored && !ProgramEnding())
+        OpenDataFolder();
 #ifdef __GLIBC__
     // What start-up read and let go (the whole hive, the notes file) would stay resident under
     // the widgets made meanwhile: the free pages go back to the system.
@@ -187,7 +190,8 @@ store::ExitValues TfrMain::CurrentExitValues() const {
     values.width = saved.width;
     values.height = saved.height;
     values.listWidth = FListWidth;
-    values.view = {mnuShowList->isChecked(), mnuWordWrap->isChecked(),
+    // A list that the find bar brought out is not the user's choice.
+    values.view = {mnuShowList->isChecked() && !FListShownForFind, mnuWordWrap->isChecked(),
                    mnuShowStatusBar->isChecked(), mnuShowNavBar->isChecked(),
                    mnuShowSubject->isChecked()};
     return values;

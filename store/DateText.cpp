@@ -1,7 +1,5 @@
 #include "store/DateText.h"
 
-#include "store/Cp1252.h"
-
 #include <cstring>
 #include <iconv.h>
 #include <langinfo.h>
@@ -80,10 +78,10 @@ std::string DateTimeToStr(const std::tm& localTime) {
     return ToUtf8(text);
 }
 
-std::string DateTimeToCp1252(std::time_t when) {
+std::string DateTimeToStored(std::time_t when, NotesEncoding encoding) {
     std::tm local{};
     localtime_r(&when, &local);
-    if (auto bytes = Utf8ToCp1252(DateTimeToStr(local))) {
+    if (auto bytes = ToStoredBytes(DateTimeToStr(local), encoding)) {
         return std::move(*bytes);
     }
     const bool midnight = local.tm_hour == 0 && local.tm_min == 0 && local.tm_sec == 0;

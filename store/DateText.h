@@ -1,4 +1,6 @@
 #pragma once
+#include "store/NoteText.h"
+
 #include <ctime>
 #include <string>
 #include <vector>
@@ -10,10 +12,11 @@ namespace store {
 std::string DateTimeToStr(std::time_t when);
 std::string DateTimeToStr(const std::tm& localTime);
 
-// The date text of `when` as the notes file stores it, in Windows-1252. Where the locale's text
-// holds a character that Windows-1252 cannot store, the numeric form "2001-03-03 14:05:09"
-// (time left out at midnight) stands in, so that a note can still be created.
-std::string DateTimeToCp1252(std::time_t when);
+// The date text of `when` as a notes file of `encoding` stores it. Where the locale's text holds
+// a character that the file cannot store (a Russian or Japanese date in Windows-1252), the
+// numeric form "2001-03-03 14:05:09" (time left out at midnight) stands in, so that a note can
+// still be created.
+std::string DateTimeToStored(std::time_t when, NotesEncoding encoding);
 
 // The shapes that a real date text of the locale takes, each digit written as '0', without
 // repeats: the locale's short date and long time over every month, weekday and half of the day,

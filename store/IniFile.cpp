@@ -241,9 +241,9 @@ IniFile::WriteStrings(std::string_view section,
     return Store(path_, text);
 }
 
-WriteResult IniFile::WriteDateTime(std::string_view section, std::string_view key,
-                                   std::time_t when) {
-    return WriteString(section, key, DateTimeToCp1252(when));
+WriteResult IniFile::WriteDateTime(std::string_view section, std::string_view key, std::time_t when,
+                                   NotesEncoding encoding) {
+    return WriteString(section, key, DateTimeToStored(when, encoding));
 }
 
 WriteResult IniFile::EraseSection(std::string_view section) {

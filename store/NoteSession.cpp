@@ -1,7 +1,9 @@
 #include "store/NoteSession.h"
 
+#include "store/Cp1252.h"
 #include "store/DateText.h"
 #include "store/IniText.h"
+#include "store/Utf8.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -28,19 +30,22 @@ std::string MadeAnewMessage(const std::filesystem::path& path) {
            "\" was missing. Quillet has made it anew with the notes it holds.";
 }
 
-std::string StoredOrRaise(std::int32_t id, std::string_view field, std::string_view text) {
-    auto bytes = ToStoredBytes(text);
+std::string StoredOrRaise(std::int32_t id, NoteField field, std::string_view text,
+                          NotesEncoding encoding) {
+    auto bytes = field == NoteField::Body ? BodyToStoredBytes(text, encoding)
+                                          : ToStoredBytes(text, encoding);
     if (!bytes) {
-        throw StoreError("The " + std::string(field) + " of note " + std::to_string(id) +
+        throw StoreError(std::string(field == NoteField::Body ? "The text" : "The subject") +
+                         " of note " + std::to_string(id) +
                          " holds a character that the notes file cannot store");
     }
     return std::move(*bytes);
 }
 
-HeldField FieldOf(std::string_view bytes, bool isBody) {
+HeldField FieldOf(std::string_view bytes, bool isBody, NotesEncoding encoding) {
     HeldField field;
     field.bytes = bytes;
-    field.text = FromStoredBytes(isBody ? DecodeLineBreaks(field.bytes) : field.bytes);
+    field.text = isBody ? BodyFromStoredBytes(bytes, encoding) : FromStoredBytes(bytes, encoding);
     return field;
 }
 
@@ -58,12 +63,6 @@ void SaveGuardedAtExit() {
 
 } // namespace
 
-// The fields a save, an addition or a removal writes, as the notes file's bytes.
-struct NoteSession::Write {
-    std::int32_t id = -1;
-    std::optional<std::string> subject, body, date;
-};
-
 NoteSession::~NoteSession() {
     // A save from another thread that found this session finishes before it goes.
     const std::lock_guard lock(guardLock);
@@ -72,9 +71,11 @@ NoteSession::~NoteSession() {
     }
 }
 
-LoadReport NoteSession::Open(std::filesystem::path path) {
+LoadReport NoteSession::Open(std::filesystem::path path, NotesEncoding undecided) {
     const std::lock_guard lock(mutex_);
     path_ = std::move(path);
+    encoding_ = undecided;
+    byteOrderMark_ = false;
     list_ = NoteList{};
     notes_.clear();
     stamp_.reset();
@@ -107,6 +108,16 @@ void NoteSession::SeedIds(std::uint32_t seed) {
     ids_.Seed(seed);
 }
 
+NotesEncoding NoteSession::Encoding() const {
+    const std::lock_guard lock(mutex_);
+    return encoding_;
+}
+
+bool NoteSession::HasByteOrderMark() const {
+    const std::lock_guard lock(mutex_);
+    return byteOrderMark_;
+}
+
 bool NoteSession::Pending() const {
     const std::lock_guard lock(mutex_);
     return pending_;
@@ -124,19 +135,42 @@ std::vector<HeldNote> NoteSession::FieldsFrom(std::string_view bytes) const {
         [&](std::size_t slot, std::size_t key, std::string_view value) {
             HeldNote& note = notes[slot];
             HeldField& field = key == 0 ? note.subject : key == 1 ? note.date : note.body;
-            field = FieldOf(value, key == 2);
+            field = FieldOf(value, key == 2, encoding_);
         });
     return notes;
 }
 
 void NoteSession::Adopt(std::string_view bytes, const FileStamp& stamp) {
-    notes_ = FieldsFrom(bytes);
+    // A file changed outside may have been converted; one that does not decide keeps what it
+    // was, so that an ASCII-only file stays in the encoding its profile chose.
+    if (const std::optional<NotesEncoding> decided = EncodingOfBytes(bytes)) {
+        encoding_ = *decided;
+    }
+    byteOrderMark_ = bytes.starts_with(kUtf8ByteOrderMark);
+    const std::vector<HeldNote> before = std::exchange(notes_, FieldsFrom(bytes));
     ++fieldReads_;
+    KeepPreparedInStep(before);
     hash_ = HashOf(bytes);
     stamp_ = stamp;
 }
 
-void NoteSession::AdoptWritten(const IniFile::Written& written) {
+template <typename Change>
+void NoteSession::TakeInWrite(const IniFile::Written& written, bool asHeld, Change change) {
+    // What the write left decides the encoding as a reading would; written in the encoding
+    // held, it can only confirm it, but where it would not the whole file is read as written.
+    const std::optional<NotesEncoding> decided = EncodingOfBytes(written.bytes);
+    if (!asHeld || (decided && *decided != encoding_)) {
+        Adopt(written.bytes, written.stamp);
+        return;
+    }
+    byteOrderMark_ = written.bytes.starts_with(kUtf8ByteOrderMark);
+    if (folded_) {
+        const std::vector<HeldNote> before = notes_;
+        change(notes_);
+        KeepPreparedInStep(before);
+    } else {
+        change(notes_);
+    }
     hash_ = HashOf(written.bytes);
     stamp_ = written.stamp;
 }
@@ -202,15 +236,17 @@ bool NoteSession::Edit(NoteField field, std::string text) {
 }
 
 Insertion NoteSession::FitInsertion(NoteField field, std::string_view inserted, int room) const {
-    return field == NoteField::Subject ? FitIntoSubject(inserted, room)
-                                       : FitIntoBody(inserted, room);
+    const std::lock_guard lock(mutex_);
+    return field == NoteField::Subject ? FitIntoSubject(inserted, room, encoding_)
+                                       : FitIntoBody(inserted, room, encoding_);
 }
 
 IniFile::Written NoteSession::MakeFileAnew(const NoteList& list, const Write& write) const {
     constexpr std::string_view kEol = "\r\n";
     IniFile::Written written;
     std::string& text = written.bytes;
-    text = "[" + std::string(kNotesSection) + "]";
+    text = byteOrderMark_ ? std::string(kUtf8ByteOrderMark) : std::string();
+    text += "[" + std::string(kNotesSection) + "]";
     text += kEol;
     text += std::string(kNotesKey) + "=" + NoteIdsValue(list);
     text += kEol;
@@ -241,6 +277,7 @@ IniFile::Written NoteSession::WriteOrMakeAnew(const NoteList& list, const Write&
                                               const std::vector<IniFile::Change>& changes,
                                               std::string& madeAnew, bool& asHeld) {
     if (FileVanished()) {
+        BackUpBeforeRewriteLocked();
         try {
             IniFile::Written written = MakeFileAnew(list, write);
             madeAnew = MadeAnewMessage(path_);
@@ -284,10 +321,10 @@ SaveOutcome NoteSession::SaveLocked(SaveReason reason, Clock::time_point now) {
         Write write;
         write.id = current_;
         if (writeSubject) {
-            write.subject = StoredOrRaise(current_, "subject", editedSubject_);
+            write.subject = StoredOrRaise(current_, NoteField::Subject, editedSubject_, encoding_);
         }
         if (writeBody) {
-            write.body = EncodeLineBreaks(StoredOrRaise(current_, "text", editedBody_));
+            write.body = StoredOrRaise(current_, NoteField::Body, editedBody_, encoding_);
         }
         if (write.subject || write.body) {
             const std::string section = NoteSection(current_);
@@ -298,6 +335,10 @@ SaveOutcome NoteSession::SaveLocked(SaveReason reason, Clock::time_point now) {
             if (write.body) {
                 changes.push_back({section, kNoteKey, *write.body});
             }
+            // At the process's end from another thread there is no time for the day's copy.
+            if (!processEnding_) {
+                BackUpBeforeWrite();
+            }
             bool asHeld = false;
             IniFile::Written written =
                 WriteOrMakeAnew(list_, write, changes, outcome.message, asHeld);
@@ -305,17 +346,16 @@ SaveOutcome NoteSession::SaveLocked(SaveReason reason, Clock::time_point now) {
             // At the process's end from another thread, the window may still be reading the
             // held notes: they stay as they are for the moment that is left.
             const int slot = list_.SlotOf(current_);
-            if (!processEnding_ && asHeld && slot >= 0) {
-                HeldNote& held = notes_[static_cast<std::size_t>(slot)];
-                if (write.subject) {
-                    held.subject = FieldOf(*write.subject, false);
-                }
-                if (write.body) {
-                    held.body = FieldOf(*write.body, true);
-                }
-                AdoptWritten(written);
-            } else if (!processEnding_) {
-                Adopt(written.bytes, written.stamp);
+            if (!processEnding_) {
+                TakeInWrite(written, asHeld && slot >= 0, [&](std::vector<HeldNote>& notes) {
+                    HeldNote& held = notes[static_cast<std::size_t>(slot)];
+                    if (write.subject) {
+                        held.subject = FieldOf(*write.subject, false, encoding_);
+                    }
+                    if (write.body) {
+                        held.body = FieldOf(*write.body, true, encoding_);
+                    }
+                });
             }
         }
     } catch (const std::exception& e) {
@@ -405,10 +445,11 @@ AddOutcome NoteSession::Add(std::time_t created, Clock::time_point now) {
         Write write;
         write.id = id;
         write.subject = "";
-        write.date = DateTimeToCp1252(created);
+        write.date = DateTimeToStored(created, encoding_);
         write.body = "";
         const std::string section = NoteSection(id);
         const std::string listValue = NoteIdsValue(list);
+        BackUpBeforeWrite();
         bool asHeld = false;
         IniFile::Written written = WriteOrMakeAnew(list, write,
                                                    {{kNotesSection, kNotesKey, listValue},
@@ -417,17 +458,14 @@ AddOutcome NoteSession::Add(std::time_t created, Clock::time_point now) {
                                                     {section, kNoteKey, ""}},
                                                    outcome.message, asHeld);
         list_ = list;
-        if (asHeld) {
-            // The drawn ID had no section: the file now holds the new one as written.
+        // The drawn ID had no section: the file now holds the new one as written.
+        TakeInWrite(written, asHeld, [&](std::vector<HeldNote>& notes) {
             HeldNote added;
-            added.subject = FieldOf(*write.subject, false);
-            added.date = FieldOf(*write.date, false);
-            added.body = FieldOf(*write.body, true);
-            notes_.push_back(std::move(added));
-            AdoptWritten(written);
-        } else {
-            Adopt(written.bytes, written.stamp);
-        }
+            added.subject = FieldOf(*write.subject, false, encoding_);
+            added.date = FieldOf(*write.date, false, encoding_);
+            added.body = FieldOf(*write.body, true, encoding_);
+            notes.push_back(std::move(added));
+        });
         outcome.kind = AddOutcome::Kind::Added;
         outcome.slot = *slot;
         outcome.id = id;
@@ -447,7 +485,7 @@ std::optional<std::string> NoteSession::RemovalRefusal() const {
     return std::nullopt;
 }
 
-RemoveOutcome NoteSession::Remove() {
+RemoveOutcome NoteSession::Remove(Removal how) {
     const std::lock_guard lock(mutex_);
     RemoveOutcome outcome;
     const int slot = list_.SlotOf(current_);
@@ -455,29 +493,72 @@ RemoveOutcome NoteSession::Remove() {
     if (!next) {
         return outcome;
     }
+    // The trash first: only once the note is kept there may it leave the notes file.
+    std::optional<RemovedNote> kept;
+    if (how == Removal::ThroughTrash && trash_) {
+        try {
+            kept = PutIntoTrash(current_, WallNow());
+        } catch (const std::exception& e) {
+            outcome.trashFailure = e.what();
+            return outcome;
+        }
+    }
     NoteList list = list_;
     RemoveSlot(list, slot);
     try {
+        BackUpBeforeWrite();
         bool asHeld = false;
         IniFile::Written written = WriteOrMakeAnew(list, Write{},
                                                    {{kNotesSection, kNotesKey, NoteIdsValue(list)},
                                                     {NoteSection(current_), std::nullopt, {}}},
                                                    outcome.message, asHeld);
         list_ = list;
-        if (asHeld) {
-            notes_.erase(notes_.begin() + slot);
-            AdoptWritten(written);
-        } else {
-            Adopt(written.bytes, written.stamp);
-        }
+        TakeInWrite(written, asHeld,
+                    [&](std::vector<HeldNote>& notes) { notes.erase(notes.begin() + slot); });
     } catch (const std::exception& e) {
         outcome.message = e.what();
+        // The note is still in the notes file: a copy among the removed notes would come back
+        // as a second one.
+        if (kept) {
+            try {
+                trash_->Delete(*kept);
+            } catch (const std::exception&) {
+            }
+        }
         return outcome;
     }
+    outcome.inTrash = kept.has_value();
     outcome.removed = true;
     outcome.slot = slot;
     outcome.next = *next;
     MakeCurrent(*next);
+    return outcome;
+}
+
+ConvertOutcome NoteSession::ConvertToUtf8(const std::function<void()>& backUp) {
+    const std::lock_guard lock(mutex_);
+    ConvertOutcome outcome;
+    FileStamp stamp;
+    const std::optional<std::string> bytes = ReadWholeFile(path_, &stamp);
+    if (!bytes) {
+        // Nothing to convert: the file made anew, or the next one written, is UTF-8.
+        encoding_ = NotesEncoding::Utf8;
+        return outcome;
+    }
+    if (EncodingOfBytes(*bytes) != NotesEncoding::Windows1252) {
+        encoding_ = NotesEncoding::Utf8;
+        Adopt(*bytes, stamp);
+        return outcome;
+    }
+    backUp();
+    // Every byte, names and lines that are no note's included, is one character: the whole file
+    // converts as one text, its pilcrows with it.
+    const std::string converted = Cp1252ToUtf8(*bytes);
+    WriteResult result = WriteFileAtomically(path_, converted, WriteOptions{0600, true, false});
+    encoding_ = NotesEncoding::Utf8;
+    Adopt(converted, result.stamp);
+    outcome.written = true;
+    outcome.notice = std::move(result.notice);
     return outcome;
 }
 

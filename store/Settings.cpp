@@ -267,6 +267,23 @@ void SetAutorun(Registry& reg, std::string_view exePath, bool on) {
     }
 }
 
+NotesEncoding ReadNotesEncoding(const Registry& reg) {
+    try {
+        if (reg.ReadString(layout::kNotesEncoding) == layout::kNotesEncodingUtf8) {
+            return NotesEncoding::Utf8;
+        }
+    } catch (const StoreError&) {
+        // Unreadable: as a profile that never chose.
+    }
+    return NotesEncoding::Windows1252;
+}
+
+void WriteNotesEncoding(Registry& reg, NotesEncoding encoding) {
+    reg.WriteString(layout::kNotesEncoding, encoding == NotesEncoding::Utf8
+                                                ? layout::kNotesEncodingUtf8
+                                                : layout::kNotesEncodingWindows1252);
+}
+
 DelayCheck CheckSaveDelay(std::string_view text) {
     std::int32_t delay = 0;
     try {

@@ -2,6 +2,7 @@
 // Start-up's and the options dialog's decisions on profile values that need no window.
 
 #include "store/NoteList.h"
+#include "store/NoteText.h"
 #include "store/Registry.h"
 
 #include <cstdint>
@@ -95,6 +96,12 @@ WindowRect FitToScreens(const WindowRect& wanted, const std::vector<WindowRect>&
 // quotes, or the value deleted (a missing one is no error). Raises when the Run key cannot be
 // written.
 void SetAutorun(Registry& reg, std::string_view exePath, bool on);
+
+// The NotesEncoding value of the open profile key: UTF-8 or Windows-1252; missing, unreadable
+// or any other text gives Windows-1252, as before there was a choice.
+NotesEncoding ReadNotesEncoding(const Registry& reg);
+// Writes it; raises when the write fails.
+void WriteNotesEncoding(Registry& reg, NotesEncoding encoding);
 
 // Validation of the options dialog's delay text.
 enum class DelayCheck { Ok, NotANumber, OutOfRange };

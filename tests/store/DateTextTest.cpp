@@ -59,7 +59,9 @@ TEST_F(DateText, IsTheShortDateABlankAndTheLongTime) {
     // Midnight to the second leaves the time out.
     EXPECT_EQ(DateTimeToStr(At(2001, 3, 4, 0, 0, 0)), "03/04/01");
     EXPECT_EQ(DateTimeToStr(std::time_t{983628309}), "03/03/01 14:05:09");
-    EXPECT_EQ(DateTimeToCp1252(std::time_t{983577600}), "03/03/01");
+    for (const NotesEncoding encoding : {NotesEncoding::Windows1252, NotesEncoding::Utf8}) {
+        EXPECT_EQ(DateTimeToStored(std::time_t{983577600}, encoding), "03/03/01");
+    }
 }
 
 TEST_F(DateText, FollowsTheUsersLocale) {
@@ -75,9 +77,12 @@ TEST_F(DateText, GivesUtf8WhateverTheLocalesCharacterSet) {
     }
     EXPECT_EQ(DateTimeToStr(At(2001, 3, 4, 14, 5, 9)),
               "2001\u5E7403\u670804\u65E5 14\u664205\u520609\u79D2");
-    // Windows-1252 cannot hold that text: the numeric form stands in.
-    EXPECT_EQ(DateTimeToCp1252(std::time_t{983628309}), "2001-03-03 14:05:09");
-    EXPECT_EQ(DateTimeToCp1252(std::time_t{983577600}), "2001-03-03");
+    // Windows-1252 cannot hold that text: the numeric form stands in; a UTF-8 file holds it.
+    EXPECT_EQ(DateTimeToStored(std::time_t{983628309}, NotesEncoding::Windows1252),
+              "2001-03-03 14:05:09");
+    EXPECT_EQ(DateTimeToStored(std::time_t{983577600}, NotesEncoding::Windows1252), "2001-03-03");
+    EXPECT_EQ(DateTimeToStored(std::time_t{983628309}, NotesEncoding::Utf8),
+              "2001\u5E7403\u670803\u65E5 14\u664205\u520609\u79D2");
 }
 
 // Each real date text of a year, morning and evening, has one of the shapes (days before the

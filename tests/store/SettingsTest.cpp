@@ -153,6 +153,24 @@ TEST_F(SettingsTest, TheStartNoteIsLastWhenListedElseTheFirst) {
     EXPECT_EQ(ChooseStartNote(*reg_, list), 5);
 }
 
+// Only a profile that chose UTF-8 has it for a file whose bytes do not decide: one made by an
+// earlier version, or a value spoilt by hand, keeps Windows-1252.
+TEST_F(SettingsTest, TheNotesEncodingIsUtf8OnlyWhereItWasChosen) {
+    EXPECT_EQ(ReadNotesEncoding(*reg_), NotesEncoding::Windows1252);
+    WriteNotesEncoding(*reg_, NotesEncoding::Utf8);
+    EXPECT_EQ(reg_->ReadString(layout::kNotesEncoding), "UTF-8");
+    EXPECT_EQ(ReadNotesEncoding(*reg_), NotesEncoding::Utf8);
+    WriteNotesEncoding(*reg_, NotesEncoding::Windows1252);
+    EXPECT_EQ(reg_->ReadString(layout::kNotesEncoding), "Windows-1252");
+    EXPECT_EQ(ReadNotesEncoding(*reg_), NotesEncoding::Windows1252);
+    for (const char* spoilt : {"utf8", "UTF-16", ""}) {
+        reg_->WriteString(layout::kNotesEncoding, spoilt);
+        EXPECT_EQ(ReadNotesEncoding(*reg_), NotesEncoding::Windows1252) << spoilt;
+    }
+    reg_->WriteInteger(layout::kNotesEncoding, 1);
+    EXPECT_EQ(ReadNotesEncoding(*reg_), NotesEncoding::Windows1252);
+}
+
 TEST(SaveDelay, AcceptsOneToTenThousand) {
     const std::pair<const char*, DelayCheck> cases[] = {
         {"1", DelayCheck::Ok},

@@ -216,6 +216,23 @@ TEST_F(StartUpTest, TheProfileIsRestoredInTheSequencesOrder) {
     EXPECT_TRUE(view_.restored);
 }
 
+// The profile's choice of encoding reaches the notes for a file of ASCII only, which cannot say
+// its own; a profile without one keeps Windows-1252.
+TEST_F(StartUpTest, TheProfilesEncodingIsTheUndecidedFilesEncoding) {
+    WriteNotes();
+    for (const bool chosen : {false, true}) {
+        WriteProfile([chosen](Registry& reg) {
+            if (chosen)
+                WriteNotesEncoding(reg, NotesEncoding::Utf8);
+        });
+        RecordingView view;
+        Registry reg(Where());
+        RunStartUp(view, reg, "/opt/quillet/quillet");
+        EXPECT_EQ(view.Notes().Encoding(),
+                  chosen ? NotesEncoding::Utf8 : NotesEncoding::Windows1252);
+    }
+}
+
 // Each group falls back on its own when one of its values is missing or of the wrong kind.
 TEST_F(StartUpTest, EachGroupFallsBackAlone) {
     struct Case {

@@ -578,7 +578,7 @@ private slots:
             menuItem->trigger();
             break;
         case Command::ListMenu: {
-            QCOMPARE(w->pmnuList->actions(),
+            QCOMPARE(w->pmnuList->actions().mid(0, 2),
                      (QList<QAction*>{w->mnuitemAddNote, w->mnuitemRemoveNote}));
             QCOMPARE(listItem->text(), QString(add ? "Add note" : "Remove note"));
             const QPoint at =

@@ -415,14 +415,14 @@ void PlatformTest::dataHomeFollowsEnvironment() {
     qputenv("HOME", "/home/anne");
     qputenv("XDG_DATA_HOME", "/tmp/elsewhere");
     QCOMPARE(xdg::DataHome(), QStringLiteral("/tmp/elsewhere"));
-    QCOMPARE(xdg::RecoveryFolder().string(), std::string("/tmp/elsewhere/Quillet/recovery"));
+    QCOMPARE(xdg::RecoveryFolder().string(), std::string("/tmp/elsewhere/Quillet/.recovery"));
     for (const char* fallback : {"", "relative/data"}) {
         qputenv("XDG_DATA_HOME", fallback);
         QCOMPARE(xdg::DataHome(), QStringLiteral("/home/anne/.local/share"));
     }
     qunsetenv("XDG_DATA_HOME");
     QCOMPARE(xdg::RecoveryFolder().string(),
-             std::string("/home/anne/.local/share/Quillet/recovery"));
+             std::string("/home/anne/.local/share/Quillet/.recovery"));
 }
 
 void PlatformTest::lockFolderIsTheSettingsFolderWhateverTheRuntimeFolder() {

@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <vector>
 
 // Whether the desktop has a tray: -1 asks the system, 0 none, 1 a tray (platform/Desktop.cpp).
 void OverrideTrayAvailable(int available);
@@ -87,6 +88,26 @@ public:
         pictures[static_cast<std::size_t>(index)] = QIcon(*picture);
         return true;
     }
+    store::NotesEncoding encoding = store::NotesEncoding::Windows1252;
+    bool byteOrderMark = false;
+    // Raised by ConvertNotesFileToUtf8 when set: the conversion failed.
+    QString convertFailure;
+    int conversions = 0;
+    store::NotesEncoding NotesFileEncoding() const override { return encoding; }
+    bool NotesFileHasByteOrderMark() const override { return byteOrderMark; }
+    store::ConvertOutcome ConvertNotesFileToUtf8() override {
+        ++conversions;
+        if (!convertFailure.isEmpty())
+            throw store::StoreError(convertFailure.toStdString());
+        encoding = store::NotesEncoding::Utf8;
+        return {true, {}};
+    }
+
+    std::vector<store::RemovedNote> RemovedNotes() const override { return {}; }
+    void RestoreRemovedNote(const store::RemovedNote&) override {}
+    void DeleteRemovedNote(const store::RemovedNote&) override {}
+    std::vector<store::BackupCopy> BackupCopies() const override { return {}; }
+    void RestoreBackup(const store::BackupCopy&) override {}
 
 private:
     static std::size_t Index(store::FontTarget target) { return static_cast<std::size_t>(target); }

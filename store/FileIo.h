@@ -170,9 +170,10 @@ const std::filesystem::path& RecoveryFolder();
 // raises.
 std::vector<std::string> RepairInterruptedWrites() noexcept;
 
-// Creates `folder` and every missing folder above it, parents first, each with mode 0700; an
-// existing folder (or a link to one) is left as it is. A file or anything but a folder in the
-// way, or a folder that cannot be made, raises StoreError "Cannot create the folder "..." ...",
+// Creates `folder` and every missing folder above it, parents first, each with mode 0700 and
+// flushed into its parent, so that a file written and flushed in it afterwards survives a power
+// loss; an existing folder (or a link to one) is left as it is. A file or anything but a folder in
+// the way, or a folder that cannot be made, raises StoreError "Cannot create the folder "..." ...",
 // naming the one that failed.
 void CreateFolders(const std::filesystem::path& folder);
 

@@ -1,6 +1,5 @@
 #include "dialogs/ConfigDlg.h"
 
-#include "dialogs/Question.h"
 #include "platform/DialogForm.h"
 #include "platform/DialogsView.h"
 #include "platform/FontDialog.h"

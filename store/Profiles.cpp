@@ -154,7 +154,10 @@ ProfileCreation CreateProfile(Registry& reg, std::string_view name, std::string_
     }
     {
         const HiveKey settings(reg, layout::kSettingsKey);
-        const std::string users = settings->ReadString(layout::kUsers);
+        std::string users = settings->ReadString(layout::kUsers);
+        // A name after the last separator is no item: the new name must not join it (a list
+        // "Anne;Bob" would become "Anne;BobCarl;", which lists no Carl).
+        users.erase(users.find_last_of(layout::kUsersSeparator) + 1);
         settings->WriteString(layout::kUsers, users + std::string(name) + layout::kUsersSeparator);
     }
     return {true, {}, encoding};

@@ -10,6 +10,7 @@
 #include "platform/StringTable.h"
 #include "store/Layout.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QShortcut>
@@ -69,6 +70,14 @@ void TfrMain::OpenFindBar() {
         FListShownForFind = true;
         mnuShowList->setChecked(true);
         SetListPaneWidth(FListWidth > 0 ? FListWidth : layout::kDefaultListWidth);
+    }
+    if (!edtFind->isClearButtonEnabled()) {
+        // Made at the first opening, not with the window: finding its icon in the icon theme
+        // costs a fifth of a start.
+        edtFind->setClearButtonEnabled(true);
+        // Read out by its action's text.
+        for (QAction* clear : edtFind->findChildren<QAction*>())
+            clear->setText(LoadStr(1608));
     }
     edtFind->show();
     edtFind->setFocus(Qt::ShortcutFocusReason);

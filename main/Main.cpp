@@ -394,9 +394,6 @@ void TfrMain::LoadTexts() {
     lblDate->setStatusTip(LoadStr(324));
     edtFind->setStatusTip(LoadStr(1601));
     edtFind->setPlaceholderText(LoadStr(1606));
-    // The field's clear button is read out by its action's text.
-    for (QAction* clear : edtFind->findChildren<QAction*>())
-        clear->setText(LoadStr(1608));
 
     // What a screen reader says: the hints where the design has them, short names otherwise.
     // The buttons take no focus, so their keys are told with them.

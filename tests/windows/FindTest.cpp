@@ -7,6 +7,7 @@
 #include "platform/Desktop.h"
 #include "platform/StringTable.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QImage>
@@ -155,6 +156,11 @@ private slots:
         QVERIFY(w->mnuShowList->isChecked());
         QCOMPARE(w->edtFind->accessibleName(), LoadStr(1606));
         QVERIFY(!w->edtFind->accessibleDescription().isEmpty());
+        // Its clear button, made at the first opening, is named for screen readers.
+        QVERIFY(w->edtFind->isClearButtonEnabled());
+        const QList<QAction*> clear = w->edtFind->findChildren<QAction*>();
+        QCOMPARE(clear.size(), 1);
+        QCOMPARE(clear.front()->text(), LoadStr(1608));
 
         // Ctrl+F from anywhere comes back to the field with its text selected.
         QTest::keyClicks(w->edtFind, "garage");

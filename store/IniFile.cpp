@@ -256,25 +256,37 @@ WriteResult IniFile::EraseSection(std::string_view section) {
     return Store(path_, text);
 }
 
-IniFile::Written IniFile::WriteChanges(const std::vector<Change>& changes) {
-    for (const Change& change : changes) {
-        CheckSectionName(path_, change.section);
+namespace {
+
+void CheckChanges(const std::filesystem::path& path, const std::vector<IniFile::Change>& changes) {
+    for (const IniFile::Change& change : changes) {
+        CheckSectionName(path, change.section);
         if (change.key) {
-            CheckKey(path_, *change.key, change.value);
+            CheckKey(path, *change.key, change.value);
         }
     }
-    FileText text = ReadText(path_);
-    const std::string before = text.lines;
-    for (const Change& change : changes) {
+}
+
+void ApplyChanges(std::string& lines, const std::vector<IniFile::Change>& changes) {
+    for (const IniFile::Change& change : changes) {
         if (change.key) {
-            Apply(text.lines, change.section, *change.key, change.value);
+            Apply(lines, change.section, *change.key, change.value);
             continue;
         }
-        const Location where = Locate(text.lines, change.section, std::nullopt);
+        const Location where = Locate(lines, change.section, std::nullopt);
         if (where.sectionFound) {
-            text.lines.erase(where.header->begin, where.sectionEnd - where.header->begin);
+            lines.erase(where.header->begin, where.sectionEnd - where.header->begin);
         }
     }
+}
+
+} // namespace
+
+IniFile::Written IniFile::WriteChanges(const std::vector<Change>& changes) {
+    CheckChanges(path_, changes);
+    FileText text = ReadText(path_);
+    const std::string before = text.lines;
+    ApplyChanges(text.lines, changes);
     Written written;
     if (text.lines != before) {
         WriteResult result = Store(path_, text);
@@ -285,6 +297,15 @@ IniFile::Written IniFile::WriteChanges(const std::vector<Change>& changes) {
     }
     written.bytes = text.mark.empty() ? std::move(text.lines) : text.mark + text.lines;
     return written;
+}
+
+std::string IniFile::ChangedBytes(std::string_view bytes,
+                                  const std::vector<Change>& changes) const {
+    CheckChanges(path_, changes);
+    const std::size_t mark = ByteOrderMarkLength(bytes);
+    std::string lines(bytes.substr(mark));
+    ApplyChanges(lines, changes);
+    return std::string(bytes.substr(0, mark)) + lines;
 }
 
 bool IniFile::SectionExists(std::string_view section) const {

@@ -87,6 +87,10 @@ public:
     // write: all of them reach the file or none. Any refused name or value changes nothing. An
     // unchanged file is not rewritten (its stamp is then the one it has).
     Written WriteChanges(const std::vector<Change>& changes);
+    // The bytes `bytes` of a file as WriteChanges would leave them after `changes`, nothing
+    // written: for a caller that decides what to write from bytes it read itself. A byte-order
+    // mark stays. Refuses as WriteChanges does, naming this file.
+    std::string ChangedBytes(std::string_view bytes, const std::vector<Change>& changes) const;
 
 private:
     std::filesystem::path path_;

@@ -37,13 +37,6 @@ std::string StoredOrRaise(std::int32_t id, std::string_view field, std::string_v
     return std::move(*bytes);
 }
 
-HeldField FieldOf(std::string_view bytes, bool isBody) {
-    HeldField field;
-    field.bytes = bytes;
-    field.text = FromStoredBytes(isBody ? DecodeLineBreaks(field.bytes) : field.bytes);
-    return field;
-}
-
 // The session whose pending note the end of the process writes; the lock keeps it alive while
 // a save from another thread uses it.
 std::mutex guardLock;
@@ -57,6 +50,13 @@ void SaveGuardedAtExit() {
 }
 
 } // namespace
+
+HeldField NoteSession::FieldOf(std::string_view bytes, bool isBody) {
+    HeldField field;
+    field.bytes = bytes;
+    field.text = FromStoredBytes(isBody ? DecodeLineBreaks(field.bytes) : field.bytes);
+    return field;
+}
 
 // The fields a save, an addition or a removal writes, as the notes file's bytes.
 struct NoteSession::Write {
@@ -81,6 +81,9 @@ LoadReport NoteSession::Open(std::filesystem::path path) {
     hash_ = HashOf({});
     current_ = -1;
     pending_ = false;
+    history_.Clear();
+    news_ = {};
+    unsettled_.reset();
     FileStamp stamp;
     std::optional<std::string> bytes = ReadWholeFile(path_, &stamp);
     if (!bytes) {
@@ -133,6 +136,7 @@ void NoteSession::Adopt(std::string_view bytes, const FileStamp& stamp) {
     notes_ = FieldsFrom(bytes);
     hash_ = HashOf(bytes);
     stamp_ = stamp;
+    HoldInHistory();
 }
 
 bool NoteSession::Reload() {
@@ -165,8 +169,11 @@ void NoteSession::MakeCurrent(std::int32_t id) {
 
 NoteTexts NoteSession::Show(std::int32_t id) {
     const std::lock_guard lock(mutex_);
-    if (StampOf(path_) != stamp_) {
-        Reload();
+    const int slotBefore = list_.SlotOf(id);
+    SyncQuietly(Clock::now());
+    // Removed elsewhere the moment before: the note that took its row.
+    if (slotBefore >= 0 && list_.SlotOf(id) < 0 && list_.Count() > 0) {
+        id = list_.FNoteIds[static_cast<std::size_t>(std::min(slotBefore, list_.FLastIndex))];
     }
     MakeCurrent(id);
     const int slot = list_.SlotOf(id);
@@ -279,6 +286,19 @@ SaveOutcome NoteSession::SaveLocked(SaveReason reason, Clock::time_point now) {
             write.body = EncodeLineBreaks(StoredOrRaise(current_, "text", editedBody_));
         }
         if (write.subject || write.body) {
+            // Changed outside since it was read: the edit goes in with the merge.
+            if (SyncLocked(now, false, reason != SaveReason::Timer) == Synced::Retry) {
+                outcome.saved = false;
+                outcome.pending = true;
+                return outcome;
+            }
+            if (!pending_) {
+                const int slot = list_.SlotOf(current_);
+                if (writeSubject && slot >= 0) {
+                    outcome.changedRow = SaveOutcome::Row{slot, shownSubject_};
+                }
+                return outcome;
+            }
             const std::string section = NoteSection(current_);
             std::vector<IniFile::Change> changes;
             if (write.subject) {
@@ -344,6 +364,7 @@ MoveOutcome NoteSession::SwitchTo(std::optional<std::int32_t> target, Clock::tim
 
 MoveOutcome NoteSession::Move(store::Move which, Clock::time_point now) {
     const std::lock_guard lock(mutex_);
+    SyncQuietly(now);
     return SwitchTo(NoteAfterMove(list_, current_, which), now);
 }
 
@@ -352,11 +373,21 @@ MoveOutcome NoteSession::Select(int slot, Clock::time_point now) {
     if (slot < 0 || slot > list_.FLastIndex) {
         return {};
     }
-    return SwitchTo(list_.FNoteIds[static_cast<std::size_t>(slot)], now);
+    // The row as the window showed it, even if a change from outside moves it.
+    std::int32_t id = list_.FNoteIds[static_cast<std::size_t>(slot)];
+    SyncQuietly(now);
+    if (list_.SlotOf(id) < 0) {
+        if (list_.Count() == 0) {
+            return {};
+        }
+        id = list_.FNoteIds[static_cast<std::size_t>(std::min(slot, list_.FLastIndex))];
+    }
+    return SwitchTo(id, now);
 }
 
 AddOutcome NoteSession::Add(std::time_t created, Clock::time_point now) {
     const std::lock_guard lock(mutex_);
+    SyncQuietly(now);
     AddOutcome outcome;
     const std::optional<int> slot = SlotOfAddition(list_);
     if (!slot) {
@@ -415,6 +446,7 @@ std::optional<std::string> NoteSession::RemovalRefusal() const {
 
 RemoveOutcome NoteSession::Remove() {
     const std::lock_guard lock(mutex_);
+    SyncQuietly(Clock::now());
     RemoveOutcome outcome;
     const int slot = list_.SlotOf(current_);
     const std::optional<std::int32_t> next = NoteAfterRemoval(list_, slot);

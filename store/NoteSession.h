@@ -10,8 +10,10 @@
 // Texts in and out are UTF-8; a body has CR LF line breaks, as the notes file counts them. One
 // thread uses a session, but for SaveAtProcessEnd, which may come from any thread.
 
+#include "store/Backups.h"
 #include "store/FileIo.h"
 #include "store/NoteList.h"
+#include "store/NoteMerge.h"
 #include "store/NoteModel.h"
 #include "store/NoteText.h"
 
@@ -19,8 +21,10 @@
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -98,6 +102,51 @@ struct RemoveOutcome {
     std::int32_t next = -1; // the note shown next, already current
     // Why the removal failed (nothing changed then), or that the file was made anew.
     std::string message;
+};
+
+// What the looks at the notes file found and did since the window last asked: changes made
+// outside Quillet (another machine through a synced folder, another program or account) merged
+// note by note, the conflict copies of sync programs merged, and what the user must be told.
+// Texts are UTF-8, as the editors show them.
+struct OutsideNews {
+    // The list or some of its notes changed: the rows and the count follow the session.
+    bool listChanged = false;
+    // Of the notes held before: how many now read as the file has them, came in, went.
+    int changed = 0, added = 0, removed = 0;
+    // A note changed both here and elsewhere: its subject, and the subject of the new note that
+    // holds the other version. Told once each.
+    struct Twice {
+        std::string subject, other;
+    };
+    std::vector<Twice> keptTwice;
+    // Notes removed on one side and changed on the other, kept: their subjects.
+    std::vector<std::string> keptOverRemoval;
+    // A conflict copy merged: its name, what it brought, and where it went.
+    struct Copy {
+        std::string name;
+        int added = 0, twice = 0;
+        std::string movedTo; // empty when it could not be moved: `why` says why
+        std::string why;
+    };
+    std::vector<Copy> copiesMerged;
+    // Copies that cannot be read as notes files, left as they are: "name: why".
+    std::vector<std::string> copiesLeft;
+    // Notes beyond the capacity, kept in the file `surplusFile` beside the notes file until
+    // notes are removed to make room; `surplus` counts them when that file changed.
+    int surplus = 0;
+    std::string surplusFile;
+    // Notes that came back from that file into the list.
+    int surplusBack = 0;
+    // The note shown, when a field it has no pending edit of changed: its texts now.
+    std::optional<NoteTexts> current;
+    // The note shown went (removed elsewhere, no edit of it here): the note to show instead.
+    std::optional<std::int32_t> showInstead;
+    // The merged file could not be written, or a copy not moved: why (told once a run of them).
+    std::string failure;
+    // A word for the status bar: a backup that failed, a write done in place.
+    std::string notice;
+    // The file looked half written, or was missing: look again in about a second.
+    bool retry = false;
 };
 
 class NoteSession {
@@ -180,6 +229,31 @@ public:
     // message, empty when there was none.
     static std::string SaveAtProcessEnd();
 
+    // Changes made outside Quillet. The session keeps the version of the notes file it last
+    // read or wrote (its stamp and a hash of its bytes) and the versions it held before, note
+    // by note: the base of a merge. Every operation above first compares the file with that
+    // version, with one stat when nothing changed and the bytes' hash only when the stat
+    // differs, and merges what changed (store/NoteMerge.h), the pending edit of the note shown
+    // included, in one atomic write after a backup, so that none of them works on an old
+    // version or writes the list from memory alone. A file that looks half written (a list
+    // that cannot be read or lost every note, a listed note whose section went, a stamp that
+    // changed during the read) is read again a second later, never taken as notes removed;
+    // save points wait that second. More than NOTES_CAPACITY notes after a merge: the last ones
+    // go to the file SurplusFileName beside the notes file, and come back as removals make
+    // room.
+    //
+    // The profile's own data folder ($XDG_DATA_HOME/Quillet/<profile>): the backups before a
+    // merge (backups/), and the conflict copies moved out of the notes file's folder
+    // (conflicts/). Unset, no backup is made and no copy is merged.
+    void SetDataFolder(std::filesystem::path folder);
+    // Looks at the notes file as every operation does; with `copies`, also finds the conflict
+    // copies of sync programs beside it (ConflictCopyOf), merges them into it, against the
+    // versions held when they tell a base and else only adding, and moves them to the data
+    // folder. Never raises: what the user must hear is in the news.
+    void CheckOutside(Clock::time_point now, bool copies);
+    // What the looks found and did since the last call; empty news afterwards.
+    OutsideNews TakeOutsideNews();
+
 private:
     struct Write;
     // Reads the whole file and takes in its fields for the listed notes. False when it is
@@ -188,6 +262,8 @@ private:
     // Takes what the file holds (as read or written) as the fields of the listed notes.
     void Adopt(std::string_view bytes, const FileStamp& stamp);
     std::vector<HeldNote> FieldsFrom(std::string_view bytes) const;
+    // The one decoding of a field's bytes into the text the editors show.
+    static HeldField FieldOf(std::string_view bytes, bool isBody);
     // Whether the file vanished while the list was held.
     bool FileVanished() const;
     // Writes `list`, with the held notes and the fields of `write`, as a new notes file.
@@ -222,6 +298,29 @@ private:
     bool failing_ = false;
     bool failureTold_ = false;
     Clock::time_point lastFailedTry_;
+
+    // Changes made outside (NoteSessionSync.cpp).
+    enum class Synced { Same, Merged, Retry };
+    // Brings the session and the file in step; `copies` merges the conflict copies too, `wait`
+    // waits out a file that looks half written. Raises StoreError when the merge cannot be
+    // written.
+    Synced SyncLocked(Clock::time_point now, bool copies, bool wait);
+    // SyncLocked, its failure told in the news instead.
+    void SyncQuietly(Clock::time_point now);
+    // The version held: the list and every listed note's bytes.
+    NoteVersion HeldVersion() const;
+    // The pending edit as the file stores it; nullopt when nothing is pending or it holds what
+    // the file cannot store (the save tells that).
+    std::optional<MergeNote> PendingNote() const;
+    void HoldInHistory();
+    NoteHistory history_;
+    OutsideNews news_;
+    std::filesystem::path dataFolder_;
+    std::unique_ptr<Backups> backups_;
+    // A file that looked half written: its bytes' hash, and since when.
+    std::optional<std::pair<std::size_t, Clock::time_point>> unsettled_;
+    bool mergeFailureTold_ = false;
+    std::set<std::string> copiesTold_;
 };
 
 } // namespace store

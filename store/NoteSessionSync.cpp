@@ -1,0 +1,463 @@
+// The note session and the changes made to its notes file outside Quillet: the look at the
+// file before every operation, the merge with the version held, the conflict copies of sync
+// programs, and the notes beyond the capacity.
+
+#include "store/NoteSession.h"
+
+#include "store/DataFolder.h"
+#include "store/IniFile.h"
+#include "store/SysCalls.h"
+
+#include <algorithm>
+#include <ctime>
+#include <functional>
+#include <sys/stat.h>
+#include <thread>
+#include <utility>
+
+namespace store {
+namespace {
+
+// A file being written by another program is read again after this long; one that still looks
+// half written with the same bytes is taken as it is, keeping what it seems to have lost.
+constexpr auto kSettle = std::chrono::seconds(1);
+constexpr auto kWaitStep = std::chrono::milliseconds(100);
+// Reads of a file that changes again during the merge, before the merge gives up for now.
+constexpr int kReadTries = 5;
+
+std::size_t HashOf(std::string_view bytes) {
+    return std::hash<std::string_view>{}(bytes);
+}
+
+bool IsRegularFile(const std::filesystem::path& path) {
+    struct stat st {};
+    return Sys().lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Adds the notes of `more` that `into` lacks (none removed): the file of notes beyond the
+// capacity grows so, never losing what it held.
+NoteVersion Joined(const NoteVersion& into, const NoteVersion& more) {
+    return MergeNotes(nullptr, into, more).merged;
+}
+
+} // namespace
+
+void NoteSession::SetDataFolder(std::filesystem::path folder) {
+    const std::lock_guard lock(mutex_);
+    dataFolder_ = std::move(folder);
+    backups_ = std::make_unique<Backups>(dataFolder_);
+}
+
+OutsideNews NoteSession::TakeOutsideNews() {
+    const std::lock_guard lock(mutex_);
+    return std::exchange(news_, OutsideNews{});
+}
+
+void NoteSession::CheckOutside(Clock::time_point now, bool copies) {
+    const std::lock_guard lock(mutex_);
+    try {
+        SyncLocked(now, copies, false);
+        mergeFailureTold_ = false;
+    } catch (const std::exception& e) {
+        if (!mergeFailureTold_) {
+            mergeFailureTold_ = true;
+            news_.failure = "The changes made to the notes file \"" + path_.string() +
+                            "\" outside Quillet could not be merged into it: " + e.what();
+        }
+    }
+}
+
+void NoteSession::SyncQuietly(Clock::time_point now) {
+    try {
+        SyncLocked(now, false, false);
+        mergeFailureTold_ = false;
+    } catch (const std::exception& e) {
+        if (!mergeFailureTold_) {
+            mergeFailureTold_ = true;
+            news_.failure = "The changes made to the notes file \"" + path_.string() +
+                            "\" outside Quillet could not be merged into it: " + e.what();
+        }
+    }
+}
+
+NoteVersion NoteSession::HeldVersion() const {
+    NoteVersion version;
+    version.list.reserve(static_cast<std::size_t>(list_.Count()));
+    for (int slot = 0; slot <= list_.FLastIndex; ++slot) {
+        const std::int32_t id = list_.FNoteIds[static_cast<std::size_t>(slot)];
+        const HeldNote& held = notes_[static_cast<std::size_t>(slot)];
+        version.list.push_back(id);
+        version.notes[id] = MergeNote{held.subject.bytes, held.date.bytes, held.body.bytes};
+    }
+    return version;
+}
+
+void NoteSession::HoldInHistory() {
+    history_.Hold(HeldVersion());
+}
+
+std::optional<MergeNote> NoteSession::PendingNote() const {
+    const int slot = list_.SlotOf(current_);
+    if (!pending_ || slot < 0) {
+        return std::nullopt;
+    }
+    const HeldNote& held = notes_[static_cast<std::size_t>(slot)];
+    MergeNote note{held.subject.bytes, held.date.bytes, held.body.bytes};
+    // As a save writes it: only a field the user changed, and one typed back is no change.
+    if (subjectEdited_ && editedSubject_ != shownSubject_) {
+        std::optional<std::string> bytes = ToStoredBytes(editedSubject_);
+        if (!bytes || HasLineBreak(*bytes)) {
+            return std::nullopt;
+        }
+        note.subject = std::move(*bytes);
+    }
+    if (bodyEdited_ && editedBody_ != shownBody_) {
+        std::optional<std::string> bytes = ToStoredBytes(editedBody_);
+        if (!bytes) {
+            return std::nullopt;
+        }
+        note.body = EncodeLineBreaks(std::move(*bytes));
+        if (HasLineBreak(note.body)) {
+            return std::nullopt;
+        }
+    }
+    return note;
+}
+
+NoteSession::Synced NoteSession::SyncLocked(Clock::time_point now, bool copies, bool wait) {
+    if (path_.empty()) {
+        return Synced::Same;
+    }
+    const Clock::time_point waitUntil = Clock::now() + kSettle + 2 * kWaitStep;
+    for (int tries = 0;; ++tries) {
+        // The one stat when nothing changed.
+        const std::optional<FileStamp> stamp = StampOf(path_);
+        if (!stamp) {
+            // Gone while its notes were held: a sync program may be putting it back (a save
+            // makes it anew, never over one that came back).
+            if (list_.Count() > 0 && stamp_) {
+                news_.retry = true;
+            }
+            return Synced::Same;
+        }
+        if (*stamp == stamp_ && !copies) {
+            return Synced::Same;
+        }
+        FileStamp readStamp;
+        const std::optional<std::string> bytes = ReadWholeFile(path_, &readStamp);
+        if (!bytes) {
+            news_.retry = true;
+            return Synced::Same;
+        }
+        const std::size_t hash = HashOf(*bytes);
+        const bool fileChanged = hash != hash_;
+        if (!fileChanged && !copies) {
+            // The same bytes under a new stamp: renamed over with the same text, or touched.
+            stamp_ = readStamp;
+            return Synced::Same;
+        }
+
+        VersionFlaws flaws;
+        const NoteVersion fileRead = ReadNoteVersion(*bytes, &flaws);
+        NoteVersion theirs = fileRead;
+        if (fileChanged) {
+            const auto heldSection = [&](std::int32_t id) {
+                const int slot = list_.SlotOf(id);
+                if (slot < 0) {
+                    return false;
+                }
+                const HeldNote& held = notes_[static_cast<std::size_t>(slot)];
+                return !held.subject.bytes.empty() || !held.date.bytes.empty() ||
+                       !held.body.bytes.empty();
+            };
+            const bool listLost =
+                flaws.badList || flaws.cutList || (flaws.noList && list_.Count() > 0);
+            bool cut = listLost || StampOf(path_) != readStamp;
+            for (const std::int32_t id : theirs.withoutSection) {
+                cut = cut || heldSection(id);
+            }
+            if (cut) {
+                const bool settled =
+                    unsettled_ && unsettled_->first == hash && now - unsettled_->second >= kSettle;
+                if (!settled) {
+                    if (!unsettled_ || unsettled_->first != hash) {
+                        unsettled_ = std::make_pair(hash, now);
+                    }
+                    if (wait && Clock::now() < waitUntil) {
+                        std::this_thread::sleep_for(kWaitStep);
+                        now += kWaitStep;
+                        continue;
+                    }
+                    news_.retry = true;
+                    return Synced::Retry;
+                }
+                // It stays so: taken as it is, but never as notes removed. The notes it lacks
+                // are kept as held (a list that cannot be read, or was cut short, ends before
+                // them); a section that went is the note as held.
+                const NoteVersion held = HeldVersion();
+                for (const std::int32_t id : held.list) {
+                    if (!theirs.Lists(id)) {
+                        theirs.list.push_back(id);
+                        theirs.notes[id] = held.Note(id);
+                    } else if (theirs.withoutSection.count(id) > 0 && heldSection(id)) {
+                        theirs.notes[id] = held.Note(id);
+                        theirs.withoutSection.erase(id);
+                    }
+                }
+            }
+        }
+        unsettled_.reset();
+
+        // Ours: the version held with the pending edit of the note shown, which keeps its ID
+        // when both sides changed it.
+        NoteVersion ours = HeldVersion();
+        const std::optional<MergeNote> edit = PendingNote();
+        if (edit) {
+            ours.notes[current_] = *edit;
+        }
+        const std::int32_t keeps = edit ? current_ : -1;
+        const std::optional<NoteHistory::Base> base = history_.BaseFor(theirs);
+        MergeResult result = MergeNotes(base ? &base->notes : nullptr, theirs, ours, keeps);
+        MergeReport report = std::move(result.report);
+
+        // The conflict copies beside the file, each merged into what came so far.
+        struct FoundCopy {
+            std::filesystem::path path;
+            std::string bytes;
+            OutsideNews::Copy told;
+        };
+        std::vector<FoundCopy> merged;
+        const std::filesystem::path real = ResolveLinks(path_);
+        const std::filesystem::path folder = real.parent_path();
+        const std::string fileName = real.filename().string();
+        const std::filesystem::path surplusPath = folder / SurplusFileName(fileName);
+        std::optional<NoteVersion> surplusRead; // the file of notes beyond the capacity
+        bool surplusMergedIn = false;
+        if (copies && !dataFolder_.empty()) {
+            std::vector<std::string> names =
+                NamesInFolder(folder).value_or(std::vector<std::string>{});
+            std::sort(names.begin(), names.end());
+            for (const std::string& name : names) {
+                const std::optional<ConflictCopyName> kind = ConflictCopyOf(name, fileName);
+                if (!kind) {
+                    continue;
+                }
+                const std::filesystem::path path = folder / name;
+                const auto leave = [&](const std::string& why, std::size_t key) {
+                    if (copiesTold_.insert(name + "\n" + std::to_string(key)).second) {
+                        news_.copiesLeft.push_back(name + ": " + why);
+                    }
+                };
+                if (!IsRegularFile(path)) {
+                    leave("it is not a file", 0);
+                    continue;
+                }
+                std::optional<std::string> copyBytes;
+                try {
+                    copyBytes = ReadWholeFile(path);
+                } catch (const std::exception& e) {
+                    leave(e.what(), 1);
+                    continue;
+                }
+                if (!copyBytes) {
+                    continue; // gone meanwhile
+                }
+                VersionFlaws copyFlaws;
+                const NoteVersion copy = ReadNoteVersion(*copyBytes, &copyFlaws);
+                const bool surplus = kind->kind == ConflictCopyName::Kind::Surplus;
+                if (surplus) {
+                    surplusRead = copy;
+                    // It comes back as room is made; nothing to do while there is none.
+                    if (result.merged.list.size() >= static_cast<std::size_t>(NOTES_CAPACITY)) {
+                        continue;
+                    }
+                    surplusMergedIn = true;
+                } else if (copyFlaws.badList || copyFlaws.noList) {
+                    leave("it holds no list of notes that Quillet can read", HashOf(*copyBytes));
+                    continue;
+                }
+                // A copy that shares notes only with the file as it is tells no base: it only
+                // adds. The notes beyond the capacity are no version of the notes at all.
+                std::optional<NoteHistory::Base> copyBase;
+                if (!surplus) {
+                    copyBase = history_.BaseFor(copy);
+                    if (copyBase && copyBase->newest && !fileChanged) {
+                        copyBase.reset();
+                    }
+                }
+                const std::size_t before = result.merged.list.size();
+                MergeResult withCopy =
+                    MergeNotes(copyBase ? &copyBase->notes : nullptr, result.merged, copy);
+                FoundCopy found{path, std::move(*copyBytes), {}};
+                found.told.name = name;
+                found.told.added = static_cast<int>(withCopy.merged.list.size()) -
+                                   static_cast<int>(before) -
+                                   static_cast<int>(withCopy.report.keptTwice.size());
+                found.told.twice = static_cast<int>(withCopy.report.keptTwice.size());
+                report.keptTwice.insert(report.keptTwice.end(), withCopy.report.keptTwice.begin(),
+                                        withCopy.report.keptTwice.end());
+                report.keptOverRemoval.insert(report.keptOverRemoval.end(),
+                                              withCopy.report.keptOverRemoval.begin(),
+                                              withCopy.report.keptOverRemoval.end());
+                result.merged = std::move(withCopy.merged);
+                if (!surplus) {
+                    merged.push_back(std::move(found));
+                }
+            }
+        }
+        if (!fileChanged && merged.empty() && !surplusMergedIn) {
+            stamp_ = readStamp;
+            return Synced::Same;
+        }
+
+        // Beyond the capacity the last notes wait in a file beside. Before the notes file lets
+        // them go, that file holds them (and all it held); after, just what still waits, so
+        // that a kill between the writes loses none.
+        NoteVersion surplus = TakeSurplus(result.merged, NOTES_CAPACITY, current_);
+        if (!surplus.list.empty() && !surplusRead && IsRegularFile(surplusPath)) {
+            if (const std::optional<std::string> old = ReadWholeFile(surplusPath)) {
+                surplusRead = ReadNoteVersion(*old);
+            }
+        }
+        const NoteVersion first = surplusRead ? Joined(*surplusRead, surplus) : surplus;
+        const NoteVersion& waiting = surplusMergedIn ? surplus : first;
+        if (!surplus.list.empty() && (!surplusRead || first.list != surplusRead->list)) {
+            WriteFileAtomically(surplusPath, NotesFileText(first), WriteOptions{0600, true, false});
+        }
+
+        const std::string mergedBytes =
+            MergedBytes(IniFile(path_), *bytes, fileRead, result.merged);
+        FileStamp writtenStamp = readStamp;
+        if (mergedBytes != *bytes) {
+            if (backups_) {
+                const Backups::Outcome backup = backups_->BeforeRewrite(path_, std::time(nullptr));
+                if (!backup.tell.empty()) {
+                    news_.notice = backup.tell;
+                }
+            }
+            // Changed again since it was read: read again rather than write over it.
+            if (StampOf(path_) != readStamp && tries + 1 < kReadTries) {
+                continue;
+            }
+            const WriteResult written =
+                WriteFileAtomically(path_, mergedBytes, WriteOptions{0600, true, false});
+            writtenStamp = written.stamp;
+            if (!written.notice.empty()) {
+                news_.notice = written.notice;
+            }
+        }
+
+        if (surplusRead && waiting.list != first.list) {
+            if (waiting.list.empty()) {
+                // All came back: the file goes to the data folder, as a copy does.
+                FoundCopy emptied{surplusPath, ReadWholeFile(surplusPath).value_or(""), {}};
+                emptied.told.name = SurplusFileName(fileName);
+                merged.push_back(std::move(emptied));
+            } else {
+                WriteFileAtomically(surplusPath, NotesFileText(waiting),
+                                    WriteOptions{0600, true, false});
+            }
+        }
+        if (surplusMergedIn) {
+            news_.surplusBack +=
+                static_cast<int>(surplusRead->list.size()) - static_cast<int>(waiting.list.size());
+        }
+        if (!waiting.list.empty() && (!surplusRead || waiting.list != surplusRead->list)) {
+            news_.surplus = static_cast<int>(waiting.list.size());
+            news_.surplusFile = surplusPath.string();
+        }
+
+        // What the user hears, and what the window shows anew.
+        const auto subjectOf = [&](std::int32_t id) {
+            const MergeNote& note =
+                result.merged.Lists(id) ? result.merged.Note(id) : surplus.Note(id);
+            return FieldOf(note.subject, false).text;
+        };
+        for (const MergeReport::KeptTwice& twice : report.keptTwice) {
+            news_.keptTwice.push_back({subjectOf(twice.id), subjectOf(twice.copy)});
+        }
+        for (const std::int32_t id : report.keptOverRemoval) {
+            news_.keptOverRemoval.push_back(subjectOf(id));
+        }
+        bool listChanged = ours.list != result.merged.list;
+        for (const std::int32_t id : result.merged.list) {
+            if (!ours.Lists(id)) {
+                ++news_.added;
+            } else if (!(ours.Note(id) == result.merged.Note(id))) {
+                ++news_.changed;
+                listChanged = true;
+            }
+        }
+        for (const std::int32_t id : ours.list) {
+            news_.removed += result.merged.Lists(id) ? 0 : 1;
+        }
+        news_.listChanged = news_.listChanged || listChanged;
+
+        if (!processEnding_) {
+            const int slotBefore = list_.SlotOf(current_);
+            NoteList list;
+            for (const std::int32_t id : result.merged.list) {
+                AppendNote(list, id);
+            }
+            list_ = list;
+            Adopt(mergedBytes, writtenStamp);
+            if (edit) {
+                // The edit is in the file now.
+                shownSubject_ = editedSubject_;
+                shownBody_ = editedBody_;
+                subjectEdited_ = bodyEdited_ = false;
+                pending_ = false;
+                failing_ = failureTold_ = false;
+            }
+            const int slot = list_.SlotOf(current_);
+            if (current_ >= 0 && slot < 0 && list_.Count() > 0) {
+                // Removed elsewhere, and no edit of it here: the note that took its row.
+                const int at = std::clamp(slotBefore, 0, list_.FLastIndex);
+                news_.showInstead = list_.FNoteIds[static_cast<std::size_t>(at)];
+            } else if (slot >= 0) {
+                const HeldNote& held = notes_[static_cast<std::size_t>(slot)];
+                // Only a field with no pending edit comes in from the file.
+                const bool subjectIn = !subjectEdited_ && held.subject.text != shownSubject_;
+                const bool bodyIn = !bodyEdited_ && held.body.text != shownBody_;
+                const bool dateIn = ours.Note(current_).date != held.date.bytes;
+                if (subjectIn) {
+                    shownSubject_ = editedSubject_ = held.subject.text;
+                }
+                if (bodyIn) {
+                    shownBody_ = editedBody_ = held.body.text;
+                }
+                if (subjectIn || bodyIn || dateIn) {
+                    news_.current = NoteTexts{editedSubject_, held.date.text, editedBody_};
+                }
+            }
+        } else if (edit) {
+            pending_ = false;
+        }
+
+        // The copies leave the synced folder for the profile's own, rather than go.
+        for (FoundCopy& copy : merged) {
+            const std::filesystem::path into = dataFolder_ / "conflicts";
+            try {
+                MakeFoldersDurably(into);
+                std::filesystem::path target = into / copy.told.name;
+                for (int n = 2; std::filesystem::exists(target); ++n) {
+                    target = into / (copy.told.name + "-" + std::to_string(n));
+                }
+                // A copy changed since it was read is merged again next time.
+                if (ReadWholeFile(copy.path) == copy.bytes) {
+                    CreateFileAtomically(target, copy.bytes, WriteOptions{0600, false, false});
+                    RemoveFileDurably(copy.path);
+                    copy.told.movedTo = target.string();
+                }
+            } catch (const std::exception& e) {
+                copy.told.why = e.what();
+            }
+            if (copy.told.name != SurplusFileName(fileName)) {
+                news_.copiesMerged.push_back(std::move(copy.told));
+            }
+        }
+        return Synced::Merged;
+    }
+}
+
+} // namespace store

@@ -18,6 +18,7 @@ void TfrMain::AddNote() {
     case store::AddOutcome::Kind::Refused:
     case store::AddOutcome::Kind::Failed:
         // Nothing changed; pending edits stay pending.
+        ShowOutsideNews();
         ShowMessage(FromStd(outcome.message));
         return;
     case store::AddOutcome::Kind::SaveFailed:
@@ -60,6 +61,7 @@ void TfrMain::RemoveNote() {
         FillNotesList();
         ShowNote(outcome.next);
     }
+    ShowOutsideNews();
     if (!outcome.message.empty())
         ShowMessage(FromStd(outcome.message));
 }

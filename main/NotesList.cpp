@@ -74,6 +74,7 @@ void TfrMain::ShowNote(std::int32_t id) {
     ShowLastingWord();
 
     SelectRowOfCurrentNote();
+    ShowOutsideNews();
 }
 
 void TfrMain::ShowNoNote() {

@@ -61,6 +61,8 @@ void TfrMain::StartUp() {
     FExeDir = FExePath.left(FExePath.lastIndexOf('/') + 1);
     store::Registry reg = xdg::HiveRegistry();
     store::RunStartUp(*this, reg, ToStd(FExePath));
+    if (FProfileRestored && !ProgramEnding())
+        WatchNotesFile();
 }
 
 void TfrMain::SaveAndExit() {

@@ -144,7 +144,14 @@ NoteSession::Synced NoteSession::SyncLocked(Clock::time_point now, bool copies, 
             return Synced::Same;
         }
         FileStamp readStamp;
-        const std::optional<std::string> bytes = ReadWholeFile(path_, &readStamp);
+        std::optional<std::string> bytes;
+        try {
+            bytes = ReadWholeFile(path_, &readStamp);
+        } catch (const StoreError&) {
+            // No longer a file that can be read (a folder in its place, rights taken away):
+            // what needs it fails and tells, a save among them.
+            return Synced::Same;
+        }
         if (!bytes) {
             news_.retry = true;
             return Synced::Same;
@@ -216,8 +223,11 @@ NoteSession::Synced NoteSession::SyncLocked(Clock::time_point now, bool copies, 
             ours.notes[current_] = *edit;
         }
         const std::int32_t keeps = edit ? current_ : -1;
-        const std::optional<NoteHistory::Base> base = history_.BaseFor(theirs);
-        MergeResult result = MergeNotes(base ? &base->notes : nullptr, theirs, ours, keeps);
+        // The base: the version held, or an earlier one that the file shows it grew from (the
+        // other machine had not seen the last saves here).
+        const std::optional<NoteHistory::Base> found = history_.BaseFor(theirs);
+        const BaseVersion base = found ? found->notes : BaseOf(HeldVersion());
+        MergeResult result = MergeNotes(&base, theirs, ours, keeps);
         MergeReport report = std::move(result.report);
 
         // The conflict copies beside the file, each merged into what came so far.

@@ -19,24 +19,29 @@
 #include <functional>
 #include <memory>
 
-// Points XDG_CONFIG_HOME and XDG_RUNTIME_DIR into a fresh temporary folder for the lifetime of
-// the object and puts the previous values back afterwards.
+// Points XDG_CONFIG_HOME, XDG_DATA_HOME and XDG_RUNTIME_DIR into a fresh temporary folder for
+// the lifetime of the object and puts the previous values back afterwards.
 class TestEnv {
 public:
     TestEnv()
         : oldConfig_(qgetenv("XDG_CONFIG_HOME")), oldRuntime_(qgetenv("XDG_RUNTIME_DIR")),
+          oldData_(qgetenv("XDG_DATA_HOME")),
           hadConfig_(qEnvironmentVariableIsSet("XDG_CONFIG_HOME")),
-          hadRuntime_(qEnvironmentVariableIsSet("XDG_RUNTIME_DIR")) {
+          hadRuntime_(qEnvironmentVariableIsSet("XDG_RUNTIME_DIR")),
+          hadData_(qEnvironmentVariableIsSet("XDG_DATA_HOME")) {
         QDir root(dir_.path());
         root.mkpath(QStringLiteral("config"));
         root.mkpath(QStringLiteral("runtime"));
         QFile::setPermissions(RuntimeDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(ConfigHome()));
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(RuntimeDir()));
+        // The backups and conflict copies that the window's session keeps go here too.
+        qputenv("XDG_DATA_HOME", QFile::encodeName(DataHome()));
     }
     ~TestEnv() {
         Restore("XDG_CONFIG_HOME", hadConfig_, oldConfig_);
         Restore("XDG_RUNTIME_DIR", hadRuntime_, oldRuntime_);
+        Restore("XDG_DATA_HOME", hadData_, oldData_);
     }
     TestEnv(const TestEnv&) = delete;
     TestEnv& operator=(const TestEnv&) = delete;
@@ -45,6 +50,7 @@ public:
     QString Path() const { return dir_.path(); }
     QString ConfigHome() const { return dir_.path() + QStringLiteral("/config"); }
     QString RuntimeDir() const { return dir_.path() + QStringLiteral("/runtime"); }
+    QString DataHome() const { return dir_.path() + QStringLiteral("/data"); }
 
 private:
     static void Restore(const char* name, bool had, const QByteArray& value) {
@@ -55,8 +61,8 @@ private:
     }
 
     QTemporaryDir dir_;
-    QByteArray oldConfig_, oldRuntime_;
-    bool hadConfig_, hadRuntime_;
+    QByteArray oldConfig_, oldRuntime_, oldData_;
+    bool hadConfig_, hadRuntime_, hadData_;
 };
 
 // Qt's own dialogs keep their state in QtProject.conf under the XDG_CONFIG_HOME of the first

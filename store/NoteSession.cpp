@@ -84,6 +84,8 @@ LoadReport NoteSession::Open(std::filesystem::path path) {
     history_.Clear();
     news_ = {};
     unsettled_.reset();
+    shared_.reset();
+    copiesScanned_ = false;
     FileStamp stamp;
     std::optional<std::string> bytes = ReadWholeFile(path_, &stamp);
     if (!bytes) {
@@ -102,6 +104,8 @@ LoadReport NoteSession::Open(std::filesystem::path path) {
         throw;
     }
     Adopt(*bytes, stamp);
+    // As the sync program last left it: what the other machines had too.
+    shared_ = BaseOf(HeldVersion());
     return report;
 }
 

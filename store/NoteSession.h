@@ -314,6 +314,11 @@ private:
     std::optional<MergeNote> PendingNote() const;
     void HoldInHistory();
     NoteHistory history_;
+    // The last version known to have come from elsewhere (at first the one read), and whether
+    // the folder was looked at for copies since the file was read: the copies found at start
+    // have no base.
+    std::optional<BaseVersion> shared_;
+    bool copiesScanned_ = false;
     OutsideNews news_;
     std::filesystem::path dataFolder_;
     std::unique_ptr<Backups> backups_;

@@ -215,35 +215,22 @@ NoteSession::Synced NoteSession::SyncLocked(Clock::time_point now, bool copies, 
         }
         unsettled_.reset();
 
-        // Ours: the version held with the pending edit of the note shown, which keeps its ID
-        // when both sides changed it.
-        NoteVersion ours = HeldVersion();
-        const std::optional<MergeNote> edit = PendingNote();
-        if (edit) {
-            ours.notes[current_] = *edit;
-        }
-        const std::int32_t keeps = edit ? current_ : -1;
-        // The base: the version held, or an earlier one that the file shows it grew from (the
-        // other machine had not seen the last saves here).
-        const std::optional<NoteHistory::Base> found = history_.BaseFor(theirs);
-        const BaseVersion base = found ? found->notes : BaseOf(HeldVersion());
-        MergeResult result = MergeNotes(&base, theirs, ours, keeps);
-        MergeReport report = std::move(result.report);
-
-        // The conflict copies beside the file, each merged into what came so far.
+        // The conflict copies beside the file, read first: one tells that the file and the
+        // version held grew apart (the sync program found both changed), not one from the other.
         struct FoundCopy {
             std::filesystem::path path;
             std::string bytes;
+            NoteVersion version;
+            bool surplus = false;
             OutsideNews::Copy told;
         };
-        std::vector<FoundCopy> merged;
+        std::vector<FoundCopy> found;
         const std::filesystem::path real = ResolveLinks(path_);
         const std::filesystem::path folder = real.parent_path();
         const std::string fileName = real.filename().string();
         const std::filesystem::path surplusPath = folder / SurplusFileName(fileName);
-        std::optional<NoteVersion> surplusRead; // the file of notes beyond the capacity
-        bool surplusMergedIn = false;
-        if (copies && !dataFolder_.empty()) {
+        const bool scan = (copies || fileChanged) && !dataFolder_.empty();
+        if (scan) {
             std::vector<std::string> names =
                 NamesInFolder(folder).value_or(std::vector<std::string>{});
             std::sort(names.begin(), names.end());
@@ -273,50 +260,77 @@ NoteSession::Synced NoteSession::SyncLocked(Clock::time_point now, bool copies, 
                     continue; // gone meanwhile
                 }
                 VersionFlaws copyFlaws;
-                const NoteVersion copy = ReadNoteVersion(*copyBytes, &copyFlaws);
-                const bool surplus = kind->kind == ConflictCopyName::Kind::Surplus;
-                if (surplus) {
-                    surplusRead = copy;
-                    // It comes back as room is made; nothing to do while there is none.
-                    if (result.merged.list.size() >= static_cast<std::size_t>(NOTES_CAPACITY)) {
-                        continue;
-                    }
-                    surplusMergedIn = true;
-                } else if (copyFlaws.badList || copyFlaws.noList) {
-                    leave("it holds no list of notes that Quillet can read", HashOf(*copyBytes));
+                FoundCopy copy{path, std::move(*copyBytes), {}, false, {}};
+                copy.version = ReadNoteVersion(copy.bytes, &copyFlaws);
+                copy.surplus = kind->kind == ConflictCopyName::Kind::Surplus;
+                copy.told.name = name;
+                if (!copy.surplus && (copyFlaws.badList || copyFlaws.noList)) {
+                    leave("it holds no list of notes that Quillet can read", HashOf(copy.bytes));
                     continue;
                 }
-                // A copy that shares notes only with the file as it is tells no base: it only
-                // adds. The notes beyond the capacity are no version of the notes at all.
-                std::optional<NoteHistory::Base> copyBase;
-                if (!surplus) {
-                    copyBase = history_.BaseFor(copy);
-                    if (copyBase && copyBase->newest && !fileChanged) {
-                        copyBase.reset();
-                    }
+                found.push_back(std::move(copy));
+            }
+        }
+        const bool apart = std::any_of(found.begin(), found.end(),
+                                       [](const FoundCopy& copy) { return !copy.surplus; });
+
+        // Ours: the version held with the pending edit of the note shown, which keeps its ID
+        // when both sides changed it.
+        NoteVersion ours = HeldVersion();
+        const std::optional<MergeNote> edit = PendingNote();
+        if (edit) {
+            ours.notes[current_] = *edit;
+        }
+        const std::int32_t keeps = edit ? current_ : -1;
+        // The bases. A file that grew from what is held: the version held, or an earlier one
+        // that it shows it grew from (its writer had not seen the last saves here). Versions
+        // that grew apart from it: the last one known to have come from elsewhere, which both
+        // sides had; none for the copies found at start, which then only add.
+        const std::optional<BaseVersion> apartBase =
+            copiesScanned_ ? shared_ : std::optional<BaseVersion>();
+        std::optional<BaseVersion> base;
+        if (apart) {
+            base = apartBase;
+        } else if (const std::optional<NoteHistory::Base> grewFrom = history_.BaseFor(theirs)) {
+            base = grewFrom->notes;
+        } else {
+            base = BaseOf(HeldVersion());
+        }
+        MergeResult result = MergeNotes(base ? &*base : nullptr, theirs, ours, keeps);
+        MergeReport report = std::move(result.report);
+
+        // Each copy merged into what came so far; the notes beyond the capacity come back as
+        // far as there is room, only adding (they are no version of the notes).
+        std::vector<FoundCopy> merged;
+        std::optional<NoteVersion> surplusRead;
+        bool surplusMergedIn = false;
+        for (FoundCopy& copy : found) {
+            if (copy.surplus) {
+                surplusRead = copy.version;
+                if (result.merged.list.size() >= static_cast<std::size_t>(NOTES_CAPACITY)) {
+                    continue;
                 }
-                const std::size_t before = result.merged.list.size();
-                MergeResult withCopy =
-                    MergeNotes(copyBase ? &copyBase->notes : nullptr, result.merged, copy);
-                FoundCopy found{path, std::move(*copyBytes), {}};
-                found.told.name = name;
-                found.told.added = static_cast<int>(withCopy.merged.list.size()) -
-                                   static_cast<int>(before) -
-                                   static_cast<int>(withCopy.report.keptTwice.size());
-                found.told.twice = static_cast<int>(withCopy.report.keptTwice.size());
-                report.keptTwice.insert(report.keptTwice.end(), withCopy.report.keptTwice.begin(),
-                                        withCopy.report.keptTwice.end());
-                report.keptOverRemoval.insert(report.keptOverRemoval.end(),
-                                              withCopy.report.keptOverRemoval.begin(),
-                                              withCopy.report.keptOverRemoval.end());
-                result.merged = std::move(withCopy.merged);
-                if (!surplus) {
-                    merged.push_back(std::move(found));
-                }
+                surplusMergedIn = true;
+            }
+            const BaseVersion* copyBase = copy.surplus || !apartBase ? nullptr : &*apartBase;
+            const std::size_t before = result.merged.list.size();
+            MergeResult withCopy = MergeNotes(copyBase, result.merged, copy.version);
+            copy.told.twice = static_cast<int>(withCopy.report.keptTwice.size());
+            copy.told.added = static_cast<int>(withCopy.merged.list.size()) -
+                              static_cast<int>(before) - copy.told.twice;
+            report.keptTwice.insert(report.keptTwice.end(), withCopy.report.keptTwice.begin(),
+                                    withCopy.report.keptTwice.end());
+            report.keptOverRemoval.insert(report.keptOverRemoval.end(),
+                                          withCopy.report.keptOverRemoval.begin(),
+                                          withCopy.report.keptOverRemoval.end());
+            result.merged = std::move(withCopy.merged);
+            if (!copy.surplus) {
+                merged.push_back(std::move(copy));
             }
         }
         if (!fileChanged && merged.empty() && !surplusMergedIn) {
             stamp_ = readStamp;
+            copiesScanned_ = copiesScanned_ || scan;
             return Synced::Same;
         }
 
@@ -360,7 +374,8 @@ NoteSession::Synced NoteSession::SyncLocked(Clock::time_point now, bool copies, 
         if (surplusRead && waiting.list != first.list) {
             if (waiting.list.empty()) {
                 // All came back: the file goes to the data folder, as a copy does.
-                FoundCopy emptied{surplusPath, ReadWholeFile(surplusPath).value_or(""), {}};
+                FoundCopy emptied{
+                    surplusPath, ReadWholeFile(surplusPath).value_or(""), {}, true, {}};
                 emptied.told.name = SurplusFileName(fileName);
                 merged.push_back(std::move(emptied));
             } else {
@@ -462,10 +477,15 @@ NoteSession::Synced NoteSession::SyncLocked(Clock::time_point now, bool copies, 
             } catch (const std::exception& e) {
                 copy.told.why = e.what();
             }
-            if (copy.told.name != SurplusFileName(fileName)) {
+            if (!copy.surplus) {
                 news_.copiesMerged.push_back(std::move(copy.told));
             }
         }
+        // What came from elsewhere is what both sides had, the base when they grow apart.
+        if (fileChanged) {
+            shared_ = BaseOf(theirs);
+        }
+        copiesScanned_ = copiesScanned_ || scan;
         return Synced::Merged;
     }
 }

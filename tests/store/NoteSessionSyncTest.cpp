@@ -466,10 +466,11 @@ TEST_F(SyncTest, ConflictCopiesAreMergedAndMovedOutOfTheSyncedFolder) {
     EXPECT_FALSE(news.listChanged);
 }
 
-// Two machines keep one notes file in step through a sync program. Each edits, adds and
-// removes while they are apart, one note on both; when they meet the program keeps one side's
-// file and the other's as a conflict copy on both machines. Each Quillet merges what it finds,
-// and both come to the same bytes: every edit, the note changed on both twice, the removal.
+// Two machines keep one notes file in step through a sync program. Connected, each one's edit
+// and addition reach the other; apart, both edit one note, and one removes another after its
+// edit; when they meet the program keeps one side's file and the other's as a conflict copy on
+// both machines. Each Quillet merges what it finds, and both come to the same bytes: every
+// edit, the note changed on both sides twice, the removal.
 TEST(TwoMachines, MergeTheSameConflictToTheSameFile) {
     for (const bool aWins : {false, true}) {
         SCOPED_TRACE(aWins ? "a's file wins" : "b's file wins");
@@ -479,6 +480,7 @@ TEST(TwoMachines, MergeTheSameConflictToTheSameFile) {
             NoteSession session;
         };
         Machine a, b;
+        const auto now = NoteSession::Clock::now();
         for (auto [m, name] : {std::pair{&a, "a"}, std::pair{&b, "b"}}) {
             m->folder = dir / name;
             std::filesystem::create_directories(m->folder);
@@ -487,19 +489,31 @@ TEST(TwoMachines, MergeTheSameConflictToTheSameFile) {
             m->session.SetDataFolder(dir / (std::string(name) + "-data"));
             m->session.Open(m->notes);
             m->session.SeedIds(m == &a ? 1 : 2);
+            // As the window does at start.
+            m->session.CheckOutside(now, true);
         }
-        const auto now = NoteSession::Clock::now();
         const auto edit = [&](Machine& m, std::int32_t id, const std::string& body) {
             m.session.Show(id);
             m.session.Edit(NoteField::Body, body);
             ASSERT_TRUE(m.session.Save(SaveReason::Timer, now).saved);
         };
+        // The program brings one side's file to the other, which looks at it.
+        const auto carry = [&](const Machine& from, Machine& to) {
+            RenameOver(to.notes, ReadBytes(from.notes));
+            to.session.CheckOutside(now, true);
+            to.session.TakeOutsideNews();
+        };
         edit(a, 1, "a edits 1");
+        carry(a, b);
         edit(b, 2, "b edits 2");
+        carry(b, a);
+        ASSERT_EQ(a.session.Add(0, now).kind, AddOutcome::Kind::Added);
+        carry(a, b);
+        ASSERT_EQ(b.session.Add(0, now).kind, AddOutcome::Kind::Added);
+        carry(b, a);
+
         edit(a, 3, "a edits 3");
         edit(b, 3, "b edits 3");
-        ASSERT_EQ(a.session.Add(0, now).kind, AddOutcome::Kind::Added);
-        ASSERT_EQ(b.session.Add(0, now).kind, AddOutcome::Kind::Added);
         b.session.Show(4);
         ASSERT_TRUE(b.session.Remove().removed);
 

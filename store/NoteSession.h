@@ -179,11 +179,10 @@ public:
     std::int32_t CurrentNote() const { return current_; }
     bool Pending() const;
 
-    // Makes `id` current and gives its texts. The file is read again only when it changed
-    // since the session last read or wrote it (one stat); a change found so refreshes the
-    // fields of every listed note, while the list in memory stays the master. A file that
-    // vanished leaves the fields as held. Nothing is pending afterwards: showing is no edit.
-    // Raises StoreError, changing nothing, when the file exists but cannot be read.
+    // Makes `id` current and gives its texts. The file is looked at first, as before every
+    // operation (CheckOutside); a note removed elsewhere that moment gives way to the one that
+    // took its row. A file that vanished leaves the fields as held. Nothing is pending
+    // afterwards: showing is no edit.
     NoteTexts Show(std::int32_t id);
     // The user changed a field of the current note to `text` (the field's whole text). True
     // when a save is now pending; false when no note is current.
@@ -319,6 +318,8 @@ private:
     // have no base.
     std::optional<BaseVersion> shared_;
     bool copiesScanned_ = false;
+    // Copies merged that could not be moved away (a folder of another user): not merged again.
+    std::set<std::string> copiesKept_;
     OutsideNews news_;
     std::filesystem::path dataFolder_;
     std::unique_ptr<Backups> backups_;

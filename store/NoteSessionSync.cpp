@@ -34,6 +34,12 @@ bool IsRegularFile(const std::filesystem::path& path) {
     return Sys().lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// Anything at all under that name, a dangling link included.
+bool Taken(const std::filesystem::path& path) {
+    struct stat st {};
+    return Sys().lstat(path.c_str(), &st) == 0;
+}
+
 // Adds the notes of `more` that `into` lacks (none removed): the file of notes beyond the
 // capacity grows so, never losing what it held.
 NoteVersion Joined(const NoteVersion& into, const NoteVersion& more) {
@@ -259,6 +265,9 @@ NoteSession::Synced NoteSession::SyncLocked(Clock::time_point now, bool copies, 
                 if (!copyBytes) {
                     continue; // gone meanwhile
                 }
+                if (copiesKept_.count(name + "\n" + std::to_string(HashOf(*copyBytes))) > 0) {
+                    continue;
+                }
                 VersionFlaws copyFlaws;
                 FoundCopy copy{path, std::move(*copyBytes), {}, false, {}};
                 copy.version = ReadNoteVersion(copy.bytes, &copyFlaws);
@@ -338,6 +347,13 @@ NoteSession::Synced NoteSession::SyncLocked(Clock::time_point now, bool copies, 
         // them go, that file holds them (and all it held); after, just what still waits, so
         // that a kill between the writes loses none.
         NoteVersion surplus = TakeSurplus(result.merged, NOTES_CAPACITY, current_);
+        // Something else under that name (a link from another machine) is never written
+        // through: the notes stay in the notes file for now.
+        if (!surplus.list.empty() && Taken(surplusPath) && !IsRegularFile(surplusPath)) {
+            throw StoreError("the notes beyond " + std::to_string(NOTES_CAPACITY) +
+                             " cannot be kept in \"" + surplusPath.string() +
+                             "\": it is not a file");
+        }
         if (!surplus.list.empty() && !surplusRead && IsRegularFile(surplusPath)) {
             if (const std::optional<std::string> old = ReadWholeFile(surplusPath)) {
                 surplusRead = ReadNoteVersion(*old);
@@ -465,7 +481,7 @@ NoteSession::Synced NoteSession::SyncLocked(Clock::time_point now, bool copies, 
             try {
                 MakeFoldersDurably(into);
                 std::filesystem::path target = into / copy.told.name;
-                for (int n = 2; std::filesystem::exists(target); ++n) {
+                for (int n = 2; Taken(target); ++n) {
                     target = into / (copy.told.name + "-" + std::to_string(n));
                 }
                 // A copy changed since it was read is merged again next time.
@@ -476,6 +492,7 @@ NoteSession::Synced NoteSession::SyncLocked(Clock::time_point now, bool copies, 
                 }
             } catch (const std::exception& e) {
                 copy.told.why = e.what();
+                copiesKept_.insert(copy.told.name + "\n" + std::to_string(HashOf(copy.bytes)));
             }
             if (!copy.surplus) {
                 news_.copiesMerged.push_back(std::move(copy.told));

@@ -5,6 +5,7 @@
 # and one side removes another; together again, Syncthing keeps one side's file and the other's
 # as a conflict copy. After it settles both files hold every edit (the note edited on both sides
 # twice), both windows list every note, and no conflict copy is left in the synced folders.
+# Nothing leaves the loopback (tests/e2e/syncthing.sh).
 source "$(dirname "$0")/lib.sh" "$1"
 source "$(dirname "$0")/syncthing.sh"
 command -v syncthing >/dev/null || fail "syncthing is not installed"
@@ -189,7 +190,10 @@ settled || fail "the two sides parted again after they settled"
 ls "$E2E_DIR"/{a,b}/data/Quillet/Anne/conflicts/ 2>/dev/null | grep -q 'sync-conflict' ||
     fail "the conflict copy went nowhere"
 
-# Both windows list every note.
+# Both windows list every note. SYNC_SHOTS=DIR keeps what each side shows first.
+if [ -n "${SYNC_SHOTS:-}" ]; then
+    for side in a b; do on "$side" import -window root "$SYNC_SHOTS/$side.png"; done
+fi
 answer_boxes a
 answer_boxes b
 sleep 1.5

@@ -415,6 +415,42 @@ TEST_F(SyncTest, NotesBeyondTheCapacityWaitBesideAndComeBack) {
     EXPECT_TRUE(std::filesystem::exists(dir_ / "data" / "conflicts" / beside.filename()));
 }
 
+// What another machine may put in the synced folder under the names Quillet uses is never
+// written through, and a copy that cannot leave the folder is merged once.
+TEST_F(SyncTest, NamesInTheSyncedFolderAreNotTrustedBlindly) {
+    OpenAndShow(NotesFile(NOTES_CAPACITY));
+    Check(true);
+    WriteBytes(dir_ / "elsewhere", "not to be written");
+    std::filesystem::create_symlink(dir_ / "elsewhere", Folder() / "notes (beyond 250 notes).ini");
+    RenameOver(Path(), Replaced(NotesFile(NOTES_CAPACITY), "250;\r\n", "250;251;\r\n") +
+                           "[251]\r\nSubject=S251\r\n");
+    const OutsideNews news = Check(true);
+    EXPECT_NE(news.failure.find("it is not a file"), std::string::npos) << news.failure;
+    EXPECT_NE(news.copiesLeft.size(), 0U);
+    EXPECT_EQ(ReadBytes(dir_ / "elsewhere"), "not to be written");
+    EXPECT_NE(Bytes().find("[251]"), std::string::npos); // nothing dropped
+    std::filesystem::remove(Folder() / "notes (beyond 250 notes).ini");
+
+    // A copy that cannot be taken out of the folder is told once and not merged again.
+    OpenAndShow(NotesFile(3));
+    Check(true);
+    const std::string copy = "notes.sync-conflict-20240601-140509-ABCDEF7.ini";
+    WriteBytes(Folder() / copy, Replaced(NotesFile(3), "Note=B2", "Note=X2"));
+    Sys().unlink = [](const char*) {
+        errno = EACCES;
+        return -1;
+    };
+    OutsideNews kept = Check(true);
+    ASSERT_EQ(kept.copiesMerged.size(), 1U);
+    EXPECT_EQ(kept.copiesMerged[0].movedTo, "");
+    EXPECT_NE(kept.copiesMerged[0].why, "");
+    kept = Check(true);
+    Sys() = PlainSysCalls();
+    EXPECT_TRUE(kept.copiesMerged.empty());
+    EXPECT_EQ(session_.List().Count(), 3);
+    EXPECT_EQ(Value(2, kNoteKey), "X2");
+}
+
 // The conflict copies of the three sync programs, found at start with no base: each merged
 // (only adding), told, and moved into the profile's data folder; a copy that is no notes file
 // left where it is, and named once.

@@ -12,6 +12,10 @@
 //                                first 50 notes all there, no section left unlisted, and every
 //                                conflict copy made still beside the file or in the data folder;
 //                                prints what is wrong and exits 1, else the number of notes
+//   merge_loop serve NOTES DATA  a note session driven line by line from standard input, as
+//                                the window drives it: "show ID", "subject TEXT", "body TEXT",
+//                                "save", "add", "remove", "look" (the file and the copies);
+//                                answers each with one line: "ok", the news, or the error
 // DATA is the profile's data folder: backups/ and conflicts/, and the log of copies made.
 #include "store/FileIo.h"
 #include "store/IniFile.h"
@@ -23,6 +27,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <string>
 #include <unistd.h>
 
@@ -214,11 +219,63 @@ int Check(const char* notes, const char* data) {
     return 0;
 }
 
+// One line a command, one line an answer, so that a test can drive two sessions of two users
+// on one shared file step by step.
+int Serve(const char* notes, const char* data) {
+    // As the program keeps them: a write in place (another user's file) copies it there first.
+    store::SetRecoveryFolder(std::filesystem::path(data) / "recovery");
+    store::NoteSession session;
+    session.SetDataFolder(data);
+    session.Open(notes);
+    session.SeedIds(static_cast<std::uint32_t>(getpid()));
+    const auto now = [] { return store::NoteSession::Clock::now(); };
+    for (std::string line; std::getline(std::cin, line);) {
+        const std::size_t blank = line.find(' ');
+        const std::string command = line.substr(0, blank);
+        const std::string text = blank == std::string::npos ? "" : line.substr(blank + 1);
+        std::string answer = "ok";
+        try {
+            if (command == "show") {
+                session.Show(std::stoi(text));
+            } else if (command == "subject" || command == "body") {
+                session.Edit(command == "subject" ? store::NoteField::Subject
+                                                  : store::NoteField::Body,
+                             text);
+            } else if (command == "save") {
+                const store::SaveOutcome saved = session.Save(store::SaveReason::SavePoint, now());
+                answer = saved.saved ? "ok" : "not saved: " + saved.message;
+            } else if (command == "add") {
+                const store::AddOutcome added = session.Add(0, now());
+                answer = added.kind == store::AddOutcome::Kind::Added ? std::to_string(added.id)
+                                                                      : added.message;
+            } else if (command == "remove") {
+                answer = session.Remove().removed ? "ok" : "not removed";
+            } else if (command == "look") {
+                session.CheckOutside(now(), true);
+            } else {
+                answer = "unknown command " + command;
+            }
+        } catch (const std::exception& e) {
+            answer = e.what();
+        }
+        // What the window would show of outside changes: the notes kept twice, a failure.
+        const store::OutsideNews news = session.TakeOutsideNews();
+        for (const store::OutsideNews::Twice& twice : news.keptTwice) {
+            answer += " | twice: " + twice.subject + " / " + twice.other;
+        }
+        if (!news.failure.empty()) {
+            answer += " | " + news.failure;
+        }
+        std::cout << answer << " | notes " << session.List().Count() << std::endl;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
     if (argc != 4) {
-        std::fprintf(stderr, "usage: merge_loop init|run|check NOTES DATA\n");
+        std::fprintf(stderr, "usage: merge_loop init|run|check|serve NOTES DATA\n");
         return 2;
     }
     try {
@@ -228,6 +285,9 @@ int main(int argc, char* argv[]) {
         }
         if (std::strcmp(argv[1], "run") == 0) {
             Run(argv[2], argv[3]);
+        }
+        if (std::strcmp(argv[1], "serve") == 0) {
+            return Serve(argv[2], argv[3]);
         }
         return Check(argv[2], argv[3]);
     } catch (const std::exception& e) {

@@ -149,6 +149,32 @@ NoteSession::Synced NoteSession::SyncLocked(Clock::time_point now, bool copies, 
         if (*stamp == stamp_ && !copies) {
             return Synced::Same;
         }
+        // The names of the conflict copies beside the real file (a sync program works in its
+        // folder): a look at the folder alone while the file is as held.
+        const std::filesystem::path real = ResolveLinks(path_);
+        const std::filesystem::path folder = real.parent_path();
+        const std::string fileName = real.filename().string();
+        const auto copyNames = [&] {
+            std::vector<std::string> names;
+            if (!dataFolder_.empty()) {
+                for (std::string& name :
+                     NamesInFolder(folder).value_or(std::vector<std::string>{})) {
+                    if (ConflictCopyOf(name, fileName)) {
+                        names.push_back(std::move(name));
+                    }
+                }
+                std::sort(names.begin(), names.end());
+            }
+            return names;
+        };
+        std::vector<std::string> names;
+        if (copies) {
+            names = copyNames();
+            if (*stamp == stamp_ && names.empty()) {
+                copiesScanned_ = copiesScanned_ || !dataFolder_.empty();
+                return Synced::Same;
+            }
+        }
         FileStamp readStamp;
         std::optional<std::string> bytes;
         try {
@@ -164,9 +190,10 @@ NoteSession::Synced NoteSession::SyncLocked(Clock::time_point now, bool copies, 
         }
         const std::size_t hash = HashOf(*bytes);
         const bool fileChanged = hash != hash_;
-        if (!fileChanged && !copies) {
+        if (!fileChanged && names.empty()) {
             // The same bytes under a new stamp: renamed over with the same text, or touched.
             stamp_ = readStamp;
+            copiesScanned_ = copiesScanned_ || (copies && !dataFolder_.empty());
             return Synced::Same;
         }
 
@@ -231,54 +258,47 @@ NoteSession::Synced NoteSession::SyncLocked(Clock::time_point now, bool copies, 
             OutsideNews::Copy told;
         };
         std::vector<FoundCopy> found;
-        const std::filesystem::path real = ResolveLinks(path_);
-        const std::filesystem::path folder = real.parent_path();
-        const std::string fileName = real.filename().string();
         const std::filesystem::path surplusPath = folder / SurplusFileName(fileName);
-        const bool scan = (copies || fileChanged) && !dataFolder_.empty();
-        if (scan) {
-            std::vector<std::string> names =
-                NamesInFolder(folder).value_or(std::vector<std::string>{});
-            std::sort(names.begin(), names.end());
-            for (const std::string& name : names) {
-                const std::optional<ConflictCopyName> kind = ConflictCopyOf(name, fileName);
-                if (!kind) {
-                    continue;
+        // A file that changed is looked at with its copies, which tell how it changed.
+        if (fileChanged && !copies) {
+            names = copyNames();
+        }
+        const bool scan = !dataFolder_.empty() && (copies || fileChanged);
+        for (const std::string& name : names) {
+            const std::optional<ConflictCopyName> kind = ConflictCopyOf(name, fileName);
+            const std::filesystem::path path = folder / name;
+            const auto leave = [&](const std::string& why, std::size_t key) {
+                if (copiesTold_.insert(name + "\n" + std::to_string(key)).second) {
+                    news_.copiesLeft.push_back(name + ": " + why);
                 }
-                const std::filesystem::path path = folder / name;
-                const auto leave = [&](const std::string& why, std::size_t key) {
-                    if (copiesTold_.insert(name + "\n" + std::to_string(key)).second) {
-                        news_.copiesLeft.push_back(name + ": " + why);
-                    }
-                };
-                if (!IsRegularFile(path)) {
-                    leave("it is not a file", 0);
-                    continue;
-                }
-                std::optional<std::string> copyBytes;
-                try {
-                    copyBytes = ReadWholeFile(path);
-                } catch (const std::exception& e) {
-                    leave(e.what(), 1);
-                    continue;
-                }
-                if (!copyBytes) {
-                    continue; // gone meanwhile
-                }
-                if (copiesKept_.count(name + "\n" + std::to_string(HashOf(*copyBytes))) > 0) {
-                    continue;
-                }
-                VersionFlaws copyFlaws;
-                FoundCopy copy{path, std::move(*copyBytes), {}, false, {}};
-                copy.version = ReadNoteVersion(copy.bytes, &copyFlaws);
-                copy.surplus = kind->kind == ConflictCopyName::Kind::Surplus;
-                copy.told.name = name;
-                if (!copy.surplus && (copyFlaws.badList || copyFlaws.noList)) {
-                    leave("it holds no list of notes that Quillet can read", HashOf(copy.bytes));
-                    continue;
-                }
-                found.push_back(std::move(copy));
+            };
+            if (!IsRegularFile(path)) {
+                leave("it is not a file", 0);
+                continue;
             }
+            std::optional<std::string> copyBytes;
+            try {
+                copyBytes = ReadWholeFile(path);
+            } catch (const std::exception& e) {
+                leave(e.what(), 1);
+                continue;
+            }
+            if (!copyBytes) {
+                continue; // gone meanwhile
+            }
+            if (copiesKept_.count(name + "\n" + std::to_string(HashOf(*copyBytes))) > 0) {
+                continue;
+            }
+            VersionFlaws copyFlaws;
+            FoundCopy copy{path, std::move(*copyBytes), {}, false, {}};
+            copy.version = ReadNoteVersion(copy.bytes, &copyFlaws);
+            copy.surplus = kind->kind == ConflictCopyName::Kind::Surplus;
+            copy.told.name = name;
+            if (!copy.surplus && (copyFlaws.badList || copyFlaws.noList)) {
+                leave("it holds no list of notes that Quillet can read", HashOf(copy.bytes));
+                continue;
+            }
+            found.push_back(std::move(copy));
         }
         const bool apart = std::any_of(found.begin(), found.end(),
                                        [](const FoundCopy& copy) { return !copy.surplus; });

@@ -389,7 +389,7 @@ std::string MergedBytes(const IniFile& ini, std::string_view bytes, const NoteVe
         }
     }
     for (const std::int32_t id : file.list) {
-        if (!merged.Lists(id)) {
+        if (!merged.Lists(id) && file.withoutSection.count(id) == 0) {
             owned.push_back(NoteSection(id));
             changes.push_back({owned.back(), std::nullopt, {}});
         }

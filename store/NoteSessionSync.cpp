@@ -367,6 +367,15 @@ NoteSession::Synced NoteSession::SyncLocked(Clock::time_point now, bool copies, 
         // them go, that file holds them (and all it held); after, just what still waits, so
         // that a kill between the writes loses none.
         NoteVersion surplus = TakeSurplus(result.merged, NOTES_CAPACITY, current_);
+        // A listed number without a section or any text holds nothing to keep.
+        std::erase_if(surplus.list, [&](std::int32_t id) {
+            const bool empty =
+                theirs.withoutSection.count(id) > 0 && surplus.Note(id) == MergeNote{};
+            if (empty) {
+                surplus.notes.erase(id);
+            }
+            return empty;
+        });
         // Something else under that name (a link from another machine) is never written
         // through: the notes stay in the notes file for now.
         if (!surplus.list.empty() && Taken(surplusPath) && !IsRegularFile(surplusPath)) {

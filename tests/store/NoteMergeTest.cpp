@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <optional>
+#include <random>
 #include <string>
 
 using namespace store;
@@ -77,6 +79,61 @@ TEST(NoteMergeTest, EachRuleOnItsFixture) {
         const NoteVersion once = ReadNoteVersion(f.expected);
         const MergeResult again = MergeNotes(base, once, f.ours, row.keeps);
         EXPECT_EQ(MergedBytes(ini, f.expected, once, again.merged), f.expected) << row.name;
+    }
+}
+
+// Many changes at once take the INI layer's quick way (one pass for the erasures, new sections
+// appended without a search each); the bytes must be those that the same changes made one by
+// one leave, on files of every shape.
+TEST(NoteMergeTest, ManyChangesAtOnceLeaveTheBytesOfChangesOneByOne) {
+    std::mt19937 random(19);
+    const std::vector<std::string> names = {"1", "2", "3", " 2 ", "Notes", "x"};
+    const std::vector<std::string> keys = {"Subject", "Note", " note", "Date"};
+    const IniFile ini("/nowhere/notes.ini");
+    for (int round = 0; round < 400; ++round) {
+        std::string text = round % 3 == 0 ? "\xEF\xBB\xBF" : "";
+        const std::string eol = round % 2 == 0 ? "\r\n" : "\n";
+        for (int line = 0, lines = static_cast<int>(random() % 12); line < lines; ++line) {
+            switch (random() % 4) {
+            case 0:
+                text += "[" + names[random() % names.size()] + "]";
+                break;
+            case 1:
+                text += keys[random() % keys.size()] + "=v" + std::to_string(line);
+                break;
+            case 2:
+                text += "; a comment";
+                break;
+            default:
+                break;
+            }
+            text += eol;
+        }
+        if (round % 5 == 0 && !text.empty()) {
+            text.pop_back(); // cut short
+        }
+        std::deque<std::string> owned; // what the changes point into
+        std::vector<IniFile::Change> changes;
+        // In half the rounds the sections erased are never written, which the quick way takes.
+        const bool apart = round % 2 == 1;
+        for (int n = 8 + static_cast<int>(random() % 20); n > 0; --n) {
+            const bool erase = random() % 4 == 0;
+            const std::size_t pick =
+                apart ? (erase ? random() % 4 : 4 + random() % 2) : random() % names.size();
+            owned.push_back(names[pick] + (!erase && random() % 3 == 0 ? "new" : ""));
+            const std::string& section = owned.back();
+            if (erase) {
+                changes.push_back({section, std::nullopt, {}});
+            } else {
+                owned.push_back("w" + std::to_string(n));
+                changes.push_back({section, keys[random() % keys.size()], owned.back()});
+            }
+        }
+        std::string inTurn = text;
+        for (const IniFile::Change& change : changes) {
+            inTurn = ini.ChangedBytes(inTurn, {change});
+        }
+        ASSERT_EQ(ini.ChangedBytes(text, changes), inTurn) << "round " << round << ": " << text;
     }
 }
 

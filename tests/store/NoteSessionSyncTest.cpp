@@ -350,6 +350,33 @@ TEST_F(SyncTest, AFileThatLooksHalfWrittenIsReadAgainNotTakenAsRemovals) {
     EXPECT_EQ(Value(1, kNoteKey), "typed");
 }
 
+// A file of megabytes (a list of 200,000 items, 4,000 sections) changed outside is merged in a
+// moment: what is beyond the capacity and holds text waits beside, and nothing else is kept.
+TEST_F(SyncTest, AHugeFileChangedOutsideIsMergedWithoutHanging) {
+    std::string text = "[Notes]\r\nNotes=";
+    for (int id = 0; id < 200000; ++id) {
+        text += std::to_string(id) + ";";
+    }
+    text += "\r\n";
+    for (int id = 0; id < 4000; ++id) {
+        text += "[" + std::to_string(id) + "]\r\nSubject=s" + std::to_string(id) +
+                "\r\nNote=" + std::string(900, 'b') + "\r\n";
+    }
+    OpenAndShow(text, 0);
+    session_.Edit(NoteField::Body, "typed");
+    RenameOver(Path(), Replaced(text, "Subject=s1\r\n", "Subject=changed\r\n"));
+    const OutsideNews news = Check();
+    EXPECT_EQ(news.surplus, 4000 - NOTES_CAPACITY);
+    EXPECT_EQ(session_.List().Count(), NOTES_CAPACITY);
+    EXPECT_EQ(session_.Held(1).subject.text, "changed");
+    EXPECT_EQ(Value(0, kNoteKey), "typed");
+    const NoteVersion beside =
+        ReadNoteVersion(ReadBytes(Folder() / "notes (beyond 250 notes).ini"));
+    EXPECT_EQ(beside.list.size(), static_cast<std::size_t>(4000 - NOTES_CAPACITY));
+    EXPECT_EQ(beside.Note(3999).subject, "s3999");
+    EXPECT_EQ(ReadNoteVersion(Bytes()).list.size(), static_cast<std::size_t>(NOTES_CAPACITY));
+}
+
 TEST_F(SyncTest, AMergeIsWrittenAfterABackupOfTheFileAsItWas) {
     OpenAndShow(NotesFile(3));
     session_.Edit(NoteField::Body, "typed");

@@ -259,6 +259,30 @@ IniFile::Written NoteSession::WriteOrMakeAnew(const NoteList& list, const Write&
     return IniFile(path_).WriteChanges(changes);
 }
 
+std::optional<MergeNote> NoteSession::PendingNote() const {
+    const int slot = list_.SlotOf(current_);
+    if (!pending_ || slot < 0) {
+        return std::nullopt;
+    }
+    const HeldNote& held = notes_[static_cast<std::size_t>(slot)];
+    MergeNote note{held.subject.bytes, held.date.bytes, held.body.bytes};
+    // As a save stores it: only a field the user changed, and one typed back is no change.
+    try {
+        if (subjectEdited_ && editedSubject_ != shownSubject_) {
+            note.subject = StoredOrRaise(current_, "subject", editedSubject_);
+        }
+        if (bodyEdited_ && editedBody_ != shownBody_) {
+            note.body = EncodeLineBreaks(StoredOrRaise(current_, "text", editedBody_));
+        }
+    } catch (const StoreError&) {
+        return std::nullopt;
+    }
+    if (HasLineBreak(note.subject) || HasLineBreak(note.body)) {
+        return std::nullopt;
+    }
+    return note;
+}
+
 SaveOutcome NoteSession::Save(SaveReason reason, Clock::time_point now) {
     const std::lock_guard lock(mutex_);
     return SaveLocked(reason, now);

@@ -102,34 +102,6 @@ void NoteSession::HoldInHistory() {
     history_.Hold(HeldVersion());
 }
 
-std::optional<MergeNote> NoteSession::PendingNote() const {
-    const int slot = list_.SlotOf(current_);
-    if (!pending_ || slot < 0) {
-        return std::nullopt;
-    }
-    const HeldNote& held = notes_[static_cast<std::size_t>(slot)];
-    MergeNote note{held.subject.bytes, held.date.bytes, held.body.bytes};
-    // As a save writes it: only a field the user changed, and one typed back is no change.
-    if (subjectEdited_ && editedSubject_ != shownSubject_) {
-        std::optional<std::string> bytes = ToStoredBytes(editedSubject_);
-        if (!bytes || HasLineBreak(*bytes)) {
-            return std::nullopt;
-        }
-        note.subject = std::move(*bytes);
-    }
-    if (bodyEdited_ && editedBody_ != shownBody_) {
-        std::optional<std::string> bytes = ToStoredBytes(editedBody_);
-        if (!bytes) {
-            return std::nullopt;
-        }
-        note.body = EncodeLineBreaks(std::move(*bytes));
-        if (HasLineBreak(note.body)) {
-            return std::nullopt;
-        }
-    }
-    return note;
-}
-
 NoteSession::Synced NoteSession::SyncLocked(Clock::time_point now, bool copies, bool wait) {
     if (path_.empty()) {
         return Synced::Same;

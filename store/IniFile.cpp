@@ -49,7 +49,8 @@ void CheckSectionName(const std::filesystem::path& path, std::string_view sectio
     }
 }
 
-void CheckKey(const std::filesystem::path& path, std::string_view key, std::string_view value) {
+void CheckKey(const std::filesystem::path& path, std::string_view key, std::string_view value,
+              bool valueRead = false) {
     if (HasLineBreak(key)) {
         Refuse(path, "the key", key, "the name holds a line break");
     }
@@ -58,7 +59,7 @@ void CheckKey(const std::filesystem::path& path, std::string_view key, std::stri
         (!trimmed.empty() && (trimmed.front() == '[' || trimmed.front() == ';'))) {
         Refuse(path, "the key", key, "the name would not read back");
     }
-    if (HasLineBreak(value)) {
+    if (valueRead ? value.find('\n') != std::string_view::npos : HasLineBreak(value)) {
         Refuse(path, "the key", key, "the value holds a line break");
     }
 }
@@ -260,11 +261,12 @@ WriteResult IniFile::EraseSection(std::string_view section) {
 
 namespace {
 
-void CheckChanges(const std::filesystem::path& path, const std::vector<IniFile::Change>& changes) {
+void CheckChanges(const std::filesystem::path& path, const std::vector<IniFile::Change>& changes,
+                  bool valuesRead = false) {
     for (const IniFile::Change& change : changes) {
         CheckSectionName(path, change.section);
         if (change.key) {
-            CheckKey(path, *change.key, change.value);
+            CheckKey(path, *change.key, change.value, valuesRead);
         }
     }
 }
@@ -420,9 +422,9 @@ IniFile::Written IniFile::WriteChanges(const std::vector<Change>& changes) {
     return written;
 }
 
-std::string IniFile::ChangedBytes(std::string_view bytes,
-                                  const std::vector<Change>& changes) const {
-    CheckChanges(path_, changes);
+std::string IniFile::ChangedBytes(std::string_view bytes, const std::vector<Change>& changes,
+                                  bool valuesRead) const {
+    CheckChanges(path_, changes, valuesRead);
     const std::size_t mark = ByteOrderMarkLength(bytes);
     std::string lines(bytes.substr(mark));
     ApplyChanges(lines, changes);

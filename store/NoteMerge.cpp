@@ -64,14 +64,18 @@ bool IsMarked(std::string_view subject) {
     return subject.ends_with(kOtherVersion);
 }
 
-// Two notes with the same texts, the one maybe holding the other's other version.
-bool SameTexts(const MergeNote& a, const MergeNote& b) {
-    if (a.date != b.date || a.body != b.body) {
-        return false;
+// What tells notes with the same texts apart from others, the one maybe holding the other's
+// other version: two notes have the same texts exactly when their keys are equal.
+std::string TextsKey(const MergeNote& note) {
+    const std::string subject =
+        IsMarked(note.subject) ? note.subject : OtherVersionSubject(note.subject);
+    std::string key;
+    for (const std::string* part : {&note.date, &note.body, &subject}) {
+        key += std::to_string(part->size());
+        key += ':';
+        key += *part;
     }
-    const std::string keyA = IsMarked(a.subject) ? a.subject : OtherVersionSubject(a.subject);
-    const std::string keyB = IsMarked(b.subject) ? b.subject : OtherVersionSubject(b.subject);
-    return a.subject == b.subject || keyA == keyB;
+    return key;
 }
 
 // The merge being built: the list, the notes, and the IDs no new note may take.
@@ -88,19 +92,9 @@ public:
         merged.list.push_back(id);
         merged.notes[id] = std::move(note);
     }
-    void InsertAt(std::size_t at, std::int32_t id, MergeNote note) {
-        merged.list.insert(merged.list.begin() + static_cast<std::ptrdiff_t>(at), id);
-        merged.notes[id] = std::move(note);
-    }
-    // Whether a note of the merge, or of the file that stays in it, has the texts of `note`;
-    // the file's note `besides` does not count (it is merged with other texts).
-    bool HasTexts(const MergeNote& note, std::int32_t besides = -1) const {
-        const auto same = [&](const auto& held) {
-            return held.first != besides && SameTexts(held.second, note);
-        };
-        return std::any_of(merged.notes.begin(), merged.notes.end(), same) ||
-               std::any_of(staying.begin(), staying.end(), same);
-    }
+    // Whether a note that stays in the merge has the texts of `note` (ReadyTexts first).
+    bool HasTexts(const MergeNote& note) const { return texts_.count(TextsKey(note)) > 0; }
+    void AddTexts(const MergeNote& note) { texts_.insert(TextsKey(note)); }
     // An ID for a note made from `note`, once of note `from`: the same two always give the same
     // ID among the same IDs in use.
     std::int32_t NewId(std::int32_t from, const MergeNote& note) {
@@ -118,15 +112,13 @@ public:
         taken_.insert(id);
         return id;
     }
-    bool Taken(std::int32_t id) const { return taken_.count(id) > 0; }
 
     NoteVersion merged;
     MergeReport report;
-    // The file's notes that the merge keeps, later ones of its list included.
-    std::unordered_map<std::int32_t, MergeNote> staying;
 
 private:
     std::unordered_set<std::int32_t> taken_;
+    std::unordered_set<std::string> texts_;
 };
 
 enum class FieldMerge { Same, Merged, Conflict };
@@ -249,114 +241,155 @@ MergeResult MergeNotes(const BaseVersion* base, const NoteVersion& file, const N
         const auto found = base->find(id);
         return found == base->end() ? nullptr : &found->second;
     };
-    // The other version of a note, as a note of its own right after it, unless some note has
-    // its texts already.
-    const auto keepTwice = [&](std::int32_t id, MergeNote copy, bool mark) {
-        if (mark) {
-            copy.subject = OtherVersionSubject(copy.subject);
-        }
-        if (m.HasTexts(copy, id)) {
-            return;
-        }
-        const std::int32_t copyId = m.NewId(id, copy);
-        m.Append(copyId, std::move(copy));
-        m.report.keptTwice.push_back({id, copyId});
-    };
 
-    const auto removedByOther = [&](std::int32_t id) {
-        const NoteState* b = baseOf(id);
-        return !other.Lists(id) && b != nullptr && StateOf(file.Note(id)) == *b;
+    // First what each note becomes; the notes made twice and the additions that only count when
+    // new are decided against all of that, so that the same merge again decides the same.
+    struct Kept {
+        std::int32_t id;
+        MergeNote note;
+        std::optional<MergeNote> second; // the other version, to keep beside it
     };
-    for (const std::int32_t id : file.list) {
-        if (!removedByOther(id)) {
-            m.staying[id] = file.Note(id);
-        }
-    }
-
-    // The file's notes, in its order, each with the other's changes.
+    std::vector<Kept> kept;
     for (const std::int32_t id : file.list) {
         const MergeNote& f = file.Note(id);
         const NoteState* b = baseOf(id);
         if (!other.Lists(id)) {
             // Removed by the other side: gone, unless this side changed it. Without a base
             // nothing of the file is removed, and a note the base lacks was added here.
-            if (removedByOther(id)) {
+            if (b != nullptr && StateOf(f) == *b) {
                 continue;
             }
             if (b != nullptr) {
                 m.report.keptOverRemoval.push_back(id);
             }
-            m.Append(id, f);
+            kept.push_back({id, f, std::nullopt});
             continue;
         }
         const MergeNote& o = other.Note(id);
         if (f == o) {
-            m.Append(id, f);
+            kept.push_back({id, f, std::nullopt});
             continue;
         }
         const bool otherWins = id == otherKeeps;
         const MergeNote& keeper = otherWins ? o : f;
-        const MergeNote& second = otherWins ? f : o;
+        MergeNote second = otherWins ? f : o;
         if (b == nullptr) {
             // Added on both sides under one ID, or no base to tell: both stay, the second
             // marked only when it is a version of the same note.
-            m.Append(id, keeper);
-            keepTwice(id, second, base == nullptr);
+            if (base == nullptr) {
+                second.subject = OtherVersionSubject(second.subject);
+            }
+            kept.push_back({id, keeper, std::move(second)});
             continue;
         }
         bool conflict = false;
-        MergeNote kept;
-        kept.subject = MergeField(b->subject, f.subject, o.subject, conflict);
-        kept.date = MergeField(b->date, f.date, o.date, conflict);
-        kept.body = MergeField(b->body, f.body, o.body, conflict);
+        MergeNote note;
+        note.subject = MergeField(b->subject, f.subject, o.subject, conflict);
+        note.date = MergeField(b->date, f.date, o.date, conflict);
+        note.body = MergeField(b->body, f.body, o.body, conflict);
         if (!conflict) {
-            m.Append(id, std::move(kept));
+            kept.push_back({id, std::move(note), std::nullopt});
             continue;
         }
-        // Changed on both sides: the keeper's value where both changed, the one side's
-        // change elsewhere; the second version whole beside it.
-        bool ignored = false;
-        const auto pick = [&](std::uint64_t baseField, const std::string MergeNote::*field) {
-            const std::string& merged = MergeField(baseField, f.*field, o.*field, ignored);
-            const bool both = HashOf(f.*field) != baseField && HashOf(o.*field) != baseField &&
-                              f.*field != o.*field;
-            return both ? keeper.*field : merged;
+        // Changed on both sides: the keeper's value where both changed, the one side's change
+        // elsewhere; the second version whole beside it.
+        const auto both = [&](std::uint64_t baseField, const std::string MergeNote::*field) {
+            return HashOf(f.*field) != baseField && HashOf(o.*field) != baseField &&
+                   f.*field != o.*field;
         };
-        kept.subject = pick(b->subject, &MergeNote::subject);
-        kept.date = pick(b->date, &MergeNote::date);
-        kept.body = pick(b->body, &MergeNote::body);
-        m.Append(id, std::move(kept));
-        keepTwice(id, second, true);
+        if (both(b->subject, &MergeNote::subject)) {
+            note.subject = keeper.subject;
+        }
+        if (both(b->date, &MergeNote::date)) {
+            note.date = keeper.date;
+        }
+        if (both(b->body, &MergeNote::body)) {
+            note.body = keeper.body;
+        }
+        second.subject = OtherVersionSubject(second.subject);
+        kept.push_back({id, std::move(note), std::move(second)});
     }
 
-    // The other's notes that the file lacks, each after the note before it in the other's list
-    // (at the end when none is there).
+    // The other's notes that the file lacks: kept when the other side added or changed them.
+    struct Added {
+        std::size_t at; // in the other's list
+        bool whenNew;   // without a base: only when no note has its texts
+    };
+    std::vector<Added> added;
     for (std::size_t at = 0; at < other.list.size(); ++at) {
         const std::int32_t id = other.list[at];
         if (file.Lists(id)) {
             continue;
         }
-        const MergeNote& o = other.Note(id);
         if (const NoteState* b = baseOf(id)) {
             // The file's side removed it: it stays removed unless the other side changed it.
-            if (StateOf(o) == *b) {
+            if (StateOf(other.Note(id)) == *b) {
                 continue;
             }
             m.report.keptOverRemoval.push_back(id);
-        } else if (base == nullptr && m.HasTexts(o)) {
-            continue;
         }
-        std::size_t insertAt = m.merged.list.size();
-        for (std::size_t before = at; before-- > 0;) {
-            const auto found =
-                std::find(m.merged.list.begin(), m.merged.list.end(), other.list[before]);
-            if (found != m.merged.list.end()) {
-                insertAt = static_cast<std::size_t>(found - m.merged.list.begin()) + 1;
-                break;
-            }
-        }
-        m.InsertAt(insertAt, id, o);
+        added.push_back({at, base == nullptr});
     }
+
+    for (const Kept& k : kept) {
+        m.AddTexts(k.note);
+    }
+    for (const Added& a : added) {
+        if (!a.whenNew) {
+            m.AddTexts(other.Note(other.list[a.at]));
+        }
+    }
+    for (Kept& k : kept) {
+        m.Append(k.id, std::move(k.note));
+        if (k.second && !m.HasTexts(*k.second)) {
+            m.AddTexts(*k.second);
+            const std::int32_t copyId = m.NewId(k.id, *k.second);
+            m.Append(copyId, std::move(*k.second));
+            m.report.keptTwice.push_back({k.id, copyId});
+        }
+    }
+    // Each after the note before it in the other's list, or at the end when none is there:
+    // found in one walk of that list, the notes following one another kept together.
+    std::unordered_map<std::int32_t, std::vector<std::int32_t>> after; // by the note before
+    // An added note's chain: the note it follows, or none for the chain at the end.
+    std::unordered_map<std::int32_t, std::optional<std::int32_t>> chainOf;
+    std::vector<std::int32_t> atEnd;
+    std::optional<std::int32_t> last; // the last note of the other's list that is in the merge
+    std::size_t next = 0;
+    for (std::size_t at = 0; at < other.list.size(); ++at) {
+        const std::int32_t id = other.list[at];
+        if (next < added.size() && added[next].at == at) {
+            const Added& a = added[next++];
+            const MergeNote& o = other.Note(id);
+            if (a.whenNew) {
+                if (m.HasTexts(o)) {
+                    continue;
+                }
+                m.AddTexts(o);
+            }
+            m.merged.notes[id] = o;
+            std::optional<std::int32_t> root;
+            if (last) {
+                const auto chain = chainOf.find(*last);
+                root = chain == chainOf.end() ? last : chain->second;
+            }
+            (root ? after[*root] : atEnd).push_back(id);
+            chainOf[id] = root;
+            last = id;
+        } else if (m.merged.Lists(id) && chainOf.count(id) == 0) {
+            last = id;
+        }
+    }
+    std::vector<std::int32_t> list;
+    list.reserve(m.merged.notes.size());
+    for (const std::int32_t id : m.merged.list) {
+        list.push_back(id);
+        if (const auto chain = after.find(id); chain != after.end()) {
+            list.insert(list.end(), chain->second.begin(), chain->second.end());
+        }
+    }
+    list.insert(list.end(), atEnd.begin(), atEnd.end());
+    m.merged.list = std::move(list);
     return {std::move(m.merged), std::move(m.report)};
 }
 
@@ -397,7 +430,8 @@ std::string MergedBytes(const IniFile& ini, std::string_view bytes, const NoteVe
     if (changes.empty()) {
         return std::string(bytes);
     }
-    return ini.ChangedBytes(bytes, changes);
+    // Every value came from a line of a file: it stands on a line again.
+    return ini.ChangedBytes(bytes, changes, true);
 }
 
 NoteVersion TakeSurplus(NoteVersion& version, int capacity, std::int32_t keep) {

@@ -112,8 +112,9 @@ MergeResult MergeNotes(const BaseVersion* base, const NoteVersion& file, const N
 // The notes file's `bytes`, which hold `file`, changed so that they hold `merged`: the list
 // written when it differs, of each note only the keys whose values differ, a note new to the
 // file as a section of its own at the end (Subject, Date, Note), a note gone erased with its
-// section; every other byte as it was. `ini` names the file in a refusal (a value holding a
-// line break, which no note read from a file can hold).
+// section; every other byte as it was. A value holding a CR (read so from a file) is written
+// as it is. `ini` names the file in a refusal (a value holding an LF, which no note read from a
+// file can hold).
 std::string MergedBytes(const IniFile& ini, std::string_view bytes, const NoteVersion& file,
                         const NoteVersion& merged);
 

@@ -198,12 +198,16 @@ public:
     // the session holds, with this save in it; the user is told after the write. A failure
     // keeps the edits pending, except while ending, and is told once for a run of failed
     // countdowns (the countdown tries again at most once a second) and at every save point.
+    // A file changed outside since it was read takes the edit with the merge of its changes
+    // (CheckOutside); one that looks half written defers a countdown's save (not saved, still
+    // pending, nothing told) and makes a save point wait about a second for it.
     SaveOutcome Save(SaveReason reason, Clock::time_point now);
 
     // A move from the current note, the note left saved first.
     MoveOutcome Move(store::Move which, Clock::time_point now);
     // A selection of the list's row `slot`, the note left saved first; a slot out of the list
-    // does nothing.
+    // does nothing. The row is the note it showed: one removed elsewhere the moment before
+    // gives way to the note now in that row.
     MoveOutcome Select(int slot, Clock::time_point now);
 
     // Adds an empty note at the end of the list with a new ID, its date the text of `now`, in

@@ -212,8 +212,12 @@ NoteVersion ReadNoteVersion(std::string_view bytes, VersionFlaws* flaws,
     return version;
 }
 
+NoteState StateOf(std::string_view subject, std::string_view date, std::string_view body) {
+    return {HashOf(subject), HashOf(date), HashOf(body)};
+}
+
 NoteState StateOf(const MergeNote& note) {
-    return {HashOf(note.subject), HashOf(note.date), HashOf(note.body)};
+    return StateOf(note.subject, note.date, note.body);
 }
 
 BaseVersion BaseOf(const NoteVersion& version) {
@@ -482,9 +486,20 @@ void NoteHistory::Clear() {
 }
 
 void NoteHistory::Hold(const NoteVersion& version) {
-    ++generation_;
+    std::vector<NoteState> states;
+    states.reserve(version.list.size());
     for (const std::int32_t id : version.list) {
-        const NoteState state = StateOf(version.Note(id));
+        states.push_back(StateOf(version.Note(id)));
+    }
+    Hold(version.list, states);
+}
+
+void NoteHistory::Hold(const std::vector<std::int32_t>& list,
+                       const std::vector<NoteState>& states) {
+    ++generation_;
+    for (std::size_t at = 0; at < list.size(); ++at) {
+        const std::int32_t id = list[at];
+        const NoteState& state = states[at];
         std::vector<Span>& spans = spans_[id];
         if (!spans.empty() && spans.back().to + 1 == generation_ && spans.back().state == state) {
             spans.back().to = generation_;

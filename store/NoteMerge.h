@@ -65,6 +65,7 @@ struct NoteState {
     bool operator==(const NoteState&) const = default;
 };
 NoteState StateOf(const MergeNote& note);
+NoteState StateOf(std::string_view subject, std::string_view date, std::string_view body);
 using BaseVersion = std::unordered_map<std::int32_t, NoteState>;
 BaseVersion BaseOf(const NoteVersion& version);
 
@@ -133,6 +134,8 @@ public:
     void Clear();
     // `version` is the one held from now on.
     void Hold(const NoteVersion& version);
+    // The same, given as its list and the state of each of its notes in the list's order.
+    void Hold(const std::vector<std::int32_t>& list, const std::vector<NoteState>& states);
     bool Empty() const { return generation_ == 0; }
 
     struct Base {

@@ -99,7 +99,13 @@ NoteVersion NoteSession::HeldVersion() const {
 }
 
 void NoteSession::HoldInHistory() {
-    history_.Hold(HeldVersion());
+    std::vector<std::int32_t> list(list_.FNoteIds.begin(), list_.FNoteIds.begin() + list_.Count());
+    std::vector<NoteState> states;
+    states.reserve(notes_.size());
+    for (const HeldNote& note : notes_) {
+        states.push_back(StateOf(note.subject.bytes, note.date.bytes, note.body.bytes));
+    }
+    history_.Hold(list, states);
 }
 
 NoteSession::Synced NoteSession::SyncLocked(Clock::time_point now, bool copies, bool wait) {

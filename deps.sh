@@ -28,15 +28,20 @@ install_missing() {
 
 # libwayland-dev builds the tests' helper that asks sway for an activation token.
 BUILD_PACKAGES=(build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools libx11-dev
-                libgl-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
+                libxcb-xkb-dev libgl-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
                 qt6-qpa-plugins qt6-wayland fonts-dejavu-core libwayland-dev)
 # clang and libclang-rt-14-dev (libFuzzer's runtime) build the fuzz targets over the store;
 # at-spi2-core and python3-pyatspi read the windows as a screen reader does, and qt6ct gives
-# the contrast test its dark palette.
+# the contrast test its dark palette; libxcb-xtest0-dev and libxcb-damage0-dev build
+# bench/xprobe.c, which the benchmark scripts use; valgrind counts the instructions of
+# bench/counts.sh. The two font packages draw the Chinese, Japanese and Korean characters and the
+# emoji of notes in any language (DejaVu has Cyrillic, Arabic and Hebrew), as the Debian package
+# recommends them.
 TEST_PACKAGES=(xvfb xauth openbox trayer xdotool x11-utils x11-xserver-utils python3 libglib2.0-bin
                locales desktop-file-utils appstream man-db sway grim wtype xwayland dbus
                clang libclang-rt-14-dev imagemagick syncthing curl at-spi2-core
-               python3-pyatspi qt6ct)
+               python3-pyatspi qt6ct libxcb-xtest0-dev libxcb-damage0-dev fonts-droid-fallback
+               fonts-noto-color-emoji valgrind)
 PACKAGE_PACKAGES=(dpkg-dev debhelper lintian)
 
 configure_and_build() {

@@ -6,6 +6,9 @@
 #include "dialogs/ConfirmRemovalDlg.h"
 #include "dialogs/ConfirmUserRemovalDlg.h"
 #include "dialogs/FirstUse.h"
+#include "dialogs/Question.h"
+#include "dialogs/RemovedNotesDlg.h"
+#include "dialogs/RestoreBackupDlg.h"
 #include "dialogs/UsersDlg.h"
 #include "main/Main.h"
 #include "platform/Application.h"
@@ -14,6 +17,10 @@
 #include <QApplication>
 
 namespace {
+
+// Not among the design's windows: made at their first use like the dialogs, kept here.
+TdlgRemovedNotes* dlgRemovedNotes = nullptr;
+TdlgRestoreBackup* dlgRestoreBackup = nullptr;
 
 template <typename T> void Destroy(T*& form) {
     delete form;
@@ -26,6 +33,9 @@ void WireMainWindow() {
     // Their results are not used.
     frMain->RunOptionsDialog = [] { OptionsDialog().exec(); };
     frMain->RunAboutBox = [] { AboutBox().exec(); };
+    frMain->RunRemovedNotesDialog = [] { RemovedNotesDialog().exec(); };
+    frMain->RunRestoreBackupDialog = [] { RestoreBackupDialog().exec(); };
+    frMain->AskRemoveForGood = [](const QString& question) { return AskYesNo(question, frMain); };
 }
 
 } // namespace
@@ -46,12 +56,35 @@ TdlgAbout& AboutBox() {
     return MadeAtFirstUse(dlgAbout);
 }
 
+TdlgRemovedNotes& RemovedNotesDialog() {
+    if (!dlgRemovedNotes) {
+        DialogsView& view = frMain->ForDialogs();
+        dlgRemovedNotes = new TdlgRemovedNotes(TdlgRemovedNotes::Actions{
+            [&view] { return view.RemovedNotes(); },
+            [&view](const store::RemovedNote& removed) { view.RestoreRemovedNote(removed); },
+            [&view](const store::RemovedNote& removed) { view.DeleteRemovedNote(removed); }});
+    }
+    return *dlgRemovedNotes;
+}
+
+TdlgRestoreBackup& RestoreBackupDialog() {
+    if (!dlgRestoreBackup) {
+        DialogsView& view = frMain->ForDialogs();
+        dlgRestoreBackup = new TdlgRestoreBackup(TdlgRestoreBackup::Actions{
+            [&view] { return view.BackupCopies(); },
+            [&view](const store::BackupCopy& copy) { view.RestoreBackup(copy); }});
+    }
+    return *dlgRestoreBackup;
+}
+
 void CreateForms() {
     frMain = new TfrMain;
     WireMainWindow();
 }
 
 void DestroyForms() {
+    Destroy(dlgRestoreBackup);
+    Destroy(dlgRemovedNotes);
     Destroy(dlgAbout);
     Destroy(dlgConfirmUserRemoval);
     Destroy(dlgConfig);
@@ -89,8 +122,8 @@ InstanceActions ActionsOfTheWindows() {
                !QuilletApplication::Terminated();
     };
     actions.newNote = [] { frMain->AddNote(); };
-    // Until find across notes is there, --find TEXT brings the window forward as --show does.
-    actions.find = [](const QString&) { frMain->ShowWindow(); };
+    // The window came forward already; the find bar opens on it with the text searched.
+    actions.find = [](const QString& text) { frMain->FindText(text); };
     actions.ending = [] { return QuilletApplication::Terminated(); };
     return actions;
 }

@@ -5,6 +5,8 @@
 class TdlgAbout;
 class TdlgConfig;
 class TdlgConfirmRemoval;
+class TdlgRemovedNotes;
+class TdlgRestoreBackup;
 class TdlgUsers;
 
 // The program's seven windows. The main window is made first; each dialog when it is first
@@ -22,6 +24,10 @@ TdlgUsers& UsersDialog();
 TdlgConfirmRemoval& RemovalConfirmation();
 TdlgConfig& OptionsDialog();
 TdlgAbout& AboutBox();
+// The removed notes of the profile and the copies of its notes file, made at their first use
+// on what the main window lets the dialogs do.
+TdlgRemovedNotes& RemovedNotesDialog();
+TdlgRestoreBackup& RestoreBackupDialog();
 
 // What the running copy does for the requests of other starts: the main window (or the dialog
 // open over it) brought forward, a new note as Ctrl+Insert makes it, find across notes.

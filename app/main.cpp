@@ -9,6 +9,7 @@
 
 #include <QSessionManager>
 #include <QSocketNotifier>
+#include <QThreadPool>
 
 #include <csignal>
 #include <cstdio>
@@ -81,6 +82,9 @@ int main(int argc, char* argv[]) {
     QuilletApplication app(qtArgc, argv);
     QGuiApplication::setDesktopFileName("example.velmarsh.Quillet");
     QCoreApplication::setApplicationName("Quillet");
+    // Qt's painting spreads a gradient of a few dozen rows, a scroll bar's groove, over its
+    // global pool, which would start a thread per core for it: one thread does that well enough.
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
 
     if (lock.HeldElsewhere()) {
         if (request.action == cli::Action::Start) {

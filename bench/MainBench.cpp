@@ -1,36 +1,52 @@
-// A move to another note, a save of the current note, an addition and a removal, through the
-// real main window, on a full notes file (250 notes of 1000 characters). Runs on the offscreen
-// platform.
+// The main window's operations through the real window on a full notes file (249 notes of 1000
+// characters, so that one can still be added), on the offscreen platform: a move to the next
+// note, a save, adding and removing a note, and the options dialog. Each operation is timed with
+// what it leaves for the event loop (layout and painting), as the user waits for both.
+// bench/operations.sh times the same operations in the real program on an X display.
 
 #include "StartedMain.h"
 
 #include "platform/Desktop.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QThreadPool>
+#include <QTimer>
 #include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <ctime>
 
 namespace {
 
-StartedMain* app = nullptr;
-
 void WriteFullNotesFile(StartedMain& started) {
+    constexpr int kNotes = 249;
     QByteArray text = "[Notes]\r\nNotes=";
-    for (int i = 1; i <= 250; ++i)
+    for (int i = 1; i <= kNotes; ++i)
         text += QByteArray::number(i) + ";";
     text += "\r\n";
-    for (int i = 1; i <= 250; ++i) {
+    for (int i = 1; i <= kNotes; ++i) {
         QByteArray body;
         while (body.size() < 1000)
             body += (body.isEmpty() ? "" : "\xb6\xb6") + QByteArray(58, char('a' + i % 26));
         text += "[" + QByteArray::number(i) + "]\r\nSubject=" + QByteArray(50, 'S') +
-                "\r\nDate=01/02/25 10:00:00\r\nNote=" + body.left(1000) + "\r\n";
+                "\r\nDate=01/02/25 10:" + QByteArray::number(10 + i % 50) +
+                ":00\r\nNote=" + body.left(1000) + "\r\n";
     }
     started.WriteNotesBytes(text);
 }
 
+// Runs what the operation left for the event loop: the layout and the painting.
+void Settle() {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
 void BM_NextNote(benchmark::State& state) {
-    for (auto _ : state)
+    for (auto _ : state) {
         frMain->NextNote();
+        Settle();
+    }
 }
 BENCHMARK(BM_NextNote)->Unit(benchmark::kMicrosecond);
 
@@ -39,48 +55,83 @@ void BM_SaveCurrentNote(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         frMain->memoNote->setPlainText(QString(990, 'x') + QString::number(n++ % 100));
+        Settle();
         state.ResumeTiming();
         frMain->SaveCurrentNote();
+        Settle();
     }
 }
 BENCHMARK(BM_SaveCurrentNote)->Unit(benchmark::kMicrosecond);
 
-// An addition at 249 notes and a removal at 250, each timed alone: one brings the list back to
-// where the other found it.
 void BM_AddNote(benchmark::State& state) {
-    frMain->FDontPromptRemoval = true;
     for (auto _ : state) {
+        frMain->AddNote();
+        Settle();
         state.PauseTiming();
         frMain->RemoveNote();
+        Settle();
         state.ResumeTiming();
-        frMain->AddNote();
     }
 }
 BENCHMARK(BM_AddNote)->Unit(benchmark::kMicrosecond);
 
 void BM_RemoveNote(benchmark::State& state) {
-    frMain->FDontPromptRemoval = true;
     for (auto _ : state) {
-        frMain->RemoveNote();
         state.PauseTiming();
         frMain->AddNote();
+        Settle();
         state.ResumeTiming();
+        frMain->RemoveNote();
+        Settle();
     }
 }
 BENCHMARK(BM_RemoveNote)->Unit(benchmark::kMicrosecond);
+
+// Opens the options dialog and closes it as soon as it runs.
+void OpenOptions() {
+    QTimer::singleShot(0, qApp, [] {
+        if (QWidget* dialog = QApplication::activeModalWidget())
+            dialog->close();
+    });
+    frMain->mnuOptionsClick();
+    Settle();
+}
+
+void BM_OpenOptions(benchmark::State& state) {
+    for (auto _ : state)
+        OpenOptions();
+}
+BENCHMARK(BM_OpenOptions)->Unit(benchmark::kMicrosecond);
+
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QuilletApplication qapp(argc, argv);
+    // As the program sets it.
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
     OverrideTrayAvailable(0);
     StartedMain started;
     started.WriteProfile();
     WriteFullNotesFile(started);
-    app = &started;
     started.Start();
     frMain->tmrSave->setInterval(600000);
+    frMain->FDontPromptRemoval = true;
+    Settle();
+
+    // The first opening of the options dialog, once per process.
+    QElapsedTimer wall;
+    wall.start();
+    const double cpu = ThreadCpuMs();
+    OpenOptions();
+    std::printf("options dialog, first opening: %.2f ms wall, %.2f ms CPU\n",
+                static_cast<double>(wall.nsecsElapsed()) / 1e6, ThreadCpuMs() - cpu);
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -13,12 +13,17 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
 class NotesFile {
 public:
-    NotesFile() {
+    // `fill` pads the subjects and bodies to their length in characters: "s" and "b" for the
+    // ASCII file, a Cyrillic letter for the file of a Russian user, in UTF-8.
+    explicit NotesFile(std::string subjectFill = "s", std::string bodyFill = "b",
+                       store::NotesEncoding encoding = store::NotesEncoding::Windows1252)
+        : subjectFill_(std::move(subjectFill)), bodyFill_(std::move(bodyFill)) {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "quillet-bench-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) {
@@ -36,9 +41,9 @@ public:
         text += "\r\n";
         for (int slot = 0; slot < store::NOTES_CAPACITY; ++slot) {
             const std::string id = std::to_string(list_.FNoteIds[static_cast<std::size_t>(slot)]);
-            text += "[" + id + "]\r\nSubject=" + Subject(slot) +
-                    "\r\nDate=03/03/2001 14:05:09\r\nNote=" + store::EncodeLineBreaks(Body(slot)) +
-                    "\r\n";
+            text += "[" + id + "]\r\nSubject=" + Subject(slot, subjectFill_) +
+                    "\r\nDate=03/03/2001 14:05:09\r\nNote=" +
+                    store::EncodeLineBreaks(Body(slot, bodyFill_), encoding) + "\r\n";
         }
         bytes_ = text;
         Write(path_, text, false);
@@ -50,18 +55,22 @@ public:
         std::filesystem::remove_all(folder_, ignored);
     }
 
-    static std::string Subject(int n) {
-        std::string s = "Subject of note " + std::to_string(n) + " ";
-        s.resize(store::kSubjectMaxLength, 's');
-        return s;
+    // `text` padded with `fill` to `characters`.
+    static std::string Padded(std::string text, int characters, std::string_view fill) {
+        while (store::TextLength(text) < characters) {
+            text += fill;
+        }
+        return text;
+    }
+    static std::string Subject(int n, std::string_view fill = "s") {
+        return Padded("Subject of note " + std::to_string(n) + " ", store::kSubjectMaxLength, fill);
     }
     // Ten lines of 98 characters and their CR LF: 1000 characters counted as the editor does.
-    static std::string Body(int n) {
+    static std::string Body(int n, std::string_view fill = "b") {
         std::string body;
         for (int line = 0; line < 10; ++line) {
-            std::string text = "Line " + std::to_string(line) + " of note " + std::to_string(n);
-            text.resize(line == 9 ? 100 : 98, 'b');
-            body += text;
+            body += Padded("Line " + std::to_string(line) + " of note " + std::to_string(n),
+                           line == 9 ? 100 : 98, fill);
             if (line < 9) {
                 body += "\r\n";
             }
@@ -87,10 +96,23 @@ private:
     std::filesystem::path folder_, path_;
     store::NoteList list_;
     std::string bytes_;
+    std::string subjectFill_, bodyFill_;
 };
 
 NotesFile& File() {
     static NotesFile file;
+    return file;
+}
+
+// The same notes padded with "é", one byte in Windows-1252 that becomes two in the editors.
+NotesFile& FrenchFile() {
+    static NotesFile file("\xE9", "\xE9", store::NotesEncoding::Windows1252);
+    return file;
+}
+
+// The same notes padded with Cyrillic letters, each two bytes in UTF-8.
+NotesFile& RussianFile() {
+    static NotesFile file("\xD1\x81", "\xD0\xB1", store::NotesEncoding::Utf8);
     return file;
 }
 
@@ -124,9 +146,49 @@ void BM_FloorWriteBytesFsync(benchmark::State& state) {
 void BM_OpenSession(benchmark::State& state) {
     for (auto _ : state) {
         store::NoteSession session;
-        session.Open(File().Path());
+        session.Open(File().Path(), store::NotesEncoding::Windows1252);
         benchmark::DoNotOptimize(session.Held(0).subject.text.data());
     }
+}
+
+// The same for a UTF-8 file in Russian: the encoding is decided over its bytes and each value
+// taken as it is, against its own floor (its bytes are half as many again).
+void BM_OpenSessionRussianUtf8(benchmark::State& state) {
+    for (auto _ : state) {
+        store::NoteSession session;
+        session.Open(RussianFile().Path(), store::NotesEncoding::Windows1252);
+        benchmark::DoNotOptimize(session.Held(0).subject.text.data());
+    }
+    if (store::NoteSession check;
+        check.Open(RussianFile().Path(), store::NotesEncoding::Windows1252),
+        check.Encoding() != store::NotesEncoding::Utf8) {
+        state.SkipWithError("the file was not read as UTF-8");
+    }
+}
+
+// Today's reading of accented Windows-1252, for comparison.
+void BM_OpenSessionFrenchWindows1252(benchmark::State& state) {
+    for (auto _ : state) {
+        store::NoteSession session;
+        session.Open(FrenchFile().Path(), store::NotesEncoding::Windows1252);
+        benchmark::DoNotOptimize(session.Held(0).subject.text.data());
+    }
+}
+
+void BM_FloorReadBytesRussianUtf8(benchmark::State& state) {
+    const std::size_t size = RussianFile().Bytes().size() + 1;
+    auto* buffer = static_cast<char*>(std::aligned_alloc(4096, (size + 4095) / 4096 * 4096));
+    for (auto _ : state) {
+        const int fd = ::open(RussianFile().Path().c_str(), O_RDONLY | O_CLOEXEC);
+        std::size_t used = 0;
+        ssize_t got = 0;
+        while ((got = ::read(fd, buffer + used, size - used)) > 0) {
+            used += static_cast<std::size_t>(got);
+        }
+        ::close(fd);
+        benchmark::DoNotOptimize(used);
+    }
+    std::free(buffer);
 }
 
 // Every subject and date with one read of the file per value, to show why they are read at once.
@@ -148,7 +210,7 @@ void BM_ReadAllHeadingsOneCallEach(benchmark::State& state) {
 // once another program changed it.
 void BM_ShowNote(benchmark::State& state) {
     store::NoteSession session;
-    session.Open(File().Path());
+    session.Open(File().Path(), store::NotesEncoding::Windows1252);
     const std::int32_t id = File().List().FNoteIds[200];
     for (auto _ : state) {
         auto note = session.Show(id);
@@ -158,7 +220,7 @@ void BM_ShowNote(benchmark::State& state) {
 
 void BM_ShowNoteChangedOutside(benchmark::State& state) {
     store::NoteSession session;
-    session.Open(File().Path());
+    session.Open(File().Path(), store::NotesEncoding::Windows1252);
     const std::int32_t id = File().List().FNoteIds[200];
     timespec times[2] = {{0, UTIME_NOW}, {0, 0}};
     int turn = 0;
@@ -175,7 +237,7 @@ void BM_ShowNoteChangedOutside(benchmark::State& state) {
 // (c) one save of a note: "Subject" and "Note".
 void BM_SaveNote(benchmark::State& state) {
     store::NoteSession session;
-    session.Open(File().Path());
+    session.Open(File().Path(), store::NotesEncoding::Windows1252);
     session.Show(File().List().FNoteIds[125]);
     const std::string bodies[2] = {NotesFile::Body(1), NotesFile::Body(2)};
     int turn = 0;
@@ -191,7 +253,7 @@ void BM_SaveNote(benchmark::State& state) {
 // A removal from the full list and an addition that fills it again: one write each.
 void BM_RemoveAndAdd(benchmark::State& state) {
     store::NoteSession session;
-    session.Open(File().Path());
+    session.Open(File().Path(), store::NotesEncoding::Windows1252);
     for (auto _ : state) {
         session.Show(session.List().FNoteIds[0]);
         session.Remove();
@@ -214,6 +276,9 @@ void BM_LoadNoteIds(benchmark::State& state) {
 BENCHMARK(BM_FloorReadBytes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloorWriteBytesFsync)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_OpenSession)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FloorReadBytesRussianUtf8)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenSessionRussianUtf8)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenSessionFrenchWindows1252)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReadAllHeadingsOneCallEach)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ShowNote)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ShowNoteChangedOutside)->Unit(benchmark::kMicrosecond);

@@ -93,7 +93,7 @@ void BM_PlainSave(benchmark::State& state) {
     store::WriteFileAtomically(notes, NotesText('a', 'a', [](int) { return false; }),
                                store::WriteOptions{});
     store::NoteSession session;
-    session.Open(notes);
+    session.Open(notes, store::NotesEncoding::Windows1252);
     session.Show(100);
     auto now = store::NoteSession::Clock::now();
     long round = 0;
@@ -130,7 +130,7 @@ void Merge(benchmark::State& state, bool (*changed)(int)) {
     store::WriteFileAtomically(notes, NotesText('a', 'a', [](int) { return false; }),
                                store::WriteOptions{});
     store::NoteSession session;
-    session.Open(notes);
+    session.Open(notes, store::NotesEncoding::Windows1252);
     session.Show(100);
     auto now = store::NoteSession::Clock::now();
     long round = 0;

@@ -2,11 +2,14 @@
 // 1000-character bodies of several lines): a removal as it was (the list written, the section
 // erased) against a removal that first puts the note into the trash, both beside a plain save of
 // a note in the same run; and the space that 40 days of daily copies leave after the rotation.
+// The same through the note session as the program removes (without a data folder, as before;
+// for good; through the trash), and forty days of the session's saves.
 // Run with --benchmark_repetitions=10 and compare the medians.
 
 #include "store/Backups.h"
 #include "store/NoteList.h"
 #include "store/NoteModel.h"
+#include "store/NoteSession.h"
 #include "store/NoteText.h"
 #include "store/Trash.h"
 
@@ -81,8 +84,8 @@ public:
         for (int slot = 0; slot < store::NOTES_CAPACITY; ++slot) {
             text += "[" + std::to_string(100 + slot * 97) +
                     "]\r\nSubject=" + Subject(slot + version) +
-                    "\r\nDate=03/03/2001 14:05:09\r\nNote=" + store::EncodeLineBreaks(Body(slot)) +
-                    "\r\n";
+                    "\r\nDate=03/03/2001 14:05:09\r\nNote=" +
+                    store::EncodeLineBreaks(Body(slot), store::NotesEncoding::Windows1252) + "\r\n";
         }
         return text;
     }
@@ -112,7 +115,8 @@ void BM_SaveNote(benchmark::State& state) {
         store::IniFile file(TheWorld().Notes());
         file.WriteStrings(
             store::NoteSection(id),
-            {{"Subject", Subject(turn)}, {"Note", store::EncodeLineBreaks(bodies[turn])}});
+            {{"Subject", Subject(turn)},
+             {"Note", store::EncodeLineBreaks(bodies[turn], store::NotesEncoding::Windows1252)}});
         turn = 1 - turn;
     }
 }
@@ -219,6 +223,96 @@ void BM_FortyDaysOfCopies(benchmark::State& state) {
     TheWorld().PutBack();
 }
 
+// A removal as the program makes it, through the note session: `how` says whether the note goes
+// into the trash first; without a data folder the session neither keeps removed notes nor
+// copies the file, as before both were there.
+void SessionRemoval(benchmark::State& state, bool dataFolder, store::Removal how) {
+    const std::filesystem::path profile = TheWorld().Profile().string() + "-session";
+    std::filesystem::remove_all(profile);
+    store::NoteSession session;
+    session.SetWallClock([] { return std::time_t{1717243509}; });
+    session.Open(TheWorld().Notes(), store::NotesEncoding::Windows1252);
+    if (dataFolder) {
+        session.UseDataFolder(profile, "Anne");
+    }
+    const std::int32_t id = TheWorld().List().FNoteIds[125];
+    for (auto _ : state) {
+        state.PauseTiming();
+        session.Show(id);
+        state.ResumeTiming();
+        const store::RemoveOutcome outcome = session.Remove(how);
+        state.PauseTiming();
+        if (!outcome.removed) {
+            state.SkipWithError(("the removal failed: " + outcome.message).c_str());
+            break;
+        }
+        TheWorld().PutBack();
+        for (const store::RemovedNote& removed : session.RemovedNotes()) {
+            session.DeleteRemoved(removed);
+        }
+        session.Open(TheWorld().Notes(), store::NotesEncoding::Windows1252);
+        state.ResumeTiming();
+    }
+    std::filesystem::remove_all(profile);
+}
+
+void BM_SessionRemovalWithoutDataFolder(benchmark::State& state) {
+    SessionRemoval(state, false, store::Removal::ThroughTrash);
+}
+
+void BM_SessionRemovalForGood(benchmark::State& state) {
+    SessionRemoval(state, true, store::Removal::ForGood);
+}
+
+void BM_SessionRemovalThroughTheTrash(benchmark::State& state) {
+    SessionRemoval(state, true, store::Removal::ThroughTrash);
+}
+
+// Forty days of the program's saves through the session: each day's first save of a full file
+// whose subjects changed makes the day's copy; what the rotation leaves on disk.
+void BM_FortyDaysOfSessionSaves(benchmark::State& state) {
+    std::intmax_t bytes = 0;
+    std::intmax_t onDisk = 0;
+    std::size_t copies = 0;
+    const std::filesystem::path profile = TheWorld().Profile().string() + "-days";
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::remove_all(profile);
+        TheWorld().PutBack();
+        std::time_t now = 1704110400; // 2024-01-01, noon UTC
+        store::NoteSession session;
+        session.SetWallClock([&now] { return now; });
+        session.Open(TheWorld().Notes(), store::NotesEncoding::Windows1252);
+        session.UseDataFolder(profile, "Anne");
+        state.ResumeTiming();
+        for (int day = 0; day < 40; ++day, now += 24 * 60 * 60) {
+            // A day's edits: every subject, then the note being edited saved.
+            state.PauseTiming();
+            WritePlain(TheWorld().Notes(), World::Text(day));
+            session.Show(TheWorld().List().FNoteIds[day]);
+            session.Edit(store::NoteField::Subject, "Edited on day " + std::to_string(day));
+            state.ResumeTiming();
+            session.Save(store::SaveReason::Timer, store::NoteSession::Clock::now());
+        }
+        state.PauseTiming();
+        bytes = onDisk = 0;
+        copies = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(profile / "backups")) {
+            struct stat st {};
+            ::stat(entry.path().c_str(), &st);
+            bytes += st.st_size;
+            onDisk += static_cast<std::intmax_t>(st.st_blocks) * 512;
+            ++copies;
+        }
+        state.ResumeTiming();
+    }
+    state.counters["copies"] = static_cast<double>(copies);
+    state.counters["KiB"] = static_cast<double>(bytes) / 1024;
+    state.counters["KiB_on_disk"] = static_cast<double>(onDisk) / 1024;
+    std::filesystem::remove_all(profile);
+    TheWorld().PutBack();
+}
+
 } // namespace
 
 BENCHMARK(BM_SaveNote)->Unit(benchmark::kMicrosecond)->UseRealTime();
@@ -227,5 +321,9 @@ BENCHMARK(BM_RemovalThroughTheTrash)->Unit(benchmark::kMicrosecond)->UseRealTime
 BENCHMARK(BM_TrashPut)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_DailyCopy)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_FortyDaysOfCopies)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_SessionRemovalWithoutDataFolder)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_SessionRemovalForGood)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_SessionRemovalThroughTheTrash)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_FortyDaysOfSessionSaves)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 BENCHMARK_MAIN();

@@ -33,6 +33,13 @@ start_desktop
 start_quillet
 W="$(main_window)"
 shot main-window
+focus_window "$W"
+xdotool key ctrl+f
+xdotool type --delay 30 "note 2"
+xdotool key F3
+shot find
+xdotool key Escape
+sleep 0.3
 dialog_shot ctrl+F1 '^About Quillet$' about
 dialog_shot ctrl+Delete '^Confirm note removal$' note-removal
 focus_window "$W"
@@ -54,6 +61,26 @@ xdotool mousemove --window "${TRAY:?no tray icon}" 8 8 click 3
 shot tray-menu
 xdotool key Escape
 sleep 0.3
+# A note removed (Yes is Shift+Tab away), then the removed notes and the copy that it made.
+focus_window "$W"
+xdotool key ctrl+Delete
+wait_until window_named '^Confirm note removal$' || fail "no removal confirmation"
+xdotool key shift+Tab Return
+sleep 0.3
+dialog_shot "--delay 300 alt+m n" '^Removed notes$' removed-notes
+dialog_shot "--delay 300 alt+m b" '^Restore a backup$' restore-backup
+exit_with_keys
+
+# The list drawn again and again: gone to its end and back, twice, on more notes than it shows.
+write_notes "$NOTES" 60 120
+start_quillet
+W="$(main_window)"
+focus_window "$W"
+for key in ctrl+4 ctrl+1 ctrl+4 ctrl+1 ctrl+3 ctrl+3; do
+    xdotool key "$key"
+    sleep 0.2
+done
+shot main-window-moved
 exit_with_keys
 
 # The profile dialogs, on a start that asks for the profile.

@@ -76,6 +76,9 @@ void TdlgAddUser::LoadTexts() {
     btnBrowse->setToolTip(LoadStr(492));
     btnOk->setText(LoadStr(100));
     btnCancel->setText(LoadStr(104));
+    chkboxWindows1252->setText(LoadStr(1912));
+    chkboxWindows1252->setToolTip(LoadStr(1913));
+    chkboxWindows1252->setAccessibleDescription(LoadStr(1913));
     // The labels name the edits beside them for a screen reader; their hints describe them.
     edtUser->setAccessibleName(LoadStr(472));
     edtUser->setAccessibleDescription(LoadStr(476));
@@ -136,7 +139,10 @@ void TdlgAddUser::btnOkClick() {
     }
 
     QString listedAs;
-    if (!dlgUsers->CreateProfile(name, path, &listedAs)) {
+    const store::NotesEncoding encoding = chkboxWindows1252->isChecked()
+                                              ? store::NotesEncoding::Windows1252
+                                              : store::NotesEncoding::Utf8;
+    if (!dlgUsers->CreateProfile(name, path, &listedAs, encoding)) {
         ShowMessage(LoadStr(1200).arg(listedAs), this);
         edtUser->setFocus();
         edtUser->selectAll();

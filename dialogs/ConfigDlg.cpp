@@ -1,5 +1,6 @@
 #include "dialogs/ConfigDlg.h"
 
+#include "dialogs/Question.h"
 #include "platform/DialogForm.h"
 #include "platform/DialogsView.h"
 #include "platform/FontDialog.h"
@@ -48,6 +49,7 @@ TdlgConfig::TdlgConfig(DialogsView& mainWindow, QWidget* owner)
             rgrpToolBarImagesClick();
     });
     connect(btnChangeImage, &QPushButton::clicked, this, &TdlgConfig::btnChangeImageClick);
+    connect(btnConvertToUtf8, &QPushButton::clicked, this, &TdlgConfig::btnConvertToUtf8Click);
 
     // Keyboard first: the dialog opens ready to take a new delay.
     edtSaveDelai->setFocus();
@@ -83,6 +85,10 @@ void TdlgConfig::LoadTexts() {
     lblUser->setText(LoadStr(424));
     lblPath2ini->setText(LoadStr(428));
     chkboxSingleUserMode->setText(LoadStr(432));
+    lblEncoding->setText(LoadStr(1902));
+    btnConvertToUtf8->setText(LoadStr(1906));
+    btnConvertToUtf8->setToolTip(LoadStr(1907));
+    lblEncodingNote->setText(LoadStr(1915));
 
     // For a screen reader: the edits take the names of their labels, and the three font
     // buttons, whose captions alone do not say what they change, a description.
@@ -97,6 +103,8 @@ void TdlgConfig::LoadTexts() {
     imgPreview->setAccessibleDescription(LoadStr(1316));
     edtUser->setAccessibleName(LoadStr(424));
     edtPath2Ini->setAccessibleName(LoadStr(428));
+    edtEncoding->setAccessibleName(LoadStr(1902));
+    btnConvertToUtf8->setAccessibleDescription(LoadStr(1907));
 }
 
 int TdlgConfig::ImageItemIndex() const {
@@ -144,7 +152,40 @@ void TdlgConfig::FormShow() {
     chkboxSingleUserMode->setChecked(singleUser);
     chkboxStartUp->setChecked(startUp);
 
+    ShowEncoding();
     UpdatePreview();
+}
+
+void TdlgConfig::ShowEncoding() {
+    const bool ansi = FMainWindow.NotesFileEncoding() == store::NotesEncoding::Windows1252;
+    edtEncoding->setText(ansi ? LoadStr(1905)
+                              : LoadStr(FMainWindow.NotesFileHasByteOrderMark() ? 1904 : 1903));
+    btnConvertToUtf8->setEnabled(ansi);
+}
+
+void TdlgConfig::btnConvertToUtf8Click() {
+    if (FMainWindow.NotesFileEncoding() != store::NotesEncoding::Windows1252)
+        return;
+    if (!AskYesNo(LoadStr(1908).arg(FMainWindow.ActiveNotesFile()), this))
+        return;
+    try {
+        FMainWindow.ConvertNotesFileToUtf8();
+    } catch (const std::exception& e) {
+        ShowMessage(LoadStr(1910).arg(FromStd(e.what())), this);
+        return;
+    }
+    ShowEncoding();
+    // A file of ASCII only reads the same either way: the profile's value is what makes it
+    // UTF-8 from the next start on.
+    try {
+        store::Registry reg = xdg::HiveRegistry();
+        const store::HiveKey key(reg, ProfileKey());
+        store::WriteNotesEncoding(*key, store::NotesEncoding::Utf8);
+    } catch (const std::exception& e) {
+        ShowMessage(LoadStr(1911).arg(FromStd(e.what())), this);
+        return;
+    }
+    ShowMessage(LoadStr(1909), this);
 }
 
 void TdlgConfig::btnOkClick() {

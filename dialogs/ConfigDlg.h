@@ -1,7 +1,8 @@
 #pragma once
 // The options dialog: the General and Profiles pages are applied by OK; the fonts and the
-// navigation-bar images of the Appearance page are applied and stored the moment they are
-// chosen, and Cancel does not undo them.
+// navigation-bar images of the Appearance page, and the conversion of the notes file on the
+// Profiles page, are applied and stored the moment they are chosen, and Cancel does not undo
+// them.
 
 #include "store/StartUp.h"
 #include "ui_ConfigDlg.h"
@@ -36,6 +37,8 @@ public slots:
     void btnChangeNoteFontClick();
     void rgrpToolBarImagesClick();
     void btnChangeImageClick();
+    // Asks, then converts the Windows-1252 notes file to UTF-8 and records it in the profile.
+    void btnConvertToUtf8Click();
     // Cancel, Esc and the close box: the class library's Cancel result, nothing applied.
     void reject() override;
 
@@ -49,6 +52,8 @@ protected:
 
 private:
     void FormShow();
+    // The notes file's encoding, and the conversion offered while it is Windows-1252.
+    void ShowEncoding();
     // The three blocks of OK, each with its own guard and message.
     void StoreProfileChoices(store::Registry& reg, int delay);
     void StoreSingleUserMode(store::Registry& reg);

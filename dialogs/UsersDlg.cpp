@@ -95,7 +95,7 @@ void TdlgUsers::LoadProfiles() {
     std::string lastUser;
     // On the very first run there is no settings key yet: the list stays empty.
     try {
-        store::Registry reg = xdg::HiveRegistry();
+        store::Registry reg = FMainWindow.Hive();
         const store::HiveKey settings(reg, layout::kSettingsKey);
         users = settings->ReadString(layout::kUsers);
         lastUser = settings->ReadString(layout::kLastUser);
@@ -127,7 +127,7 @@ void TdlgUsers::SelectProfile() {
 
     FMainWindow.SetActiveProfileName(name);
 
-    store::Registry reg = xdg::HiveRegistry();
+    store::Registry reg = FMainWindow.Hive();
     {
         const store::HiveKey settings(reg, layout::kSettingsKey);
         settings->WriteString(layout::kLastUser, ToStd(name));
@@ -147,7 +147,7 @@ void TdlgUsers::RemoveProfile() {
         return;
     const std::string name = ToStd(lbUsers->item(row)->text());
 
-    store::Registry reg = xdg::HiveRegistry();
+    store::Registry reg = FMainWindow.Hive();
     {
         const store::HiveKey settings(reg, layout::kSettingsKey);
         const std::string users =
@@ -164,10 +164,11 @@ void TdlgUsers::RemoveProfile() {
     lbUsers->selectionModel()->clear();
 }
 
-bool TdlgUsers::CreateProfile(const QString& name, const QString& path, QString* listedAs) {
-    store::Registry reg = xdg::HiveRegistry();
+bool TdlgUsers::CreateProfile(const QString& name, const QString& path, QString* listedAs,
+                              store::NotesEncoding encoding) {
+    store::Registry reg = FMainWindow.Hive();
     const store::ProfileCreation made =
-        store::CreateProfile(reg, ToStd(name), ToStd(path), std::time(nullptr));
+        store::CreateProfile(reg, ToStd(name), ToStd(path), std::time(nullptr), encoding);
     if (!made.created) {
         if (listedAs)
             *listedAs = FromStd(made.listedAs);

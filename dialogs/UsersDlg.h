@@ -2,6 +2,7 @@
 // The profile selection dialog: choosing the profile to work with at start-up, creating one
 // (through the new-profile dialog) and removing one after a confirmation.
 
+#include "store/NoteText.h"
 #include "ui_UsersDlg.h"
 
 #include <QDialog>
@@ -26,11 +27,13 @@ public:
     // Removes the selected profile from the stored list, with its profile key, once the user
     // has confirmed it. The notes file stays on disk.
     void RemoveProfile();
-    // Makes sure the profile's file is a notes file (seeding a new one with the welcome note),
-    // registers the profile and appends it to lbUsers. False, and nothing done, when the list
+    // Makes sure the profile's file is a notes file (seeding a new one with the welcome note, in
+    // `encoding` unless the file's bytes decide another), registers the profile and appends it
+    // to lbUsers. False, and nothing done, when the list
     // already holds a profile of that name (`listedAs` gets its entry): a name is never listed
     // twice. Errors of the store reach the caller.
-    bool CreateProfile(const QString& name, const QString& path, QString* listedAs = nullptr);
+    bool CreateProfile(const QString& name, const QString& path, QString* listedAs = nullptr,
+                       store::NotesEncoding encoding = store::NotesEncoding::Utf8);
 
 public slots:
     void sbtnSelectClick();

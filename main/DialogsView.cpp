@@ -4,6 +4,16 @@
 
 #include "main/Main.h"
 
+#include "platform/StringTable.h"
+#include "platform/Text.h"
+#include "platform/Xdg.h"
+#include "store/Backups.h"
+#include "store/DataFolder.h"
+
+#include <QFile>
+
+#include <ctime>
+
 QString TfrMain::ActiveProfileName() const {
     return FProfileName;
 }
@@ -20,6 +30,37 @@ QString TfrMain::ExePath() const {
     return FExePath;
 }
 
+store::Registry TfrMain::Hive() const {
+    // A copy shares what the other has read.
+    return FStartUpHive ? *FStartUpHive : xdg::HiveRegistry();
+}
+
 bool TfrMain::DontPromptRemoval() const {
     return FDontPromptRemoval;
+}
+
+store::NotesEncoding TfrMain::NotesFileEncoding() const {
+    return FSession.Encoding();
+}
+
+bool TfrMain::NotesFileHasByteOrderMark() const {
+    return FSession.HasByteOrderMark();
+}
+
+store::ConvertOutcome TfrMain::ConvertNotesFileToUtf8() {
+    // A copy of its own, so that a failure is told whether or not an earlier one was.
+    store::Backups backups(store::ProfileDataFolder(xdg::DataFolder(), ToStd(FProfileName)));
+    const std::filesystem::path file = FSession.Path();
+    const store::ConvertOutcome outcome = FSession.ConvertToUtf8([&] {
+        // The old file must be there to go back to: no copy, no conversion.
+        const store::Backups::Outcome copy = backups.BeforeRewrite(file, std::time(nullptr));
+        if (copy.failed)
+            throw store::StoreError(ToStd(LoadStr(1914).arg(FromStd(copy.tell))));
+    });
+    // The texts are the same characters as before; the list is shown again from the file.
+    FillNotesList();
+    SelectRowOfCurrentNote();
+    if (!outcome.notice.empty())
+        StatusBarPanel0->setText(FromStd(outcome.notice));
+    return outcome;
 }

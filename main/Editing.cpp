@@ -42,8 +42,15 @@ void TfrMain::NoteChange(bool pending) {
     if (pending) {
         tmrSave->stop();
         tmrSave->start();
+        if (!FRemovedWord.isEmpty() || !FBackupWord.isEmpty()) {
+            FRemovedWord.clear();
+            FBackupWord.clear();
+            ShowLastingWord();
+        }
     }
     StatusBarPanel2->setText("Chars: " + QString::number(FBodyLength));
+    if (FSearch)
+        EditedDuringSearch();
 }
 
 void TfrMain::EndEditNotice(store::NoteField field, const std::string& text) {
@@ -59,16 +66,19 @@ store::Insertion TfrMain::FitText(store::NoteField field, std::string_view text,
     return FSession.FitInsertion(field, text, room);
 }
 
-void TfrMain::TellFitted(store::NoteField field, bool leftOut, bool cut) {
+void TfrMain::TellFitted(store::NoteField field, const store::Insertion& fit) {
     const int limit =
-        field == store::NoteField::Subject ? edtSubject->maxLength() : store::kBodyMaxLength;
+        field == store::NoteField::Subject ? edtSubject->CharacterLimit() : store::kBodyMaxLength;
     FNoticeField = field;
     FNoticeText = field == store::NoteField::Subject ? ToStd(edtSubject->text())
                                                      : store::ToCrLf(ToStd(memoNote->Text()));
-    if (leftOut && cut)
-        FEditNotice = LoadStr(1502);
-    else if (leftOut)
-        FEditNotice = LoadStr(1500);
+    // Where a Windows-1252 file kept characters out, the word says where it converts, and its
+    // tip says it whole.
+    FNoticeNotStorable = fit.notStorable;
+    if (fit.leftOut && fit.cut)
+        FEditNotice = LoadStr(fit.notStorable ? 1901 : 1502);
+    else if (fit.leftOut)
+        FEditNotice = LoadStr(fit.notStorable ? 1900 : 1500);
     else
         FEditNotice = LoadStr(1501).arg(limit);
     ShowLastingWord();
@@ -96,6 +106,7 @@ void TfrMain::ShowSaveOutcome(const store::SaveOutcome& outcome) {
     }
     if (!outcome.notice.empty())
         StatusBarPanel0->setText(FromStd(outcome.notice));
+    TellBackupFailure();
     // Told after the write, so that nothing waits for the user's answer.
     if (!outcome.message.empty())
         ShowMessage(FromStd(outcome.message));
@@ -109,6 +120,14 @@ void TfrMain::ShowLastingWord() {
         word = FEditNotice;
     else if (FNoteCut)
         word = LoadStr(1503);
+    else if (FShowingNoMatch)
+        word = LoadStr(1603);
+    else if (!FBackupWord.isEmpty())
+        word = FBackupWord;
+    else
+        word = FRemovedWord;
+    const bool aboutEncoding = !word.isEmpty() && word == FEditNotice && FNoticeNotStorable;
+    StatusBarPanel0->setToolTip(aboutEncoding ? LoadStr(1916) : QString());
     if (!word.isEmpty())
         StatusBarPanel0->setText(word);
     // A word that no longer holds goes; a hint shown over it stays.

@@ -7,12 +7,17 @@
 #include "platform/Bitmap.h"
 #include "platform/Desktop.h"
 #include "platform/Fonts.h"
+#include "platform/MessageBox.h"
+#include "platform/StringTable.h"
+#include "store/DateText.h"
 #include "store/Settings.h"
 
 #include <QHeaderView>
 #include <QStyle>
 #include <QToolButton>
 #include <QUrl>
+
+#include <limits>
 
 using namespace mainwindow;
 
@@ -101,24 +106,78 @@ void TfrMain::UpdateTopPanelHeight() {
     pnlTop->setVisible(height > 0);
 }
 
+namespace {
+
+// The width of `shape` with the font's widest digit for each '0' in it.
+int ShapeWidth(const QFontMetrics& metrics, QChar widestDigit, const std::string& shape) {
+    return metrics.horizontalAdvance(FromStd(shape).replace(QLatin1Char('0'), widestDigit));
+}
+
+// The numeric form that stands in where the locale's text cannot be stored: as wide as most
+// real date texts, measured first so that the locale's shapes are only drawn up when a text is
+// wider than it.
+constexpr const char* kNumericDateShape = "0000-00-00 00:00:00";
+
+} // namespace
+
+int TfrMain::DateTextWidth(DateMeasures& measures, const QFontMetrics& metrics,
+                           const QString& text) {
+    // Far longer than any real date: it gets the most room a real one may have (DateRoom), and
+    // a damaged Date of a megabyte is not laid out to learn that.
+    constexpr qsizetype kLongestDate = 160;
+    if (text.size() > kLongestDate)
+        return std::numeric_limits<int>::max();
+    auto known = measures.widths.constFind(text);
+    if (known == measures.widths.cend())
+        known = measures.widths.insert(text, metrics.horizontalAdvance(text));
+    return *known;
+}
+
+int TfrMain::DateRoom(DateMeasures& measures, const QFontMetrics& metrics, int width) {
+    if (measures.widestDigit.isNull()) {
+        int widest = -1;
+        for (char16_t digit = u'0'; digit <= u'9'; ++digit) {
+            if (const int w = metrics.horizontalAdvance(QChar(digit)); w > widest) {
+                widest = w;
+                measures.widestDigit = QChar(digit);
+            }
+        }
+    }
+    if (measures.shapesWidth < 0 &&
+        width > ShapeWidth(metrics, measures.widestDigit, kNumericDateShape)) {
+        measures.shapesWidth = 0;
+        for (const std::string& shape : store::DateTextShapes())
+            measures.shapesWidth =
+                std::max(measures.shapesWidth, ShapeWidth(metrics, measures.widestDigit, shape));
+    }
+    return measures.shapesWidth < 0 ? width : std::min(width, measures.shapesWidth);
+}
+
 void TfrMain::FitDateTexts() {
     // The design's widths were measured for a narrower face than the one drawn here: the dates
     // get the room their text takes in the font really drawn, where 119 and 304 are too little.
-    const QFontMetrics listMetrics(strgrNotesList->font());
-    const QFontMetrics labelMetrics(lblDate->font());
+    const QFontMetrics listMetrics = strgrNotesList->fontMetrics();
+    const QFontMetrics labelMetrics = lblDate->fontMetrics();
+    for (auto [measures, font] : {std::pair{&FListDates, strgrNotesList->font()},
+                                  std::pair{&FLabelDates, lblDate->font()}}) {
+        if (measures->font != font)
+            *measures = DateMeasures{font, {}, {}, -1};
+    }
     int listWidth = 0;
-    FDateTextWidth = 0;
+    int labelWidth = 0;
     for (int row = 0; row < strgrNotesList->rowCount(); ++row) {
         if (const QTableWidgetItem* item = strgrNotesList->item(row, 1)) {
-            listWidth = std::max(listWidth, listMetrics.horizontalAdvance(item->text()));
-            FDateTextWidth = std::max(FDateTextWidth, labelMetrics.horizontalAdvance(item->text()));
+            listWidth = std::max(listWidth, DateTextWidth(FListDates, listMetrics, item->text()));
+            labelWidth =
+                std::max(labelWidth, DateTextWidth(FLabelDates, labelMetrics, item->text()));
         }
     }
+    FDateTextWidth = DateRoom(FLabelDates, labelMetrics, labelWidth);
     // The cell keeps a margin on both sides of its text.
     const int margin = strgrNotesList->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr,
                                                             strgrNotesList) +
                        1;
-    const int needed = listWidth + 2 * margin + 1;
+    const int needed = DateRoom(FListDates, listMetrics, listWidth) + 2 * margin + 1;
     // Only ever widened: a column the user made wider stays so.
     if (strgrNotesList->columnWidth(1) < needed)
         strgrNotesList->setColumnWidth(1, needed);
@@ -130,8 +189,12 @@ void TfrMain::PlaceDateLabel() {
     constexpr int kDesignLeft = 304;
     constexpr int kGap = 7; // between the subject's right edge (8 + 289) and the date
     constexpr int kSmallestSubject = 120;
+    const QFontMetrics metrics = lblDate->fontMetrics();
+    if (FLabelDates.font != lblDate->font())
+        FLabelDates = DateMeasures{lblDate->font(), {}, {}, -1};
     const int text =
-        std::max(FDateTextWidth, lblDate->fontMetrics().horizontalAdvance(lblDate->text()));
+        std::max(FDateTextWidth, DateRoom(FLabelDates, metrics,
+                                          DateTextWidth(FLabelDates, metrics, lblDate->text())));
     const int room = pnlSubject->width() - kMargin;
     int left = kDesignLeft;
     if (left + text > room)
@@ -142,11 +205,14 @@ void TfrMain::PlaceDateLabel() {
 }
 
 void TfrMain::mnuShowListClick() {
-    // The action has already flipped its tick.
+    // The action has already flipped its tick. The user's own choice stays when the find bar
+    // closes.
+    FListShownForFind = false;
     SetListPaneWidth(mnuShowList->isChecked() ? FListWidth : 0);
 }
 
 void TfrMain::SplitterMoved(int, int) {
+    FListShownForFind = false;
     const int width = ListPaneWidth();
     if (width != 0) {
         FListWidth = width;
@@ -175,7 +241,11 @@ void TfrMain::mnuWordWrapClick() {
 }
 
 void TfrMain::mnuLocalDocClick() {
-    ShellOpen(QUrl::fromLocalFile(FExeDir + "Help/index.html"));
+    const QString guide = FExeDir + "Help/index.html";
+    // Without a browser the opener fails where nobody sees it: the user is told where the guide
+    // is, to open it some other way.
+    ShellOpenOrTell(QUrl::fromLocalFile(guide), this,
+                    [this, guide] { ShowMessage(LoadStr(1100).arg(guide), this); });
 }
 
 void TfrMain::mnuVisitWebClick() {

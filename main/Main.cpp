@@ -2,9 +2,11 @@
 
 #include "main/Main.h"
 
+#include "main/ListCells.h"
 #include "main/MainShared.h"
 #include "platform/Application.h"
 #include "platform/Bitmap.h"
+#include "platform/Desktop.h"
 #include "platform/Fonts.h"
 #include "platform/Palette.h"
 #include "platform/Session.h"
@@ -23,7 +25,7 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include <iostream>
+#include <cstdio>
 #include <vector>
 
 using namespace mainwindow;
@@ -37,8 +39,11 @@ namespace {
 // no tab stop, so this is the keyboard's only way into it.
 std::vector<QWidget*> PaneStops(const TfrMain& w) {
     std::vector<QWidget*> stops;
-    if (w.Splitter->sizes().value(0) > 0)
+    if (w.Splitter->sizes().value(0) > 0) {
+        if (!w.edtFind->isHidden())
+            stops.push_back(w.edtFind);
         stops.push_back(w.strgrNotesList);
+    }
     if (!w.pnlSubject->isHidden())
         stops.push_back(w.edtSubject);
     stops.push_back(w.memoNote);
@@ -84,6 +89,14 @@ void NameRows(QTableWidget* list, int first, int last) {
     }
 }
 
+// An item view repaints all it shows whenever its window is activated or deactivated, for the
+// colours of a window in the background. Where the palette has none of its own (the default
+// here) nothing would look different, and the whole list would be drawn again for nothing.
+bool LooksTheSameInactive(const QAbstractItemView* view) {
+    return view->palette().isEqual(QPalette::Active, QPalette::Inactive) &&
+           view->viewport()->palette().isEqual(QPalette::Active, QPalette::Inactive);
+}
+
 // The list's menu from the keyboard, under the current row, which it acts on.
 void ShowListMenuAtCurrentRow(const TfrMain& w) {
     QTableWidget* list = w.strgrNotesList;
@@ -114,6 +127,7 @@ TfrMain::TfrMain(QWidget* owner) : QMainWindow(owner) {
     SetUpNotesList();
     SetUpPanes();
     SetUpEditors();
+    SetUpFindBar();
     ConnectCommands();
 
     const auto paneKey = [this](QKeyCombination keys, bool forward) {
@@ -133,7 +147,7 @@ TfrMain::~TfrMain() {
     try {
         SaveAndExit();
     } catch (const std::exception& e) {
-        std::cerr << "Quillet: " << e.what() << '\n';
+        std::fprintf(stderr, "Quillet: %s\n", e.what());
     }
 }
 
@@ -145,11 +159,15 @@ void TfrMain::MakeTimers() {
     tmrSave->setInterval(layout::kDefaultSaveDelai);
     connect(tmrSave, &QTimer::timeout, this, &TfrMain::tmrSaveTimer);
 
+    // The Caps Lock timer is kept for its name and never started: its poll woke the program ten
+    // times a second for a round trip to the X server. The indicator follows the keyboard's own
+    // events instead, from its state now.
     tmrCapsIndicator = new QTimer(this);
     tmrCapsIndicator->setObjectName("tmrCapsIndicator");
     tmrCapsIndicator->setInterval(100);
     connect(tmrCapsIndicator, &QTimer::timeout, this, &TfrMain::tmrCapsIndicatorTimer);
-    tmrCapsIndicator->start();
+    WhenCapsLockChanges(this, [this] { tmrCapsIndicatorTimer(); });
+    tmrCapsIndicatorTimer();
 }
 
 void TfrMain::MakePopupMenus() {
@@ -163,8 +181,11 @@ void TfrMain::MakePopupMenus() {
     pmnuList->setObjectName("pmnuList");
     mnuitemAddNote = action("Add note", "mnuitemAddNote");
     mnuitemRemoveNote = action("Remove note", "mnuitemRemoveNote");
+    mnuitemFind = action("Find...", "mnuitemFind");
     pmnuList->addAction(mnuitemAddNote);
     pmnuList->addAction(mnuitemRemoveNote);
+    pmnuList->addSeparator()->setObjectName("N6");
+    pmnuList->addAction(mnuitemFind);
 
     pmnuTrayIcon = new QMenu(this);
     pmnuTrayIcon->setObjectName("pmnuTrayIcon");
@@ -185,6 +206,7 @@ void TfrMain::MakePopupMenus() {
 }
 
 void TfrMain::SetUpNotesList() {
+    strgrNotesList->setItemDelegate(new TListCells(strgrNotesList));
     // The header row plays row 0, so table row i shows slot i.
     strgrNotesList->setColumnWidth(0, 150);
     strgrNotesList->setColumnWidth(1, 119);
@@ -211,6 +233,7 @@ void TfrMain::SetUpNotesList() {
     });
     strgrNotesList->installEventFilter(this);
     strgrNotesList->viewport()->installEventFilter(this);
+    strgrNotesList->horizontalHeader()->viewport()->installEventFilter(this);
 
     const QAbstractItemModel* rows = strgrNotesList->model();
     connect(rows, &QAbstractItemModel::dataChanged, this,
@@ -243,6 +266,7 @@ void TfrMain::SetUpPanes() {
 }
 
 void TfrMain::SetUpEditors() {
+    edtSubject->SetCharacterLimit(store::kSubjectMaxLength);
     edtSubject->installEventFilter(this);
     memoNote->installEventFilter(this);
     pnlSubject->installEventFilter(this);
@@ -255,11 +279,10 @@ void TfrMain::SetUpEditors() {
     memoNote->FitText = [this](std::string_view text, int room) {
         return FitText(store::NoteField::Body, text, room);
     };
-    connect(edtSubject, &TSubjectEdit::Fitted, this, [this](bool leftOut, bool cut) {
-        TellFitted(store::NoteField::Subject, leftOut, cut);
-    });
+    connect(edtSubject, &TSubjectEdit::Fitted, this,
+            [this](const store::Insertion& fit) { TellFitted(store::NoteField::Subject, fit); });
     connect(memoNote, &TNoteMemo::Fitted, this,
-            [this](bool leftOut, bool cut) { TellFitted(store::NoteField::Body, leftOut, cut); });
+            [this](const store::Insertion& fit) { TellFitted(store::NoteField::Body, fit); });
 
     static const char* const kBuiltInImages[6] = {":/images/first.bmp", ":/images/previous.bmp",
                                                   ":/images/next.bmp",  ":/images/last.bmp",
@@ -283,7 +306,10 @@ void TfrMain::ConnectCommands() {
     on(sbtnRemove, &QToolButton::clicked, &TfrMain::RemoveNote);
 
     const std::pair<QAction*, void (TfrMain::*)()> items[] = {
+        {mnuFind, &TfrMain::OpenFindBar},
         {mnuOptions, &TfrMain::mnuOptionsClick},
+        {mnuRemovedNotes, &TfrMain::mnuRemovedNotesClick},
+        {mnuRestoreBackup, &TfrMain::mnuRestoreBackupClick},
         {mnuClose, &TfrMain::mnuCloseClick},
         {mnuExit, &TfrMain::mnuExitClick},
         {mnuShowList, &TfrMain::mnuShowListClick},
@@ -302,6 +328,7 @@ void TfrMain::ConnectCommands() {
         {mnuAbout, &TfrMain::mnuAboutClick},
         {mnuitemAddNote, &TfrMain::AddNote},
         {mnuitemRemoveNote, &TfrMain::RemoveNote},
+        {mnuitemFind, &TfrMain::OpenFindBar},
         {pmnuShowWindow, &TfrMain::pmnuShowWindowClick},
         {pmnuFindWindow, &TfrMain::pmnuFindWindowClick},
         {pmnuCloseWindow, &TfrMain::mnuCloseClick},
@@ -332,7 +359,11 @@ void TfrMain::LoadTexts() {
         int caption, hint;
     } items[] = {
         {mnuMenu->menuAction(), 144, 148},
+        {mnuFind, 1600, 1601},
+        {mnuitemFind, 1600, 1601},
         {mnuOptions, 152, 156},
+        {mnuRemovedNotes, 1700, 1701},
+        {mnuRestoreBackup, 1702, 1703},
         {mnuClose, 160, 164},
         {mnuExit, 168, 172},
         {mnuView->menuAction(), 176, 180},
@@ -361,6 +392,11 @@ void TfrMain::LoadTexts() {
     memoNote->setStatusTip(LoadStr(316));
     edtSubject->setStatusTip(LoadStr(320));
     lblDate->setStatusTip(LoadStr(324));
+    edtFind->setStatusTip(LoadStr(1601));
+    edtFind->setPlaceholderText(LoadStr(1606));
+    // The field's clear button is read out by its action's text.
+    for (QAction* clear : edtFind->findChildren<QAction*>())
+        clear->setText(LoadStr(1608));
 
     // What a screen reader says: the hints where the design has them, short names otherwise.
     // The buttons take no focus, so their keys are told with them.
@@ -378,6 +414,7 @@ void TfrMain::LoadTexts() {
         {strgrNotesList, 312, 1301}, {edtSubject, 320, 1302},    {memoNote, 316, 1303},
         {lblDate, 0, 324},           {ListStatusBar, 0, 1304},   {StatusBarPanel0, 0, 1305},
         {StatusBarPanel1, 0, 1306},  {StatusBarPanel2, 0, 1307}, {MainMenu, 1308, 0},
+        {edtFind, 1606, 1607},
     };
     for (const auto& control : controls) {
         if (control.name)
@@ -452,7 +489,7 @@ bool TfrMain::eventFilter(QObject* watched, QEvent* e) {
             return true;
         }
     }
-    if (FilterListEvent(watched, e))
+    if (FilterListEvent(watched, e) || FilterFindEvent(watched, e))
         return true;
     return QMainWindow::eventFilter(watched, e);
 }
@@ -470,8 +507,18 @@ bool TfrMain::FilterListEvent(QObject* watched, QEvent* e) {
         // last note, reached as a row selection is, saving first.
         if ((key->key() == Qt::Key_Home || key->key() == Qt::Key_End) &&
             FSession.List().Count() > 0) {
-            const int row = key->key() == Qt::Key_Home ? 0 : FSession.List().FLastIndex;
+            const bool home = key->key() == Qt::Key_Home;
+            int row = home ? 0 : FSession.List().FLastIndex;
+            // During a search: the first or the last note found.
+            if (FSearch && FSearch->rows.empty())
+                return true;
+            if (FSearch)
+                row = FSession.List().SlotOf(home ? FSearch->rows.front() : FSearch->rows.back());
             strgrNotesList->setCurrentCell(row, std::max(0, strgrNotesList->currentColumn()));
+            return true;
+        }
+        if (key->key() == Qt::Key_Escape && !edtFind->isHidden()) {
+            CloseFindBar();
             return true;
         }
         switch (key->key()) {
@@ -489,6 +536,12 @@ bool TfrMain::FilterListEvent(QObject* watched, QEvent* e) {
         default:
             break;
         }
+    }
+    if (e->type() == QEvent::WindowActivate || e->type() == QEvent::WindowDeactivate) {
+        const QHeaderView* header = strgrNotesList->horizontalHeader();
+        if ((watched == strgrNotesList->viewport() && LooksTheSameInactive(strgrNotesList)) ||
+            (watched == header->viewport() && LooksTheSameInactive(header)))
+            return true;
     }
     if (watched == strgrNotesList->viewport()) {
         const bool press =

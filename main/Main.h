@@ -3,7 +3,8 @@
 // removing notes, the layout and view options, the tray. Start-up and the exit save are decided
 // in store/StartUp; the window plays their view. Its units: Main.cpp (building the window,
 // texts, events), StartUpExit.cpp, NotesList.cpp, Editing.cpp, AddRemove.cpp, Layout.cpp,
-// Tray.cpp, DialogsView.cpp (the window as the dialogs see it), OutsideChanges.cpp.
+// Tray.cpp, DialogsView.cpp (the window as the dialogs see it), TrashBackups.cpp,
+// OutsideChanges.cpp.
 
 #include "main/NoteEdits.h"
 #include "platform/DialogsView.h"
@@ -11,15 +12,20 @@
 #include "store/StartUp.h"
 #include "ui_Main.h"
 
+#include <QFont>
+#include <QHash>
 #include <QIcon>
 #include <QMainWindow>
+#include <QSize>
 #include <QString>
 #include <QSystemTrayIcon>
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 class TrayBehindModal;
 class QFileSystemWatcher;
@@ -54,6 +60,8 @@ public:
     QMenu* pmnuTrayIcon = nullptr;
     QAction* mnuitemAddNote = nullptr;
     QAction* mnuitemRemoveNote = nullptr;
+    QAction* mnuitemFind = nullptr;
+    QTimer* tmrFind = nullptr;
     QAction* pmnuShowWindow = nullptr;
     QAction* pmnuFindWindow = nullptr;
     QAction* pmnuCloseWindow = nullptr;
@@ -66,6 +74,11 @@ public:
     std::function<bool()> RunRemovalConfirmation;
     std::function<void()> RunOptionsDialog;
     std::function<void()> RunAboutBox;
+    // The removed notes and the copies of the notes file, and the question whether a note that
+    // cannot be kept among the removed notes goes for good (true for Yes).
+    std::function<void()> RunRemovedNotesDialog;
+    std::function<void()> RunRestoreBackupDialog;
+    std::function<bool(const QString& question)> AskRemoveForGood;
 
     // The six navigation buttons in the order First, Previous, Next, Last, New, Remove.
     std::array<QToolButton*, 6> NavButtons() const;
@@ -78,6 +91,8 @@ public:
     const store::NoteSession& Session() const { return FSession; }
 
     void FillNotesList() override;
+    // Takes the row of a removed note out of the list, and shows what the list shows now.
+    void TakeOutRow(int slot);
     void UpdateNotesCount();
     void ShowNote(std::int32_t id) override;
     void FirstNote();
@@ -98,6 +113,22 @@ public:
     void AddNote();
     void RemoveNote();
 
+    // Find across all notes (Find.cpp). Ctrl+F and "Find..." open the find bar above the list
+    // (showing the list) with its text selected; typing searches after a short pause, Enter at
+    // once. While a search is active the list shows only the notes found, the moves go among
+    // them, and the note shown has its matches highlighted.
+    void OpenFindBar();
+    // quillet --find TEXT: the bar opened with `text`, searched at once.
+    void FindText(const QString& text);
+    // Escape: the search ends, every row is shown again with the current note kept, and the
+    // bar closes.
+    void CloseFindBar();
+    // F3 and Shift+F3: the next or the previous match, across the notes found, wrapping.
+    void FindNext();
+    void FindPrevious();
+    // The active search; null while there is none.
+    const store::Search* ActiveSearch() const { return FSearch ? &*FSearch : nullptr; }
+
     // What the options dialog changes. The save delay in milliseconds: a pending save stays
     // pending and comes due one full new delay from now; an idle countdown stays idle.
     int SaveDelay() const override;
@@ -110,6 +141,10 @@ public:
     // file is no readable bitmap. NavBarImage is the button's picture now.
     bool SetNavBarImage(int index, const QString& path) override;
     QIcon NavBarImage(int index) const override;
+    // The notes file's encoding and its conversion to UTF-8 (DialogsView.cpp).
+    store::NotesEncoding NotesFileEncoding() const override;
+    bool NotesFileHasByteOrderMark() const override;
+    store::ConvertOutcome ConvertNotesFileToUtf8() override;
 
     void UpdateTopPanelHeight();
     // Sets the list's row height from its font (the class library's height rule).
@@ -134,7 +169,14 @@ private:
     void SetActiveProfileName(const QString& name) override;
     QString ActiveNotesFile() const override;
     QString ExePath() const override;
+    store::Registry Hive() const override;
     bool DontPromptRemoval() const override;
+    // The removed notes and the backups (TrashBackups.cpp).
+    std::vector<store::RemovedNote> RemovedNotes() const override;
+    void RestoreRemovedNote(const store::RemovedNote& removed) override;
+    void DeleteRemovedNote(const store::RemovedNote& removed) override;
+    std::vector<store::BackupCopy> BackupCopies() const override;
+    void RestoreBackup(const store::BackupCopy& copy) override;
 
 public slots:
     void mnuOptionsClick();
@@ -148,6 +190,8 @@ public slots:
     void mnuLocalDocClick();
     void mnuVisitWebClick();
     void mnuAboutClick();
+    void mnuRemovedNotesClick();
+    void mnuRestoreBackupClick();
     void SplitterMoved(int pos, int index);
     void tmrSaveTimer();
     void tmrCapsIndicatorTimer();
@@ -182,7 +226,7 @@ private:
     std::string ProfileName() const override;
     void SetProfileName(const std::string& name) override;
     void SetNotesFile(const std::string& path) override;
-    bool AskProfile() override;
+    bool AskProfile(store::Registry& reg) override;
     store::NoteSession& Notes() override;
     void ApplyGeometry(const store::Geometry& geometry) override;
     int ListPaneWidth() const override;
@@ -214,12 +258,41 @@ private:
     // Shows a save's outcome: the countdown, the status word, the list's subject, the message.
     void ShowSaveOutcome(const store::SaveOutcome& outcome);
     // An insertion left something out or was cut: the word stays until the next edit.
-    void TellFitted(store::NoteField field, bool leftOut, bool cut);
+    void TellFitted(store::NoteField field, const store::Insertion& fit);
     void EndEditNotice(store::NoteField field, const std::string& text);
     // The lasting word of the status bar's first panel: the note not saved, what an insertion
-    // left out, or a note too long to edit; none clears it.
+    // left out, a note too long to edit, a failed backup, or how to get a removed note back;
+    // none clears it.
     void ShowLastingWord();
     store::Insertion FitText(store::NoteField field, std::string_view text, int room) const;
+
+    // Find across all notes (Find.cpp).
+    void SetUpFindBar();
+    bool FilterFindEvent(QObject* watched, QEvent* e);
+    // Searches for what the field holds, unless it is the search already shown.
+    void RunFind();
+    // The first note found shown, or with none, the editors emptied.
+    void ShowFirstFound();
+    // Shows note `id` of the rows, the note left saved first; false when that save failed.
+    bool SwitchToFound(std::int32_t id);
+    void ShowNoMatch();
+    // Ends the search; the bar stays as it is.
+    void EndSearch();
+    // Only the rows of the notes found shown, or every row while no search is active.
+    void ShowFoundRows();
+    // The matches of the note shown, as its editors hold it.
+    std::vector<store::MatchRange> MatchesOfShownNote() const;
+    void ShowHighlights(const std::vector<store::MatchRange>& ranges);
+    // Makes `range` of the note shown the match that F3 stands on, the caret of its field at it.
+    void MakeMatchCurrent(const store::MatchRange& range);
+    // The note shown got its texts: its first match is the current one.
+    void NoteShownDuringSearch();
+    void EditedDuringSearch();
+    // Where F3 starts: the current match, unless the user moved the caret of an editor since.
+    store::MatchPlace FindPlace() const;
+    void FindStep(bool forward);
+    // Enter in the field: the caret in the body at its first match.
+    void GoToFoundMatch();
 
     // Layout and view options (Layout.cpp).
     void SetListPaneWidth(int width);
@@ -228,6 +301,11 @@ private:
     // The date column and the date label fit the widest date text of the list.
     void FitDateTexts();
     void PlaceDateLabel();
+
+    // Removed notes and backups (TrashBackups.cpp): the profile's data folder taken into use
+    // at start, and the words of the status bar after a removal and a failed backup.
+    void OpenDataFolder();
+    void TellBackupFailure();
 
     // The tray and the window's visibility (Tray.cpp).
     void FormClose(QCloseEvent* e);
@@ -244,6 +322,8 @@ private:
     void ShowOutsideNews();
 
     bool FStartUpDone = false;
+    // Start-up's hive while the profile dialog it shows is open.
+    store::Registry* FStartUpHive = nullptr;
     bool FProfileRestored = false;
     bool FLoadingNote = false;
     int FPressedRowBefore = -1;
@@ -256,16 +336,54 @@ private:
     bool FNoteNotSaved = false;
     bool FNoteCut = false;
     QString FEditNotice;
+    // The word is about characters the notes file's encoding cannot hold.
+    bool FNoticeNotStorable = false;
     // The field and text the insertion told about left.
     store::NoteField FNoticeField = store::NoteField::Body;
     std::string FNoticeText;
     QString FLastingWord;
+    // What the status bar says after a removal, until the next edit or the next note shown;
+    // and after a failed backup, until the next edit.
+    QString FRemovedWord;
+    QString FBackupWord;
     // The widest date text of the list, in the date label's font.
     int FDateTextWidth = 0;
+
+    // The date texts as measured in the list's font and in the date label's: each distinct
+    // text is measured once while the font stays, and no date gets more room than the widest
+    // real date text of the locale needs, so that a damaged one cannot reshape the window.
+    struct DateMeasures {
+        QFont font;
+        QHash<QString, int> widths;
+        QChar widestDigit;
+        int shapesWidth = -1; // the widest real date text; -1 until it is needed
+    };
+    DateMeasures FListDates, FLabelDates;
+    static int DateTextWidth(DateMeasures& measures, const QFontMetrics& metrics,
+                             const QString& text);
+    static int DateRoom(DateMeasures& measures, const QFontMetrics& metrics, int width);
+    // A window left mostly off the screens, as by a screen made smaller, goes back onto the
+    // nearest one; what the profile stored stays until the user moves the window.
+    void FollowScreens();
+    void ScreensChanged();
+    bool FFollowingScreens = false;
+    // The session's reads of the notes' fields when the list was last filled from them.
+    std::uint64_t FListReads = 0;
+    // The notes list's extent at its last layout: a selection lays the list out again only
+    // when rows or columns have changed since.
+    QSize FListExtent;
     // The geometry as stored in the profile and as applied after fitting it to the screen.
     store::WindowRect FStoredGeometry;
     store::WindowRect FAppliedGeometry;
     QSystemTrayIcon* FTrayIcon = nullptr;
+    // The active search, and what the window shows of it: no note while nothing matches, the
+    // match F3 stands on with where the caret was put for it, and whether the bar showed the
+    // list, which it hides again when it closes.
+    std::optional<store::Search> FSearch;
+    bool FShowingNoMatch = false;
+    std::optional<store::MatchRange> FCurrentMatch;
+    int FMatchCaret = -1;
+    bool FListShownForFind = false;
     // Lets the tray answer while a modal dialog is open.
     std::unique_ptr<TrayBehindModal> FTrayBehindModal;
     QFileSystemWatcher* FNotesWatcher = nullptr;

@@ -21,7 +21,7 @@ inline constexpr int kLongestShownText = 10000;
 inline constexpr int kLongestCellText = 500;
 
 inline QString ShownCellText(const QString& text) {
-    return text.size() > kLongestCellText ? text.left(kLongestCellText) : text;
+    return LeftWhole(text, kLongestCellText);
 }
 
 } // namespace mainwindow

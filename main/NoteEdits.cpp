@@ -8,9 +8,16 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
+#include <QtMath>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -31,17 +38,28 @@ bool IsTyping(const QKeyEvent* e) {
     return true;
 }
 
-// The text as UTF-8 for the store, where half of a surrogate pair becomes U+FFFD, which no
-// notes file holds, rather than the "?" that QString's own conversion makes of it.
+// The text as UTF-8 for the store. Half of a surrogate pair, which is no character, becomes
+// its three-byte form, which is no well-formed UTF-8, so that the store leaves it out and says
+// so, rather than the "?" that QString's own conversion makes of it (or a U+FFFD, which a UTF-8
+// notes file would take for a character typed).
 std::string InsertedText(const QString& text) {
-    QString whole = text;
-    for (qsizetype i = 0; i < whole.size(); ++i) {
-        if (whole[i].isHighSurrogate() && i + 1 < whole.size() && whole[i + 1].isLowSurrogate())
+    std::string out;
+    out.reserve(static_cast<std::size_t>(text.size()));
+    qsizetype done = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
             ++i;
-        else if (whole[i].isSurrogate())
-            whole[i] = QChar::ReplacementCharacter;
+        } else if (text[i].isSurrogate()) {
+            out += ToStd(text.mid(done, i - done));
+            const char16_t unit = text[i].unicode();
+            out += static_cast<char>(0xE0 | (unit >> 12));
+            out += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (unit & 0x3F));
+            done = i + 1;
+        }
     }
-    return ToStd(whole);
+    out += ToStd(text.mid(done));
+    return out;
 }
 
 bool Changed(const store::Insertion& fit) {
@@ -57,10 +75,89 @@ std::unique_ptr<QInputMethodEvent> WithCommit(const QInputMethodEvent* e, const 
 
 } // namespace
 
+QTextCharFormat FoundFormat(bool current) {
+    QTextCharFormat format;
+    format.setBackground(current ? QColor(255, 150, 50) : QColor(255, 235, 0));
+    format.setForeground(QColor(Qt::black));
+    return format;
+}
+
 TSubjectEdit::TSubjectEdit(QWidget* parent) : QLineEdit(parent) {}
 
+void TSubjectEdit::SetCharacterLimit(int characters) {
+    FLimit = characters;
+    setMaxLength(2 * characters);
+}
+
+void TSubjectEdit::SetHighlights(const QList<Highlight>& highlights) {
+    if (highlights == highlights_)
+        return;
+    highlights_ = highlights;
+    update();
+}
+
+void TSubjectEdit::paintEvent(QPaintEvent* e) {
+    QLineEdit::paintEvent(e);
+    if (highlights_.isEmpty() || composing_ || echoMode() != Normal)
+        return;
+    // The text laid out as the line edit lays it out: control characters drawn as blanks.
+    QString shown = text();
+    for (QChar& c : shown) {
+        if ((c.unicode() < 0x20 && c != QLatin1Char('\t')) || c == QChar::LineSeparator ||
+            c == QChar::ParagraphSeparator)
+            c = QLatin1Char(' ');
+    }
+    QTextLayout layout(shown, font());
+    QTextOption option = layout.textOption();
+    option.setTextDirection(layoutDirection());
+    option.setFlags(QTextOption::IncludeTrailingSpaces);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    // The line edit's own scrolling is told by its caret alone: Qt's line control puts the
+    // caret's rectangle 5 pixels left of the caret, at the top of the line.
+    const QRect caret = cursorRect();
+    const QPointF origin(caret.x() + 5 - qRound(line.cursorToX(cursorPosition())), caret.y());
+    const auto xOf = [&](int position) { return origin.x() + line.cursorToX(position); };
+
+    QStyleOptionFrame frame;
+    initStyleOption(&frame);
+    const QRect area = style()
+                           ->subElementRect(QStyle::SE_LineEditContents, &frame, this)
+                           .marginsRemoved(textMargins());
+    const int top = qRound(origin.y());
+    const int height = qCeil(line.height());
+    QRegion clip;
+    QList<QTextLayout::FormatRange> formats;
+    for (const Highlight& h : highlights_) {
+        const int begin = std::clamp(h.begin, 0, static_cast<int>(shown.size()));
+        const int end = std::clamp(h.end, begin, static_cast<int>(shown.size()));
+        if (begin == end)
+            continue;
+        const qreal a = xOf(begin);
+        const qreal b = xOf(end);
+        clip += QRect(qFloor(std::min(a, b)), top, qCeil(std::abs(b - a)) + 1, height);
+        formats.append({begin, end - begin, FoundFormat(h.current)});
+    }
+    // The user's own selection and caret stay as the line edit drew them.
+    if (hasSelectedText()) {
+        const qreal a = xOf(selectionStart());
+        const qreal b = xOf(selectionEnd());
+        clip -= QRect(qFloor(std::min(a, b)), top, qCeil(std::abs(b - a)) + 1, height);
+    }
+    if (hasFocus())
+        clip -= QRect(qRound(xOf(cursorPosition())) - 1, top, 3, height);
+    clip &= area;
+    if (clip.isEmpty())
+        return;
+    QPainter painter(this);
+    painter.setClipRegion(clip);
+    layout.draw(&painter, origin, formats);
+}
+
 int TSubjectEdit::Room() const {
-    return static_cast<int>(maxLength() - (text().size() - selectedText().size()));
+    return FLimit - (CodePoints(text()) - CodePoints(selectedText()));
 }
 
 void TSubjectEdit::InsertFitted(const QString& text) {
@@ -77,7 +174,7 @@ void TSubjectEdit::InsertFitted(const QString& text) {
     }
     insert(FromStd(fit.text));
     if (Changed(fit))
-        emit Fitted(fit.leftOut, fit.cut);
+        emit Fitted(fit);
 }
 
 void TSubjectEdit::PasteFrom(QClipboard::Mode mode) {
@@ -98,7 +195,7 @@ void TSubjectEdit::keyPressEvent(QKeyEvent* e) {
         if (Changed(fit)) {
             if (!fit.text.empty())
                 insert(FromStd(fit.text));
-            emit Fitted(fit.leftOut, fit.cut);
+            emit Fitted(fit);
             e->accept();
             return;
         }
@@ -118,8 +215,9 @@ void TSubjectEdit::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void TSubjectEdit::dropEvent(QDropEvent* e) {
-    // A move or copy within the subject is of its own text, which fits.
-    if (isReadOnly() || e->source() == this || !e->mimeData()->hasText()) {
+    // A move within the subject keeps its length; a copy within it does not.
+    const bool moveWithin = e->source() == this && e->dropAction() == Qt::MoveAction;
+    if (isReadOnly() || moveWithin || !e->mimeData()->hasText()) {
         QLineEdit::dropEvent(e);
         return;
     }
@@ -144,6 +242,7 @@ void TSubjectEdit::contextMenuEvent(QContextMenuEvent* e) {
 }
 
 void TSubjectEdit::inputMethodEvent(QInputMethodEvent* e) {
+    composing_ = !e->preeditString().isEmpty();
     if (isReadOnly() || e->commitString().isEmpty()) {
         QLineEdit::inputMethodEvent(e);
         return;
@@ -154,7 +253,7 @@ void TSubjectEdit::inputMethodEvent(QInputMethodEvent* e) {
         return;
     }
     QLineEdit::inputMethodEvent(WithCommit(e, FromStd(fit.text)).get());
-    emit Fitted(fit.leftOut, fit.cut);
+    emit Fitted(fit);
 }
 
 TNoteMemo::TNoteMemo(QWidget* parent) : QPlainTextEdit(parent) {}
@@ -169,13 +268,13 @@ QString TNoteMemo::Text() const {
 }
 
 int TNoteMemo::Room() const {
-    // Counted from the document, without reading its text: each block break counts two, and
-    // the editor holds no other line break (Shift+Enter makes a block too).
+    // In characters: each block break counts two, and the editor holds no other line break
+    // (Shift+Enter makes a block too); a surrogate pair counts one.
     const QTextDocument* doc = document();
-    const int length = doc->characterCount() - 1 + doc->blockCount() - 1;
+    const int length = CodePoints(doc->toRawText()) + doc->blockCount() - 1;
     const QString selected = textCursor().selectedText();
     const int selectedLength =
-        static_cast<int>(selected.size() + selected.count(QChar::ParagraphSeparator));
+        CodePoints(selected) + static_cast<int>(selected.count(QChar::ParagraphSeparator));
     return store::kBodyMaxLength - (length - selectedLength);
 }
 
@@ -190,7 +289,7 @@ void TNoteMemo::InsertFitted(const QString& text) {
     setTextCursor(cursor);
     ensureCursorVisible();
     if (Changed(fit))
-        emit Fitted(fit.leftOut, fit.cut);
+        emit Fitted(fit);
 }
 
 void TNoteMemo::insertFromMimeData(const QMimeData* source) {
@@ -210,7 +309,7 @@ void TNoteMemo::keyPressEvent(QKeyEvent* e) {
     if (lineBreak && modifiers == Qt::NoModifier) {
         const store::Insertion fit = FitText("\n", Room());
         if (fit.cut) {
-            emit Fitted(fit.leftOut, fit.cut);
+            emit Fitted(fit);
         } else {
             // Shift+Enter too makes a plain line break: the notes file knows no other.
             textCursor().insertBlock();
@@ -224,7 +323,7 @@ void TNoteMemo::keyPressEvent(QKeyEvent* e) {
         if (Changed(fit)) {
             if (!fit.text.empty())
                 textCursor().insertText(FromStd(fit.text));
-            emit Fitted(fit.leftOut, fit.cut);
+            emit Fitted(fit);
             e->accept();
             return;
         }
@@ -243,5 +342,5 @@ void TNoteMemo::inputMethodEvent(QInputMethodEvent* e) {
         return;
     }
     QPlainTextEdit::inputMethodEvent(WithCommit(e, FromStd(fit.text)).get());
-    emit Fitted(fit.leftOut, fit.cut);
+    emit Fitted(fit);
 }

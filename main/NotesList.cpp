@@ -5,6 +5,7 @@
 #include "main/MainShared.h"
 #include "platform/StringTable.h"
 
+#include <QHeaderView>
 #include <QSignalBlocker>
 #include <QTimer>
 
@@ -26,12 +27,37 @@ void TfrMain::FillNotesList() {
         strgrNotesList->setItem(row, 1,
                                 new QTableWidgetItem(ShownCellText(FromStd(note.date.text))));
     }
+    FListReads = FSession.FieldReads();
     FitDateTexts();
-    UpdateNotesCount();
+    // Rebuilt rows show only what a search found, of the notes still listed.
+    if (FSearch)
+        store::KeepListedRows(*FSearch, list);
+    ShowFoundRows();
+}
+
+void TfrMain::TakeOutRow(int slot) {
+    // Another program changed the file since the list was filled: every row shows anew.
+    if (FSession.FieldReads() != FListReads) {
+        FillNotesList();
+        return;
+    }
+    // The other rows show what they showed: only the removed one goes.
+    {
+        const QSignalBlocker blockTable(strgrNotesList);
+        strgrNotesList->removeRow(slot);
+    }
+    FitDateTexts();
+    if (FSearch)
+        store::KeepListedRows(*FSearch, FSession.List());
+    ShowFoundRows();
 }
 
 void TfrMain::UpdateNotesCount() {
-    ListStatusBar->setText(QString::number(FSession.List().Count()) + " notes");
+    const int count = FSession.List().Count();
+    if (FSearch)
+        ListStatusBar->setText(LoadStr(1602).arg(FSearch->rows.size()).arg(count));
+    else
+        ListStatusBar->setText(QString::number(count) + " notes");
 }
 
 void TfrMain::ShowNote(std::int32_t id) {
@@ -42,16 +68,14 @@ void TfrMain::ShowNote(std::int32_t id) {
     const bool subjectCut = subject.size() > kLongestShownText;
     const bool bodyCut = body.size() > kLongestShownText;
     FLoadingNote = true;
+    const QString shownSubject = subjectCut ? LeftWhole(subject, kLongestShownText) : subject;
     // The limit is for typing: a longer subject written by another program is shown whole, or
     // its end would be cut off and saved so.
-    const int shownLength =
-        static_cast<int>(std::min<qsizetype>(subject.size(), kLongestShownText));
-    edtSubject->setMaxLength(std::max(store::kSubjectMaxLength, shownLength));
-    const QString shownSubject = subjectCut ? subject.left(kLongestShownText) : subject;
+    edtSubject->SetCharacterLimit(std::max(store::kSubjectMaxLength, CodePoints(shownSubject)));
     if (edtSubject->text() != shownSubject)
         edtSubject->setText(shownSubject);
     lblDate->setText(ShownCellText(FromStd(note.date)));
-    const QString shownBody = bodyCut ? body.left(kLongestShownText) : body;
+    const QString shownBody = bodyCut ? LeftWhole(body, kLongestShownText) : body;
     // setPlainText raises the change event even for the same text.
     if (BodyText() != shownBody)
         memoNote->setPlainText(shownBody);
@@ -71,9 +95,12 @@ void TfrMain::ShowNote(std::int32_t id) {
     tmrSave->stop();
     FNoteNotSaved = false;
     FEditNotice.clear();
+    FRemovedWord.clear();
     ShowLastingWord();
 
     SelectRowOfCurrentNote();
+    if (FSearch)
+        NoteShownDuringSearch();
     ShowOutsideNews();
 }
 
@@ -92,15 +119,22 @@ void TfrMain::SelectRowOfCurrentNote() {
     const int slot = FSession.List().SlotOf(FSession.CurrentNote());
     if (slot < 0)
         return;
+    // The table's own signals are what a user's selection raises; the selection model's must
+    // reach the view, which repaints from them the rows the selection leaves and takes, and
+    // no more.
     const QSignalBlocker blockTable(strgrNotesList);
-    const QSignalBlocker blockSelection(strgrNotesList->selectionModel());
     strgrNotesList->setCurrentCell(slot, 0);
     strgrNotesList->selectRow(slot);
-    // A row just added may bring the scroll bars in: lay the list out first, so that the row
-    // lands inside the viewport they leave and not under the horizontal bar.
-    strgrNotesList->doItemsLayout();
+    // A row just added, or a wider column, may bring the scroll bars in: lay the list out
+    // first, so that the row lands inside the viewport they leave and not under the horizontal
+    // bar. A move alone changes neither, and lays out and repaints nothing more.
+    const QSize extent(strgrNotesList->horizontalHeader()->length(),
+                       strgrNotesList->verticalHeader()->length());
+    if (extent != FListExtent) {
+        FListExtent = extent;
+        strgrNotesList->doItemsLayout();
+    }
     strgrNotesList->scrollToItem(strgrNotesList->item(slot, 0));
-    strgrNotesList->viewport()->update();
 }
 
 void TfrMain::strgrNotesListSelectCell(int row) {
@@ -115,8 +149,14 @@ void TfrMain::strgrNotesListSelectCell(int row) {
 }
 
 void TfrMain::MoveTo(store::Move move) {
+    // During a search the moves go among the notes found; with none found there is nowhere
+    // to go.
+    if (FSearch && FSearch->rows.empty())
+        return;
     // The note left is saved first; a save that failed keeps it on screen.
-    const store::MoveOutcome outcome = FSession.Move(move, store::NoteSession::Clock::now());
+    const auto now = store::NoteSession::Clock::now();
+    const store::MoveOutcome outcome =
+        FSearch ? FSession.MoveAmongFound(*FSearch, move, now) : FSession.Move(move, now);
     ShowSaveOutcome(outcome.save);
     if (outcome.show)
         ShowNote(*outcome.show);

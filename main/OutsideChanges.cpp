@@ -35,8 +35,6 @@ QString RealNotesFile(const QString& path) {
 } // namespace
 
 void TfrMain::WatchNotesFile() {
-    FSession.SetDataFolder(store::ProfileDataFolder(
-        ToStd(xdg::DataHome() + QStringLiteral("/Quillet")), ToStd(FProfileName)));
     if (!FNotesWatcher) {
         FNotesWatcher = new QFileSystemWatcher(this);
         tmrOutside = new QTimer(this);
@@ -108,7 +106,9 @@ void TfrMain::ShowOutsideNews() {
     if (news.changed + news.added + news.removed > 0)
         StatusBarPanel0->setText(LoadStr(1800).arg(news.changed).arg(news.added).arg(news.removed));
     if (!news.notice.empty())
-        StatusBarPanel0->setText(LoadStr(1721).arg(FromStd(news.notice)));
+        StatusBarPanel0->setText(FromStd(news.notice));
+    // The copy of the file as it was before the merge rewrote it, when it failed.
+    TellBackupFailure();
 
     QStringList told;
     for (const store::OutsideNews::Twice& twice : news.keptTwice)

@@ -18,6 +18,11 @@
 #include <QWindow>
 
 #include <cstdio>
+#include <vector>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 using namespace mainwindow;
 
@@ -59,10 +64,21 @@ void TfrMain::StartUp() {
     GuardPendingNoteAtProcessEnd(FSession);
     FExePath = QCoreApplication::applicationFilePath();
     FExeDir = FExePath.left(FExePath.lastIndexOf('/') + 1);
-    store::Registry reg = xdg::HiveRegistry();
-    store::RunStartUp(*this, reg, ToStd(FExePath));
+    {
+        store::Registry reg = xdg::HiveRegistry();
+        store::RunStartUp(*this, reg, ToStd(FExePath));
+    }
+    // Once the profile is known; nothing has been written to its notes file yet.
+    if (FProfileRestored && !ProgramEnding())
+        OpenDataFolder();
+    // Then the notes file's changes from outside, merged with copies kept in that folder.
     if (FProfileRestored && !ProgramEnding())
         WatchNotesFile();
+#ifdef __GLIBC__
+    // What start-up read and let go (the whole hive, the notes file) would stay resident under
+    // the widgets made meanwhile: the free pages go back to the system.
+    malloc_trim(0);
+#endif
 }
 
 void TfrMain::SaveAndExit() {
@@ -104,8 +120,11 @@ void TfrMain::SetNotesFile(const std::string& path) {
     FNotesFile = FromStd(path);
 }
 
-bool TfrMain::AskProfile() {
-    return RunProfileDialog && RunProfileDialog();
+bool TfrMain::AskProfile(store::Registry& reg) {
+    FStartUpHive = &reg;
+    const bool chosen = RunProfileDialog && RunProfileDialog();
+    FStartUpHive = nullptr;
+    return chosen;
 }
 
 store::NoteSession& TfrMain::Notes() {
@@ -124,6 +143,7 @@ void TfrMain::ApplyGeometry(const store::Geometry& geometry) {
     FStoredGeometry = {geometry.left, geometry.top, geometry.width, geometry.height};
     FitWindowToScreen();
     SetListPaneWidth(geometry.listWidth);
+    FollowScreens();
 }
 
 void TfrMain::SetListWidth(int width) {
@@ -173,20 +193,23 @@ store::ExitValues TfrMain::CurrentExitValues() const {
     values.width = saved.width;
     values.height = saved.height;
     values.listWidth = FListWidth;
-    values.view = {mnuShowList->isChecked(), mnuWordWrap->isChecked(),
+    // A list that the find bar brought out is not the user's choice.
+    values.view = {mnuShowList->isChecked() && !FListShownForFind, mnuWordWrap->isChecked(),
                    mnuShowStatusBar->isChecked(), mnuShowNavBar->isChecked(),
                    mnuShowSubject->isChecked()};
     return values;
 }
 
 void TfrMain::FitWindowToScreen(bool again) {
-    const QScreen* screen = this->screen();
-    const QRect area = screen ? screen->availableGeometry() : QRect();
+    std::vector<store::WindowRect> areas;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect area = screen->availableGeometry();
+        areas.push_back({area.x(), area.y(), area.width(), area.height()});
+    }
     // Null until the window manager has framed the window: the client alone is fitted then.
     const QMargins frame = FrameOf(this);
-    const store::WindowRect fitted =
-        store::FitToArea(FStoredGeometry, {area.x(), area.y(), area.width(), area.height()},
-                         frame.left() + frame.right(), frame.top() + frame.bottom());
+    const store::WindowRect fitted = store::FitToScreens(
+        FStoredGeometry, areas, frame.left() + frame.right(), frame.top() + frame.bottom());
     if (again && fitted == FAppliedGeometry)
         return;
     // The size first: setting it asks again for a position of the client, not the frame.
@@ -214,6 +237,33 @@ void TfrMain::FitWindowToScreen(bool again) {
             return true;
         });
     }
+}
+
+void TfrMain::FollowScreens() {
+    if (FFollowingScreens)
+        return;
+    FFollowingScreens = true;
+    const auto follow = [this](const QScreen* screen) {
+        connect(screen, &QScreen::availableGeometryChanged, this, &TfrMain::ScreensChanged);
+    };
+    for (const QScreen* screen : QGuiApplication::screens())
+        follow(screen);
+    connect(qApp, &QGuiApplication::screenAdded, this, [this, follow](const QScreen* screen) {
+        follow(screen);
+        ScreensChanged();
+    });
+    connect(qApp, &QGuiApplication::screenRemoved, this, &TfrMain::ScreensChanged);
+}
+
+void TfrMain::ScreensChanged() {
+    // The window as it is now is what it wants, unless start-up's fitting is all that moved it:
+    // then the stored place stays what it wants, and the exit keeps it. A window that is fine
+    // where it is stays untouched.
+    const QPoint frame = FramePosition();
+    const store::WindowRect now{frame.x(), frame.y(), width(), height()};
+    FStoredGeometry = store::RectToSave(FStoredGeometry, FAppliedGeometry, now);
+    FAppliedGeometry = now;
+    FitWindowToScreen(true);
 }
 
 void TfrMain::MoveFrame(const QPoint& topLeft) {

@@ -18,14 +18,22 @@ int canPlaceOverride = -1;
 // a key event's native modifiers: the pressed, latched and locked modifiers together.
 constexpr quint32 kXkbLockMask = 1u << 1;
 
+std::function<void()> capsLockHook;
+
 class CapsLockWatch : public QObject {
 public:
     bool on = false;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override {
-        if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease)
-            on = (static_cast<QKeyEvent*>(e)->nativeModifiers() & kXkbLockMask) != 0;
+        if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) {
+            const bool now = (static_cast<QKeyEvent*>(e)->nativeModifiers() & kXkbLockMask) != 0;
+            if (now != on) {
+                on = now;
+                if (capsLockHook)
+                    capsLockHook();
+            }
+        }
         return QObject::eventFilter(watched, e);
     }
 };
@@ -97,4 +105,8 @@ bool CapsLockFromKeyEvents() {
         QCoreApplication::instance()->installEventFilter(watch);
     }
     return watch->on;
+}
+
+void SetCapsLockFromKeyEventsHook(std::function<void()> changed) {
+    capsLockHook = std::move(changed);
 }

@@ -4,6 +4,8 @@
 
 #include <QSystemTrayIcon>
 
+#include <functional>
+
 // Whether the program runs as a Wayland client (not through XWayland).
 bool NativeWayland();
 
@@ -30,3 +32,5 @@ bool TrayActivationOpensMenu(QSystemTrayIcon::ActivationReason reason);
 // until a key reaches the program, and while another program has the focus, this keeps the last
 // state it saw.
 bool CapsLockFromKeyEvents();
+// Called each time a key event changes what CapsLockFromKeyEvents tells.
+void SetCapsLockFromKeyEventsHook(std::function<void()> changed);

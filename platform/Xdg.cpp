@@ -39,8 +39,12 @@ QString DataHome() {
     return fromEnv.isEmpty() ? QDir::homePath() + QStringLiteral("/.local/share") : fromEnv;
 }
 
+std::filesystem::path DataFolder() {
+    return ToPath(DataHome() + QStringLiteral("/Quillet"));
+}
+
 std::filesystem::path RecoveryFolder() {
-    return ToPath(DataHome() + QStringLiteral("/Quillet/recovery"));
+    return ToPath(DataHome() + QStringLiteral("/Quillet/.recovery"));
 }
 
 store::HiveLocation Hive() {

@@ -14,8 +14,12 @@ namespace xdg {
 QString ConfigHome();
 // $XDG_DATA_HOME, or ~/.local/share when it is unset, empty or relative.
 QString DataHome();
+// Quillet's own data folder, $XDG_DATA_HOME/Quillet: a folder per profile with its removed
+// notes and the copies of its notes file (store/DataFolder.h).
+std::filesystem::path DataFolder();
 // Where the store keeps the copy of a file that is written in place until the write is done
-// (store::SetRecoveryFolder): $XDG_DATA_HOME/Quillet/recovery.
+// (store::SetRecoveryFolder): $XDG_DATA_HOME/Quillet/.recovery, whose leading dot no profile's
+// folder there can have (store/DataFolder.h), so that no profile shares it.
 std::filesystem::path RecoveryFolder();
 // The hive $XDG_CONFIG_HOME/Quillet/registry.reg and the autostart entry
 // $XDG_CONFIG_HOME/autostart/Quillet.desktop.

@@ -3,8 +3,6 @@
 #include "store/Utf8.h"
 
 #include <array>
-#include <cstdint>
-#include <cstring>
 
 namespace store {
 namespace {
@@ -30,22 +28,6 @@ std::optional<unsigned char> ByteOf(char32_t codePoint) {
         }
     }
     return std::nullopt;
-}
-
-std::size_t AsciiPrefix(std::string_view bytes) {
-    std::size_t pos = 0;
-    // Eight bytes at a time: a note is nearly all ASCII.
-    for (; pos + 8 <= bytes.size(); pos += 8) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, bytes.data() + pos, 8);
-        if ((word & 0x8080808080808080ULL) != 0) {
-            break;
-        }
-    }
-    while (pos < bytes.size() && static_cast<unsigned char>(bytes[pos]) < 0x80) {
-        ++pos;
-    }
-    return pos;
 }
 
 } // namespace

@@ -1,10 +1,9 @@
 #include "store/DateText.h"
 
-#include "store/Cp1252.h"
-
 #include <cstring>
 #include <iconv.h>
 #include <langinfo.h>
+#include <set>
 #include <vector>
 
 namespace store {
@@ -79,14 +78,79 @@ std::string DateTimeToStr(const std::tm& localTime) {
     return ToUtf8(text);
 }
 
-std::string DateTimeToCp1252(std::time_t when) {
+std::string DateTimeToStored(std::time_t when, NotesEncoding encoding) {
     std::tm local{};
     localtime_r(&when, &local);
-    if (auto bytes = Utf8ToCp1252(DateTimeToStr(local))) {
+    if (auto bytes = ToStoredBytes(DateTimeToStr(local), encoding)) {
         return std::move(*bytes);
     }
     const bool midnight = local.tm_hour == 0 && local.tm_min == 0 && local.tm_sec == 0;
     return Format(midnight ? "%Y-%m-%d" : "%Y-%m-%d %H:%M:%S", local);
+}
+
+namespace {
+
+// `format` with each two-digit year ("%y", "%Ey", "%Oy") asked for in full.
+std::string WithFullYear(const std::string& format) {
+    std::string full;
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        full += format[i];
+        if (format[i] != '%' || i + 1 >= format.size()) {
+            continue;
+        }
+        std::size_t conversion = i + 1;
+        if ((format[conversion] == 'E' || format[conversion] == 'O') &&
+            conversion + 1 < format.size()) {
+            ++conversion;
+        }
+        full.append(format, i + 1, conversion - i - 1);
+        full += format[conversion] == 'y' ? 'Y' : format[conversion];
+        i = conversion;
+    }
+    return full;
+}
+
+} // namespace
+
+std::vector<std::string> DateTextShapes() {
+    std::set<std::string> shapes;
+    const auto add = [&shapes](std::string text) {
+        for (char& c : text) {
+            if (c >= '0' && c <= '9') {
+                c = '0';
+            }
+        }
+        shapes.insert(std::move(text));
+    };
+    const std::string dateFormat = nl_langinfo(D_FMT);
+    const std::string timeFormat = nl_langinfo(T_FMT);
+    // Local winter and summer times, for the time zone's names that a format may show.
+    const std::time_t year2000 = 946684800;
+    for (const std::time_t season : {year2000 + 14 * 86400, year2000 + 196 * 86400}) {
+        std::tm local{};
+        localtime_r(&season, &local);
+        for (const std::string& format : {dateFormat, WithFullYear(dateFormat)}) {
+            // strftime takes each field as it is given, so every month meets every weekday.
+            for (int month = 0; month < 12; ++month) {
+                for (int weekday = 0; weekday < 7; ++weekday) {
+                    for (const int hour : {11, 23}) {
+                        std::tm when = local;
+                        when.tm_mon = month;
+                        when.tm_mday = 28;
+                        when.tm_wday = weekday;
+                        when.tm_yday = 300;
+                        when.tm_hour = hour;
+                        when.tm_min = 59;
+                        when.tm_sec = 59;
+                        add(ToUtf8(Format(format.c_str(), when) + ' ' +
+                                   Format(timeFormat.c_str(), when)));
+                    }
+                }
+            }
+        }
+    }
+    add("0000-00-00 00:00:00");
+    return {shapes.begin(), shapes.end()};
 }
 
 } // namespace store

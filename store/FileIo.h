@@ -152,7 +152,7 @@ WriteResult WriteFileAtomically(const std::filesystem::path& path, std::string_v
                                 const WriteOptions& options);
 
 // The folder that holds the copies of writes done in place until they are done (the program's
-// is $XDG_DATA_HOME/Quillet/recovery), set once before the first write, by the program and by
+// is $XDG_DATA_HOME/Quillet/.recovery), set once before the first write, by the program and by
 // tests. It is created with mode 0700 when first needed, and only used while it is a folder of
 // this user that no one else may write (a copy there tells the next start what to write where).
 // Unset, no write in place can be done: such a write raises.

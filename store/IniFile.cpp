@@ -244,9 +244,9 @@ IniFile::WriteStrings(std::string_view section,
     return Store(path_, text);
 }
 
-WriteResult IniFile::WriteDateTime(std::string_view section, std::string_view key,
-                                   std::time_t when) {
-    return WriteString(section, key, DateTimeToCp1252(when));
+WriteResult IniFile::WriteDateTime(std::string_view section, std::string_view key, std::time_t when,
+                                   NotesEncoding encoding) {
+    return WriteString(section, key, DateTimeToStored(when, encoding));
 }
 
 WriteResult IniFile::EraseSection(std::string_view section) {
@@ -411,6 +411,7 @@ IniFile::Written IniFile::WriteChanges(const std::vector<Change>& changes) {
     const std::string before = text.lines;
     ApplyChanges(text.lines, changes);
     Written written;
+    written.readStamp = text.stamp;
     if (text.lines != before) {
         WriteResult result = Store(path_, text);
         written.stamp = result.stamp;

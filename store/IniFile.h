@@ -1,10 +1,11 @@
 #pragma once
 // The INI layer with Windows profile semantics. Each operation opens the file by path, reads or
-// writes, and is done: nothing is cached. Values are raw bytes (the notes file is Windows-1252).
+// writes, and is done: nothing is cached. Values are raw bytes, in the notes file's encoding.
 // A UTF-8 byte-order mark at the start of the file is not part of its first line, and every
 // write keeps it.
 
 #include "store/FileIo.h"
+#include "store/NoteText.h"
 #include "store/StoreError.h"
 
 #include <cstddef>
@@ -41,8 +42,10 @@ public:
     // written), and the notice of a write done in place, for the caller to show once.
     WriteResult WriteString(std::string_view section, std::string_view key, std::string_view value);
 
-    // Writes the date text of `when` (DateTimeToStr, converted to Windows-1252: DateTimeToCp1252).
-    WriteResult WriteDateTime(std::string_view section, std::string_view key, std::time_t when);
+    // Writes the date text of `when` (DateTimeToStr) as a notes file of `encoding` holds it:
+    // DateTimeToStored.
+    WriteResult WriteDateTime(std::string_view section, std::string_view key, std::time_t when,
+                              NotesEncoding encoding);
 
     // Removes the section's header and every line up to the next section. A missing section is
     // no error. Returns as WriteString.
@@ -77,11 +80,14 @@ public:
         std::string_view value;
     };
     // The file as a write left it: its bytes and its stamp, and what the write had to say of
-    // the file's owner, group or rights (WriteResult's notice), empty for nothing.
+    // the file's owner, group or rights (WriteResult's notice), empty for nothing; and the stamp
+    // of the file as the write read it (all zero when there was none), by which a caller that
+    // holds what it read before can tell whether anyone else changed the file meanwhile.
     struct Written {
         std::string bytes;
         FileStamp stamp;
         std::string notice;
+        FileStamp readStamp;
     };
     // Applies `changes` in their order, as WriteString and EraseSection do, with one atomic
     // write: all of them reach the file or none. Any refused name or value changes nothing. An

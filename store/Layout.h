@@ -45,6 +45,12 @@ inline constexpr std::string_view kShowNavBar = "ShowNavBar";
 inline constexpr std::string_view kShowSubject = "ShowSubject";
 inline constexpr std::string_view kSaveDelai = "SaveDelai";
 inline constexpr std::string_view kDontPromptRemoval = "DontPromptRemoval";
+// The encoding of a notes file whose bytes do not decide it (empty, missing, ASCII only), as
+// chosen when the profile was made or its file converted. A profile without it, made by an
+// earlier version, keeps Windows-1252 for such files.
+inline constexpr std::string_view kNotesEncoding = "NotesEncoding";
+inline constexpr std::string_view kNotesEncodingUtf8 = "UTF-8";
+inline constexpr std::string_view kNotesEncodingWindows1252 = "Windows-1252";
 
 // Geometry group defaults.
 inline constexpr int kDefaultTop = 10;

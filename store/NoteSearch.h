@@ -52,8 +52,8 @@ class SearchWord;
 // One text folded for the search: its letters in their base form (case folded, accents taken
 // off, a run of blanks and line breaks one blank, no blank at either end), the few letters
 // whose own form differs from it, and where each letter lies in the editor. Texts are expected
-// well-formed UTF-8 (the session's are: they come from Windows-1252); a stray byte counts as one
-// character. Texts of up to 2^31 characters.
+// well-formed UTF-8 (the session's are: a byte of no UTF-8 in a notes file shows as U+FFFD); a
+// stray byte counts as one character. Texts of up to 2^31 characters.
 class FoldedText {
 public:
     FoldedText() = default;

@@ -1,7 +1,9 @@
 #include "store/NoteSession.h"
 
+#include "store/Cp1252.h"
 #include "store/DateText.h"
 #include "store/IniText.h"
+#include "store/Utf8.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -28,10 +30,13 @@ std::string MadeAnewMessage(const std::filesystem::path& path) {
            "\" was missing. Quillet has made it anew with the notes it holds.";
 }
 
-std::string StoredOrRaise(std::int32_t id, std::string_view field, std::string_view text) {
-    auto bytes = ToStoredBytes(text);
+std::string StoredOrRaise(std::int32_t id, NoteField field, std::string_view text,
+                          NotesEncoding encoding) {
+    auto bytes = field == NoteField::Body ? BodyToStoredBytes(text, encoding)
+                                          : ToStoredBytes(text, encoding);
     if (!bytes) {
-        throw StoreError("The " + std::string(field) + " of note " + std::to_string(id) +
+        throw StoreError(std::string(field == NoteField::Body ? "The text" : "The subject") +
+                         " of note " + std::to_string(id) +
                          " holds a character that the notes file cannot store");
     }
     return std::move(*bytes);
@@ -51,18 +56,14 @@ void SaveGuardedAtExit() {
 
 } // namespace
 
-HeldField NoteSession::FieldOf(std::string_view bytes, bool isBody) {
+// The one decoding of a field's bytes into the text the editors show: of the file read, of a
+// write taken in, and of another machine's version in a merge.
+HeldField NoteSession::FieldOf(std::string_view bytes, bool isBody, NotesEncoding encoding) {
     HeldField field;
     field.bytes = bytes;
-    field.text = FromStoredBytes(isBody ? DecodeLineBreaks(field.bytes) : field.bytes);
+    field.text = isBody ? BodyFromStoredBytes(bytes, encoding) : FromStoredBytes(bytes, encoding);
     return field;
 }
-
-// The fields a save, an addition or a removal writes, as the notes file's bytes.
-struct NoteSession::Write {
-    std::int32_t id = -1;
-    std::optional<std::string> subject, body, date;
-};
 
 NoteSession::~NoteSession() {
     // A save from another thread that found this session finishes before it goes.
@@ -72,9 +73,11 @@ NoteSession::~NoteSession() {
     }
 }
 
-LoadReport NoteSession::Open(std::filesystem::path path) {
+LoadReport NoteSession::Open(std::filesystem::path path, NotesEncoding undecided) {
     const std::lock_guard lock(mutex_);
     path_ = std::move(path);
+    encoding_ = undecided;
+    byteOrderMark_ = false;
     list_ = NoteList{};
     notes_.clear();
     stamp_.reset();
@@ -114,6 +117,16 @@ void NoteSession::SeedIds(std::uint32_t seed) {
     ids_.Seed(seed);
 }
 
+NotesEncoding NoteSession::Encoding() const {
+    const std::lock_guard lock(mutex_);
+    return encoding_;
+}
+
+bool NoteSession::HasByteOrderMark() const {
+    const std::lock_guard lock(mutex_);
+    return byteOrderMark_;
+}
+
 bool NoteSession::Pending() const {
     const std::lock_guard lock(mutex_);
     return pending_;
@@ -131,15 +144,46 @@ std::vector<HeldNote> NoteSession::FieldsFrom(std::string_view bytes) const {
         [&](std::size_t slot, std::size_t key, std::string_view value) {
             HeldNote& note = notes[slot];
             HeldField& field = key == 0 ? note.subject : key == 1 ? note.date : note.body;
-            field = FieldOf(value, key == 2);
+            field = FieldOf(value, key == 2, encoding_);
         });
     return notes;
 }
 
 void NoteSession::Adopt(std::string_view bytes, const FileStamp& stamp) {
-    notes_ = FieldsFrom(bytes);
+    // A file changed outside may have been converted; one that does not decide keeps what it
+    // was, so that an ASCII-only file stays in the encoding its profile chose.
+    if (const std::optional<NotesEncoding> decided = EncodingOfBytes(bytes)) {
+        encoding_ = *decided;
+    }
+    byteOrderMark_ = bytes.starts_with(kUtf8ByteOrderMark);
+    const std::vector<HeldNote> before = std::exchange(notes_, FieldsFrom(bytes));
+    ++fieldReads_;
+    KeepPreparedInStep(before);
     hash_ = HashOf(bytes);
     stamp_ = stamp;
+    HoldInHistory();
+}
+
+template <typename Change>
+void NoteSession::TakeInWrite(const IniFile::Written& written, bool asHeld, Change change) {
+    // What the write left decides the encoding as a reading would; written in the encoding
+    // held, it can only confirm it, but where it would not the whole file is read as written.
+    const std::optional<NotesEncoding> decided = EncodingOfBytes(written.bytes);
+    if (!asHeld || (decided && *decided != encoding_)) {
+        Adopt(written.bytes, written.stamp);
+        return;
+    }
+    byteOrderMark_ = written.bytes.starts_with(kUtf8ByteOrderMark);
+    if (folded_) {
+        const std::vector<HeldNote> before = notes_;
+        change(notes_);
+        KeepPreparedInStep(before);
+    } else {
+        change(notes_);
+    }
+    hash_ = HashOf(written.bytes);
+    stamp_ = written.stamp;
+    // What was just written is a version a later change from outside may have grown from.
     HoldInHistory();
 }
 
@@ -207,15 +251,17 @@ bool NoteSession::Edit(NoteField field, std::string text) {
 }
 
 Insertion NoteSession::FitInsertion(NoteField field, std::string_view inserted, int room) const {
-    return field == NoteField::Subject ? FitIntoSubject(inserted, room)
-                                       : FitIntoBody(inserted, room);
+    const std::lock_guard lock(mutex_);
+    return field == NoteField::Subject ? FitIntoSubject(inserted, room, encoding_)
+                                       : FitIntoBody(inserted, room, encoding_);
 }
 
 IniFile::Written NoteSession::MakeFileAnew(const NoteList& list, const Write& write) const {
     constexpr std::string_view kEol = "\r\n";
     IniFile::Written written;
     std::string& text = written.bytes;
-    text = "[" + std::string(kNotesSection) + "]";
+    text = byteOrderMark_ ? std::string(kUtf8ByteOrderMark) : std::string();
+    text += "[" + std::string(kNotesSection) + "]";
     text += kEol;
     text += std::string(kNotesKey) + "=" + NoteIdsValue(list);
     text += kEol;
@@ -244,11 +290,14 @@ IniFile::Written NoteSession::MakeFileAnew(const NoteList& list, const Write& wr
 
 IniFile::Written NoteSession::WriteOrMakeAnew(const NoteList& list, const Write& write,
                                               const std::vector<IniFile::Change>& changes,
-                                              std::string& madeAnew) {
+                                              std::string& madeAnew, bool& asHeld) {
     if (FileVanished()) {
+        BackUpBeforeRewriteLocked();
         try {
             IniFile::Written written = MakeFileAnew(list, write);
             madeAnew = MadeAnewMessage(path_);
+            // Made of the held fields and the write alone.
+            asHeld = true;
             return written;
         } catch (const FileExistsError&) {
             // The file came back in the meantime (a sync, the user): it is read, and the
@@ -256,10 +305,13 @@ IniFile::Written NoteSession::WriteOrMakeAnew(const NoteList& list, const Write&
             Reload();
         }
     }
-    return IniFile(path_).WriteChanges(changes);
+    IniFile::Written written = IniFile(path_).WriteChanges(changes);
+    // The same stamp that lets a show skip reading the file again.
+    asHeld = stamp_ && written.readStamp == *stamp_;
+    return written;
 }
 
-std::optional<MergeNote> NoteSession::PendingNote() const {
+std::optional<MergeNote> NoteSession::PendingNote(NotesEncoding encoding) const {
     const int slot = list_.SlotOf(current_);
     if (!pending_ || slot < 0) {
         return std::nullopt;
@@ -268,11 +320,17 @@ std::optional<MergeNote> NoteSession::PendingNote() const {
     MergeNote note{held.subject.bytes, held.date.bytes, held.body.bytes};
     // As a save stores it: only a field the user changed, and one typed back is no change.
     try {
+        if (encoding != encoding_) {
+            // The file was converted elsewhere: the fields left alone in its encoding too.
+            note.subject = StoredOrRaise(current_, NoteField::Subject, held.subject.text, encoding);
+            note.date = StoredOrRaise(current_, NoteField::Subject, held.date.text, encoding);
+            note.body = StoredOrRaise(current_, NoteField::Body, held.body.text, encoding);
+        }
         if (subjectEdited_ && editedSubject_ != shownSubject_) {
-            note.subject = StoredOrRaise(current_, "subject", editedSubject_);
+            note.subject = StoredOrRaise(current_, NoteField::Subject, editedSubject_, encoding);
         }
         if (bodyEdited_ && editedBody_ != shownBody_) {
-            note.body = EncodeLineBreaks(StoredOrRaise(current_, "text", editedBody_));
+            note.body = StoredOrRaise(current_, NoteField::Body, editedBody_, encoding);
         }
     } catch (const StoreError&) {
         return std::nullopt;
@@ -308,10 +366,10 @@ SaveOutcome NoteSession::SaveLocked(SaveReason reason, Clock::time_point now) {
         Write write;
         write.id = current_;
         if (writeSubject) {
-            write.subject = StoredOrRaise(current_, "subject", editedSubject_);
+            write.subject = StoredOrRaise(current_, NoteField::Subject, editedSubject_, encoding_);
         }
         if (writeBody) {
-            write.body = EncodeLineBreaks(StoredOrRaise(current_, "text", editedBody_));
+            write.body = StoredOrRaise(current_, NoteField::Body, editedBody_, encoding_);
         }
         if (write.subject || write.body) {
             // Changed outside since it was read: the edit goes in with the merge.
@@ -335,12 +393,27 @@ SaveOutcome NoteSession::SaveLocked(SaveReason reason, Clock::time_point now) {
             if (write.body) {
                 changes.push_back({section, kNoteKey, *write.body});
             }
-            IniFile::Written written = WriteOrMakeAnew(list_, write, changes, outcome.message);
+            // At the process's end from another thread there is no time for the day's copy.
+            if (!processEnding_) {
+                BackUpBeforeWrite();
+            }
+            bool asHeld = false;
+            IniFile::Written written =
+                WriteOrMakeAnew(list_, write, changes, outcome.message, asHeld);
             outcome.notice = written.notice;
             // At the process's end from another thread, the window may still be reading the
             // held notes: they stay as they are for the moment that is left.
+            const int slot = list_.SlotOf(current_);
             if (!processEnding_) {
-                Adopt(written.bytes, written.stamp);
+                TakeInWrite(written, asHeld && slot >= 0, [&](std::vector<HeldNote>& notes) {
+                    HeldNote& held = notes[static_cast<std::size_t>(slot)];
+                    if (write.subject) {
+                        held.subject = FieldOf(*write.subject, false, encoding_);
+                    }
+                    if (write.body) {
+                        held.body = FieldOf(*write.body, true, encoding_);
+                    }
+                });
             }
         }
     } catch (const std::exception& e) {
@@ -441,18 +514,27 @@ AddOutcome NoteSession::Add(std::time_t created, Clock::time_point now) {
         Write write;
         write.id = id;
         write.subject = "";
-        write.date = DateTimeToCp1252(created);
+        write.date = DateTimeToStored(created, encoding_);
         write.body = "";
         const std::string section = NoteSection(id);
         const std::string listValue = NoteIdsValue(list);
+        BackUpBeforeWrite();
+        bool asHeld = false;
         IniFile::Written written = WriteOrMakeAnew(list, write,
                                                    {{kNotesSection, kNotesKey, listValue},
                                                     {section, kSubjectKey, ""},
                                                     {section, kDateKey, *write.date},
                                                     {section, kNoteKey, ""}},
-                                                   outcome.message);
+                                                   outcome.message, asHeld);
         list_ = list;
-        Adopt(written.bytes, written.stamp);
+        // The drawn ID had no section: the file now holds the new one as written.
+        TakeInWrite(written, asHeld, [&](std::vector<HeldNote>& notes) {
+            HeldNote added;
+            added.subject = FieldOf(*write.subject, false, encoding_);
+            added.date = FieldOf(*write.date, false, encoding_);
+            added.body = FieldOf(*write.body, true, encoding_);
+            notes.push_back(std::move(added));
+        });
         outcome.kind = AddOutcome::Kind::Added;
         outcome.slot = *slot;
         outcome.id = id;
@@ -472,7 +554,7 @@ std::optional<std::string> NoteSession::RemovalRefusal() const {
     return std::nullopt;
 }
 
-RemoveOutcome NoteSession::Remove() {
+RemoveOutcome NoteSession::Remove(Removal how) {
     const std::lock_guard lock(mutex_);
     SyncQuietly(Clock::now());
     RemoveOutcome outcome;
@@ -481,23 +563,74 @@ RemoveOutcome NoteSession::Remove() {
     if (!next) {
         return outcome;
     }
+    // The trash first: only once the note is kept there may it leave the notes file.
+    std::optional<RemovedNote> kept;
+    if (how == Removal::ThroughTrash && trash_) {
+        try {
+            kept = PutIntoTrash(current_, WallNow());
+        } catch (const std::exception& e) {
+            outcome.trashFailure = e.what();
+            return outcome;
+        }
+    }
     NoteList list = list_;
     RemoveSlot(list, slot);
     try {
+        BackUpBeforeWrite();
+        bool asHeld = false;
         IniFile::Written written = WriteOrMakeAnew(list, Write{},
                                                    {{kNotesSection, kNotesKey, NoteIdsValue(list)},
                                                     {NoteSection(current_), std::nullopt, {}}},
-                                                   outcome.message);
+                                                   outcome.message, asHeld);
         list_ = list;
-        Adopt(written.bytes, written.stamp);
+        TakeInWrite(written, asHeld,
+                    [&](std::vector<HeldNote>& notes) { notes.erase(notes.begin() + slot); });
     } catch (const std::exception& e) {
         outcome.message = e.what();
+        // The note is still in the notes file: a copy among the removed notes would come back
+        // as a second one.
+        if (kept) {
+            try {
+                trash_->Delete(*kept);
+            } catch (const std::exception&) {
+            }
+        }
         return outcome;
     }
+    outcome.inTrash = kept.has_value();
     outcome.removed = true;
     outcome.slot = slot;
     outcome.next = *next;
     MakeCurrent(*next);
+    return outcome;
+}
+
+ConvertOutcome NoteSession::ConvertToUtf8(const std::function<void()>& backUp) {
+    const std::lock_guard lock(mutex_);
+    // What changed outside is merged first: the conversion takes in the list it finds.
+    SyncQuietly(Clock::now());
+    ConvertOutcome outcome;
+    FileStamp stamp;
+    const std::optional<std::string> bytes = ReadWholeFile(path_, &stamp);
+    if (!bytes) {
+        // Nothing to convert: the file made anew, or the next one written, is UTF-8.
+        encoding_ = NotesEncoding::Utf8;
+        return outcome;
+    }
+    if (EncodingOfBytes(*bytes) != NotesEncoding::Windows1252) {
+        encoding_ = NotesEncoding::Utf8;
+        Adopt(*bytes, stamp);
+        return outcome;
+    }
+    backUp();
+    // Every byte, names and lines that are no note's included, is one character: the whole file
+    // converts as one text, its pilcrows with it.
+    const std::string converted = Cp1252ToUtf8(*bytes);
+    WriteResult result = WriteFileAtomically(path_, converted, WriteOptions{0600, true, false});
+    encoding_ = NotesEncoding::Utf8;
+    Adopt(converted, result.stamp);
+    outcome.written = true;
+    outcome.notice = std::move(result.notice);
     return outcome;
 }
 

@@ -7,21 +7,25 @@
 // The main window relays the user's texts and commands and shows what comes back; nothing here
 // knows a window.
 //
-// Texts in and out are UTF-8; a body has CR LF line breaks, as the notes file counts them. One
-// thread uses a session, but for SaveAtProcessEnd, which may come from any thread.
+// Texts in and out are UTF-8; a body has CR LF line breaks, as the notes file counts them. The
+// notes file's own encoding (UTF-8 or Windows-1252, store/NoteText.h) is kept with the file and
+// used for every conversion of its text. One thread uses a session, but for SaveAtProcessEnd,
+// which may come from any thread.
 
 #include "store/Backups.h"
 #include "store/FileIo.h"
 #include "store/NoteList.h"
 #include "store/NoteMerge.h"
 #include "store/NoteModel.h"
+#include "store/NoteSearch.h"
 #include "store/NoteText.h"
+#include "store/Trash.h"
 
 #include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
-#include <memory>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -32,7 +36,7 @@ namespace store {
 
 // One field of a listed note as the session holds it.
 struct HeldField {
-    std::string bytes; // as the notes file holds it: Windows-1252, a body with its pilcrows
+    std::string bytes; // as the notes file holds it, in its encoding, a body with its pilcrows
     std::string text;  // as the editors show it: UTF-8, a body with CR LF
 };
 struct HeldNote {
@@ -96,11 +100,39 @@ struct AddOutcome {
     std::string date; // the new note's date text, as the file holds it
 };
 
+// What a conversion of the notes file did.
+struct ConvertOutcome {
+    // The file was rewritten; false when its bytes needed no change (ASCII only, UTF-8
+    // already, or no file yet): only the encoding of what is written next changed.
+    bool written = false;
+    // The file layer's word about the write (WriteResult's notice), empty for none.
+    std::string notice;
+};
+
 struct RemoveOutcome {
     bool removed = false;
     int slot = -1;          // the row taken out
     std::int32_t next = -1; // the note shown next, already current
     // Why the removal failed (nothing changed then), or that the file was made anew.
+    std::string message;
+    // The note went among the removed notes first, so it can be put back.
+    bool inTrash = false;
+    // Why the note could not be put among the removed notes: nothing changed, and only the
+    // user can decide that it goes for good (Removal::ForGood).
+    std::string trashFailure;
+};
+
+// How a removal treats the note: kept among the removed notes first, or gone for good.
+enum class Removal { ThroughTrash, ForGood };
+
+// A removed note put back at the end of the list.
+struct RestoredNote {
+    int slot = -1;
+    std::int32_t id = -1;
+    // Why its entry stayed among the removed notes although the note is back; empty when it
+    // went.
+    std::string entryStayed;
+    // That the notes file, which had vanished, was made anew first.
     std::string message;
 };
 
@@ -143,7 +175,8 @@ struct OutsideNews {
     std::optional<std::int32_t> showInstead;
     // The merged file could not be written, or a copy not moved: why (told once a run of them).
     std::string failure;
-    // A word for the status bar: a backup that failed, a write done in place.
+    // A word for the status bar about the merge's write (the file layer's, such as a write done
+    // in place); a backup that failed is told through TakeBackupFailure.
     std::string notice;
     // The file looked half written, or was missing: look again in about a second.
     bool retry = false;
@@ -159,11 +192,13 @@ public:
     NoteSession& operator=(const NoteSession&) = delete;
 
     // Reads the notes file at `path`: its list and every listed note's fields, in one read.
+    // Its encoding is the one its bytes decide (EncodingOfBytes); `undecided` is taken for a
+    // file whose bytes do not decide (empty, missing, ASCII only): the profile's choice.
     // A missing file gives no notes. Items beyond NOTES_CAPACITY and repeated IDs are left out
     // and counted in the report. Raises ConversionError for a list item that is no number (the
     // slots before it stay, with their fields), and StoreError for a file that exists but
     // cannot be read. No note is current afterwards.
-    LoadReport Open(std::filesystem::path path);
+    LoadReport Open(std::filesystem::path path, NotesEncoding undecided);
     // New note IDs come from a generator seeded with `seed` (once per run, from the time).
     void SeedIds(std::uint32_t seed);
 
@@ -174,6 +209,16 @@ public:
     // The stamp and a hash of the bytes last read or written; no stamp while there is no file.
     const std::optional<FileStamp>& Stamp() const { return stamp_; }
     std::size_t BytesHash() const { return hash_; }
+    // How often the fields of every listed note were read from the file: at the opening, and
+    // again whenever the file was found changed by someone else. A list on screen filled from
+    // the held fields shows them as long as this stays.
+    std::uint64_t FieldReads() const { return fieldReads_; }
+
+    // The encoding of the notes file: the one its bytes decided at the last read or write, or,
+    // while they do not decide, the one it had before (at first the profile's choice); and
+    // whether the file begins with a UTF-8 byte-order mark, which every write keeps.
+    NotesEncoding Encoding() const;
+    bool HasByteOrderMark() const;
 
     // The note shown: a listed ID, or -1 before the first show and with an empty list.
     std::int32_t CurrentNote() const { return current_; }
@@ -219,8 +264,67 @@ public:
     std::optional<std::string> RemovalRefusal() const;
     // Removes the current note, its pending edits with it, in one write of the list and the
     // section's erasure; the next note (the one after it, or for the last the one before it)
-    // becomes current.
-    RemoveOutcome Remove();
+    // becomes current. Through the trash (with a data folder, UseDataFolder), the note as the
+    // file holds it is put among the removed notes before that write, so that a crash between
+    // the two leaves it in both places and never in neither; a trash that cannot be written
+    // removes nothing and says why in `trashFailure`.
+    RemoveOutcome Remove(Removal how = Removal::ThroughTrash);
+
+    // Removed notes and backups of the notes file (NoteSessionTrash.cpp).
+    //
+    // The profile's data folder (ProfileDataFolder) and its name, once the profile is known and
+    // the single-instance lock held: from then on removals go through its trash, and the notes
+    // file is copied into its backups at the first write of each day and before any rewrite of
+    // the whole file. Without one, removals go for good and no copy is made.
+    void UseDataFolder(const std::filesystem::path& profileFolder, std::string profileName);
+    // The clock of the days, of removal times and of the 30 days of the trash; the machine's
+    // unless a test sets another.
+    void SetWallClock(std::function<std::time_t()> clock);
+    // At start: the notes removed more than kTrashDays days ago, and what writes cut short by
+    // the death of the process left in the data folder. Best effort; how many notes went.
+    int TidyDataFolder();
+
+    // The removed notes, newest first; none without a data folder. Raises StoreError when the
+    // trash cannot be read.
+    std::vector<RemovedNote> RemovedNotes() const;
+    // Puts `removed` back at the end of the list, with its own ID unless that is taken; the
+    // current note and its pending edits stay as they are. A notes file that vanished is made
+    // anew first from the notes held. Raises NotesFullError at NOTES_CAPACITY notes, StoreError
+    // when the entry is gone or the notes file cannot be written (nothing changed then).
+    RestoredNote RestoreRemoved(const RemovedNote& removed);
+    // Deletes a removed note for good; false when it was no longer there. Raises StoreError.
+    bool DeleteRemoved(const RemovedNote& removed);
+
+    // The copies of the notes file, newest first; none without a data folder. Raises
+    // StoreError when the backups folder cannot be read.
+    std::vector<BackupCopy> BackupCopies() const;
+    // Puts `copy` back as the notes file and reads it again (ReadAgain): the pending note is
+    // saved first (and stays saved whatever follows), and the file as it is then is copied
+    // before it is replaced. Returns the note to show. Raises StoreError, the notes file left as
+    // it was, when the save or that copy fails or the backup cannot be put back.
+    std::int32_t RestoreBackup(const BackupCopy& copy);
+    // Reads the notes file again, list and fields, as Open does; the current note stays current
+    // while it is listed, else the first note is (none for an empty list). Pending edits are
+    // dropped: save them first. Returns the note to show, -1 for none. Raises ConversionError
+    // or StoreError as Open does, changing nothing.
+    std::int32_t ReadAgain();
+    // A copy of the notes file as it is now, before an operation that rewrites all of it (a
+    // merge, a change of its encoding). Never raises: a backup that fails must not block the
+    // operation; it is told once, through TakeBackupFailure. Code of the session itself, which
+    // holds its lock, calls BackUpBeforeRewriteLocked.
+    void BackUpBeforeRewrite();
+    // Why a backup failed, the first time in this run that one did; empty otherwise, and empty
+    // again once taken. The window shows it after each operation that writes the notes file.
+    std::string TakeBackupFailure();
+
+    // Makes a Windows-1252 notes file UTF-8: every byte becomes the same character in UTF-8, in
+    // one atomic write of the whole file (the file keeps its mode; a link is written through),
+    // after `backUp` has kept a copy of the file as it is; a `backUp` that raises stops the
+    // conversion before anything is written. The held notes are read again from what was
+    // written, and from then on the session writes UTF-8; pending edits stay pending. A file
+    // whose bytes need no change (ASCII only, UTF-8 already, missing) is not written, nor
+    // backed up. Raises StoreError, changing nothing, when the file cannot be read or written.
+    ConvertOutcome ConvertToUtf8(const std::function<void()>& backUp);
 
     // Makes this session the one whose pending note is written when the process ends without
     // the window's own exit save: through exit() (the X server went away), or by a call of
@@ -231,6 +335,28 @@ public:
     // from any thread; the session's other operations wait meanwhile. Returns the failure's
     // message, empty when there was none.
     static std::string SaveAtProcessEnd();
+
+    // Find across all notes (NoteSessionFind.cpp), over the texts held here, so that a key
+    // stroke reads no file: each listed note as the session last read or wrote it, and the note
+    // being edited as the user last edited it. The notes are folded for it at the first search,
+    // so that a session that never searches pays nothing; from then on each note's folded form
+    // is kept beside its fields and made again only when its text changes (a save, an addition,
+    // a change read from the file), the edited note's at the first search after an edit.
+    //
+    // The notes that match `query` (not empty), in the list's order.
+    Search FindNotes(SearchQuery query) const;
+    // Where `query` matches note `id`, as its editors hold it; none for an unlisted note.
+    std::vector<MatchRange> MatchesOf(const SearchQuery& query, std::int32_t id) const;
+    // F3 (`forward`) or Shift+F3 from `from` among the rows of `search`: StepToMatch.
+    std::optional<MatchStep> StepAmongFound(const Search& search, const MatchPlace& from,
+                                            bool forward) const;
+    // A move among the rows of `search` from the current note, the note left saved first, as
+    // Move does; with no row there is no note to show.
+    MoveOutcome MoveAmongFound(const Search& search, store::Move which, Clock::time_point now);
+    // Whether `search` goes on now that `added` ended the list: SearchGoesOnAfterAddition.
+    bool KeepsSearchAfterAddition(Search& search, std::int32_t added) const;
+    // The bytes the folded texts take, for the figures; none before the first search.
+    std::size_t PreparedBytes() const;
 
     // Changes made outside Quillet. The session keeps the version of the notes file it last
     // read or wrote (its stamp and a hash of its bytes) and the versions it held before, note
@@ -245,10 +371,9 @@ public:
     // go to the file SurplusFileName beside the notes file, and come back as removals make
     // room.
     //
-    // The profile's own data folder ($XDG_DATA_HOME/Quillet/<profile>): the backups before a
-    // merge (backups/), and the conflict copies moved out of the notes file's folder
-    // (conflicts/). Unset, no backup is made and no copy is merged.
-    void SetDataFolder(std::filesystem::path folder);
+    // A merge's write rewrites the whole file, which is copied first as before any such rewrite
+    // (UseDataFolder); the conflict copies move out of the notes file's folder into the
+    // profile's data folder (conflicts/). Without a data folder no copy is merged.
     // Looks at the notes file as every operation does; with `copies`, also finds the conflict
     // copies of sync programs beside it (ConflictCopyOf), merges them into it, against the
     // versions held when they tell a base and else only adding, and moves them to the data
@@ -258,34 +383,77 @@ public:
     OutsideNews TakeOutsideNews();
 
 private:
-    struct Write;
+    // The fields a save, an addition or a removal writes, as the notes file's bytes.
+    struct Write {
+        std::int32_t id = -1;
+        std::optional<std::string> subject, body, date;
+    };
     // Reads the whole file and takes in its fields for the listed notes. False when it is
     // missing.
     bool Reload();
     // Takes what the file holds (as read or written) as the fields of the listed notes.
     void Adopt(std::string_view bytes, const FileStamp& stamp);
     std::vector<HeldNote> FieldsFrom(std::string_view bytes) const;
-    // The one decoding of a field's bytes into the text the editors show.
-    static HeldField FieldOf(std::string_view bytes, bool isBody);
+    // The one decoding of a field's bytes, in the notes file's `encoding`, into the text the
+    // editors show: of the file read, of a write taken in, and of a version merged.
+    static HeldField FieldOf(std::string_view bytes, bool isBody, NotesEncoding encoding);
     // Whether the file vanished while the list was held.
     bool FileVanished() const;
     // Writes `list`, with the held notes and the fields of `write`, as a new notes file.
     IniFile::Written MakeFileAnew(const NoteList& list, const Write& write) const;
     // Applies `changes` to the notes file; when it vanished, makes it anew from `list` and
-    // `write` instead and puts the message for it into `madeAnew`.
+    // `write` instead and puts the message for it into `madeAnew`. `asHeld` tells whether the
+    // file the write started from was the one the session holds the fields of (no one else
+    // changed it since): the fields are then those held with the write's changes, and need not
+    // be read back from what was written.
     IniFile::Written WriteOrMakeAnew(const NoteList& list, const Write& write,
                                      const std::vector<IniFile::Change>& changes,
-                                     std::string& madeAnew);
+                                     std::string& madeAnew, bool& asHeld);
+    // Takes in the file a write left: when the session held its fields before (`asHeld`),
+    // by applying `change(notes)` to what it holds, else by reading the written bytes anew.
+    template <typename Change>
+    void TakeInWrite(const IniFile::Written& written, bool asHeld, Change change);
     SaveOutcome SaveLocked(SaveReason reason, Clock::time_point now);
+    // The day's copy before a write of the notes file, and the copy before a rewrite of all of
+    // it; a failure to tell is kept for TakeBackupFailure.
+    void BackUpBeforeWrite();
+    void BackUpBeforeRewriteLocked();
+    // Puts note `id` among the removed notes: as the file holds it, or as held when the file
+    // vanished. Raises StoreError.
+    RemovedNote PutIntoTrash(std::int32_t id, std::time_t now);
+    std::int32_t ReadAgainLocked();
+    std::time_t WallNow() const;
     MoveOutcome SwitchTo(std::optional<std::int32_t> target, Clock::time_point now);
     void MakeCurrent(std::int32_t id);
+    // The folded form of note `id` as its editors hold it; nullptr for an unlisted note.
+    // `hint` is the slot to try first, where a caller goes through the list in order.
+    const PreparedNote* PreparedLocked(std::int32_t id, int* hint = nullptr) const;
+    // Folds every held note, when they are not folded yet.
+    void FoldLocked() const;
+    // After the held fields were taken anew (`before` were the ones of the IDs folded until
+    // now): keeps the folded form of every note whose texts stayed, folds the others.
+    void KeepPreparedInStep(const std::vector<HeldNote>& before);
 
     mutable std::mutex mutex_;
     std::filesystem::path path_;
     std::optional<FileStamp> stamp_;
     std::size_t hash_ = 0;
+    std::uint64_t fieldReads_ = 0;
+    NotesEncoding encoding_ = NotesEncoding::Windows1252;
+    bool byteOrderMark_ = false;
     NoteList list_;
     std::vector<HeldNote> notes_; // by slot of list_
+    // The folded texts of notes_, by slot, and the IDs they were folded for, once a search
+    // asked for them.
+    mutable bool folded_ = false;
+    mutable std::vector<PreparedNote> prepared_;
+    mutable std::vector<std::int32_t> preparedIds_;
+    // The note being edited, folded as last edited, with the texts it was folded from.
+    struct EditedPrepared {
+        std::string subject, body;
+        PreparedNote note;
+    };
+    mutable std::optional<EditedPrepared> editedPrepared_;
     NoteIdGenerator ids_;
 
     std::int32_t current_ = -1;
@@ -302,6 +470,15 @@ private:
     bool failureTold_ = false;
     Clock::time_point lastFailedTry_;
 
+    // The profile's data folder's parts, from UseDataFolder on.
+    std::string profileName_;
+    std::optional<Trash> trash_;
+    std::optional<Backups> backups_;
+    std::string backupFailure_;
+    std::function<std::time_t()> wallClock_;
+    // The conflict copies merged go into its conflicts/ folder.
+    std::filesystem::path dataFolder_;
+
     // Changes made outside (NoteSessionSync.cpp).
     enum class Synced { Same, Merged, Retry };
     // Brings the session and the file in step; `copies` merges the conflict copies too, `wait`
@@ -312,9 +489,9 @@ private:
     void SyncQuietly(Clock::time_point now);
     // The version held: the list and every listed note's bytes.
     NoteVersion HeldVersion() const;
-    // The pending edit as the file stores it; nullopt when nothing is pending or it holds what
-    // the file cannot store (the save tells that).
-    std::optional<MergeNote> PendingNote() const;
+    // The pending edit as a file in `encoding` stores it; nullopt when nothing is pending or it
+    // holds what the file cannot store (the save tells that).
+    std::optional<MergeNote> PendingNote(NotesEncoding encoding) const;
     void HoldInHistory();
     NoteHistory history_;
     // The last version known to have come from elsewhere (at first the one read), and whether
@@ -325,8 +502,6 @@ private:
     // Copies merged that could not be moved away (a folder of another user): not merged again.
     std::set<std::string> copiesKept_;
     OutsideNews news_;
-    std::filesystem::path dataFolder_;
-    std::unique_ptr<Backups> backups_;
     // A file that looked half written: its bytes' hash, and since when.
     std::optional<std::pair<std::size_t, Clock::time_point>> unsettled_;
     bool mergeFailureTold_ = false;

@@ -46,13 +46,31 @@ NoteVersion Joined(const NoteVersion& into, const NoteVersion& more) {
     return MergeNotes(nullptr, into, more).merged;
 }
 
-} // namespace
-
-void NoteSession::SetDataFolder(std::filesystem::path folder) {
-    const std::lock_guard lock(mutex_);
-    dataFolder_ = std::move(folder);
-    backups_ = std::make_unique<Backups>(dataFolder_);
+// `version`, read from a file in `from`, as a file in `to` holds it: each field through the
+// session's own decoding and the file's encoding. nullopt when `to` cannot hold a character of
+// it.
+std::optional<NoteVersion>
+InEncoding(NoteVersion version, NotesEncoding from, NotesEncoding to,
+           const std::function<HeldField(std::string_view, bool)>& decode) {
+    if (from == to) {
+        return version;
+    }
+    for (auto& [id, note] : version.notes) {
+        for (std::string* field : {&note.subject, &note.date, &note.body}) {
+            const bool isBody = field == &note.body;
+            const std::string text = decode(*field, isBody).text;
+            std::optional<std::string> bytes =
+                isBody ? BodyToStoredBytes(text, to) : ToStoredBytes(text, to);
+            if (!bytes) {
+                return std::nullopt;
+            }
+            *field = std::move(*bytes);
+        }
+    }
+    return version;
 }
+
+} // namespace
 
 OutsideNews NoteSession::TakeOutsideNews() {
     const std::lock_guard lock(mutex_);
@@ -175,6 +193,14 @@ NoteSession::Synced NoteSession::SyncLocked(Clock::time_point now, bool copies, 
             return Synced::Same;
         }
 
+        // The file keeps its own encoding (another machine may have converted it): everything
+        // merged into it is in that one.
+        const NotesEncoding fileEncoding = EncodingOfBytes(*bytes).value_or(encoding_);
+        const auto decodeIn = [](NotesEncoding encoding) {
+            return [encoding](std::string_view field, bool isBody) {
+                return FieldOf(field, isBody, encoding);
+            };
+        };
         VersionFlaws flaws;
         const NoteVersion fileRead = ReadNoteVersion(*bytes, &flaws);
         NoteVersion theirs = fileRead;
@@ -276,6 +302,15 @@ NoteSession::Synced NoteSession::SyncLocked(Clock::time_point now, bool copies, 
                 leave("it holds no list of notes that Quillet can read", HashOf(copy.bytes));
                 continue;
             }
+            // A copy from a machine whose file had another encoding.
+            const NotesEncoding copyEncoding = EncodingOfBytes(copy.bytes).value_or(fileEncoding);
+            std::optional<NoteVersion> inFile = InEncoding(std::move(copy.version), copyEncoding,
+                                                           fileEncoding, decodeIn(copyEncoding));
+            if (!inFile) {
+                leave("it holds characters that the notes file cannot store", HashOf(copy.bytes));
+                continue;
+            }
+            copy.version = std::move(*inFile);
             found.push_back(std::move(copy));
         }
         const bool apart = std::any_of(found.begin(), found.end(),
@@ -283,8 +318,9 @@ NoteSession::Synced NoteSession::SyncLocked(Clock::time_point now, bool copies, 
 
         // Ours: the version held with the pending edit of the note shown, which keeps its ID
         // when both sides changed it.
-        NoteVersion ours = HeldVersion();
-        const std::optional<MergeNote> edit = PendingNote();
+        NoteVersion ours = InEncoding(HeldVersion(), encoding_, fileEncoding, decodeIn(encoding_))
+                               .value_or(HeldVersion());
+        const std::optional<MergeNote> edit = PendingNote(fileEncoding);
         if (edit) {
             ours.notes[current_] = *edit;
         }
@@ -376,12 +412,7 @@ NoteSession::Synced NoteSession::SyncLocked(Clock::time_point now, bool copies, 
             MergedBytes(IniFile(path_), *bytes, fileRead, result.merged);
         FileStamp writtenStamp = readStamp;
         if (mergedBytes != *bytes) {
-            if (backups_) {
-                const Backups::Outcome backup = backups_->BeforeRewrite(path_, std::time(nullptr));
-                if (!backup.tell.empty()) {
-                    news_.notice = backup.tell;
-                }
-            }
+            BackUpBeforeRewriteLocked();
             // Changed again since it was read: read again rather than write over it.
             if (StampOf(path_) != readStamp && tries + 1 < kReadTries) {
                 continue;
@@ -419,7 +450,7 @@ NoteSession::Synced NoteSession::SyncLocked(Clock::time_point now, bool copies, 
         const auto subjectOf = [&](std::int32_t id) {
             const MergeNote& note =
                 result.merged.Lists(id) ? result.merged.Note(id) : surplus.Note(id);
-            return FieldOf(note.subject, false).text;
+            return FieldOf(note.subject, false, fileEncoding).text;
         };
         for (const MergeReport::KeptTwice& twice : report.keptTwice) {
             news_.keptTwice.push_back({subjectOf(twice.id), subjectOf(twice.copy)});

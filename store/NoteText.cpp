@@ -12,6 +12,8 @@ namespace {
 constexpr char kCr = '\r';
 constexpr char kLf = '\n';
 constexpr char kPilcrow = static_cast<char>(0xB6);
+constexpr std::string_view kUtf8Pilcrows = "\xC2\xB6\xC2\xB6";
+constexpr std::string_view kCrLf = "\r\n";
 constexpr int kNoLimit = std::numeric_limits<int>::max();
 
 // Replaces each pair `a b`, leftmost first, with `x y`. The replacement can never form a new
@@ -33,11 +35,32 @@ bool IsContinuationByte(char c) {
     return (static_cast<unsigned char>(c) & 0xC0U) == 0x80U;
 }
 
+// Replaces each `from`, leftmost first, with `to`, for codings whose two sides differ in length.
+// A replacement never takes part in a later `from`, so one pass finds what repeated searches
+// from the start would.
+std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to) {
+    std::size_t at = text.find(from);
+    if (at == std::string_view::npos) {
+        return std::string(text);
+    }
+    std::string out;
+    out.reserve(text.size() + text.size() / 8);
+    std::size_t done = 0;
+    for (; at != std::string_view::npos; at = text.find(from, done)) {
+        out.append(text.substr(done, at - done));
+        out.append(to);
+        done = at + from.size();
+    }
+    out.append(text.substr(done));
+    return out;
+}
+
 // Appends the storable characters of `text` to `out` while they fit in `room`, a line break
 // costing `breakCost`; line breaks (CR LF, LF or lone CR) are handed to `lineBreak`, which
 // appends what stands for them and says whether anything was appended.
 template <typename LineBreak>
-void Fit(std::string_view text, int room, int breakCost, LineBreak lineBreak, Insertion& fit) {
+void Fit(std::string_view text, int room, int breakCost, LineBreak lineBreak,
+         NotesEncoding encoding, Insertion& fit) {
     std::size_t pos = 0;
     while (pos < text.size()) {
         if (text[pos] == kCr || text[pos] == kLf) {
@@ -58,8 +81,9 @@ void Fit(std::string_view text, int room, int breakCost, LineBreak lineBreak, In
             fit.leftOut = true;
             continue;
         }
-        if (!CanStore(*c)) {
+        if (!CanStore(*c, encoding)) {
             fit.leftOut = true;
+            fit.notStorable = true;
             continue;
         }
         if (room < 1) {
@@ -115,37 +139,71 @@ int BodyLength(std::string_view text) {
     return length;
 }
 
-std::string EncodeLineBreaks(std::string bytes) {
+std::optional<NotesEncoding> EncodingOfBytes(std::string_view fileBytes) {
+    if (fileBytes.starts_with(kUtf8ByteOrderMark)) {
+        return NotesEncoding::Utf8;
+    }
+    if (AsciiPrefix(fileBytes) == fileBytes.size()) {
+        return std::nullopt;
+    }
+    return IsWellFormedUtf8(fileBytes) ? NotesEncoding::Utf8 : NotesEncoding::Windows1252;
+}
+
+std::string EncodeLineBreaks(std::string bytes, NotesEncoding encoding) {
+    if (encoding == NotesEncoding::Utf8) {
+        return ReplaceAll(bytes, kCrLf, kUtf8Pilcrows);
+    }
     return ReplacePairs(std::move(bytes), kCr, kLf, kPilcrow, kPilcrow);
 }
 
-std::string DecodeLineBreaks(std::string bytes) {
+std::string DecodeLineBreaks(std::string bytes, NotesEncoding encoding) {
+    if (encoding == NotesEncoding::Utf8) {
+        // C2 is never the continuation of another sequence: the bytes match only where two
+        // pilcrows stand.
+        return ReplaceAll(bytes, kUtf8Pilcrows, kCrLf);
+    }
     return ReplacePairs(std::move(bytes), kPilcrow, kPilcrow, kCr, kLf);
 }
 
-bool CanStore(char32_t codePoint) {
-    return IsCp1252Representable(codePoint);
+bool CanStore(char32_t codePoint, NotesEncoding encoding) {
+    return encoding == NotesEncoding::Utf8 || IsCp1252Representable(codePoint);
 }
 
-std::optional<std::string> ToStoredBytes(std::string_view text) {
+std::optional<std::string> ToStoredBytes(std::string_view text, NotesEncoding encoding) {
+    if (encoding == NotesEncoding::Utf8) {
+        return IsWellFormedUtf8(text) ? std::optional(std::string(text)) : std::nullopt;
+    }
     return Utf8ToCp1252(text);
 }
 
-std::string FromStoredBytes(std::string_view bytes) {
-    return Cp1252ToUtf8(bytes);
+std::string FromStoredBytes(std::string_view bytes, NotesEncoding encoding) {
+    return encoding == NotesEncoding::Utf8 ? Utf8WithReplacements(bytes) : Cp1252ToUtf8(bytes);
 }
 
-Insertion FitIntoSubject(std::string_view inserted, int room) {
+std::string BodyFromStoredBytes(std::string_view bytes, NotesEncoding encoding) {
+    return FromStoredBytes(DecodeLineBreaks(std::string(bytes), encoding), encoding);
+}
+
+std::optional<std::string> BodyToStoredBytes(std::string_view text, NotesEncoding encoding) {
+    std::optional<std::string> bytes = ToStoredBytes(text, encoding);
+    if (bytes) {
+        *bytes = EncodeLineBreaks(std::move(*bytes), encoding);
+    }
+    return bytes;
+}
+
+Insertion FitIntoSubject(std::string_view inserted, int room, NotesEncoding encoding) {
     // The lines are filtered first, so that a line of nothing storable joins nothing.
     Insertion lines;
     std::string joined;
     std::size_t pos = 0;
+    const auto noBreak = [](std::string&) { return false; };
     for (;;) {
         const std::size_t end = std::min(inserted.find_first_of("\r\n", pos), inserted.size());
         Insertion line;
-        Fit(
-            inserted.substr(pos, end - pos), kNoLimit, 1, [](std::string&) { return false; }, line);
+        Fit(inserted.substr(pos, end - pos), kNoLimit, 1, noBreak, encoding, line);
         lines.leftOut = lines.leftOut || line.leftOut;
+        lines.notStorable = lines.notStorable || line.notStorable;
         if (!line.text.empty()) {
             joined += joined.empty() ? "" : " ";
             joined += line.text;
@@ -156,13 +214,13 @@ Insertion FitIntoSubject(std::string_view inserted, int room) {
         pos = end + 1;
     }
     Insertion fit;
-    Fit(
-        joined, room, 1, [](std::string&) { return false; }, fit);
+    Fit(joined, room, 1, noBreak, encoding, fit);
     fit.leftOut = lines.leftOut;
+    fit.notStorable = lines.notStorable;
     return fit;
 }
 
-Insertion FitIntoBody(std::string_view inserted, int room) {
+Insertion FitIntoBody(std::string_view inserted, int room, NotesEncoding encoding) {
     Insertion fit;
     Fit(
         inserted, room, 2,
@@ -170,7 +228,7 @@ Insertion FitIntoBody(std::string_view inserted, int room) {
             out += kLf;
             return true;
         },
-        fit);
+        encoding, fit);
     return fit;
 }
 

@@ -5,6 +5,7 @@
 #include "store/IniFile.h"
 #include "store/Layout.h"
 #include "store/NoteList.h"
+#include "store/Settings.h"
 #include "store/Utf8.h"
 
 #include <unordered_set>
@@ -98,6 +99,14 @@ std::string WelcomeNoteText(std::string_view name, std::string_view path) {
            std::string(path) + "\".";
 }
 
+std::string WelcomeNoteBytes(std::string_view name, std::string_view path, NotesEncoding encoding) {
+    const std::string text = WelcomeNoteText(name, path);
+    if (std::optional<std::string> bytes = ToStoredBytes(text, encoding)) {
+        return std::move(*bytes);
+    }
+    return encoding == NotesEncoding::Utf8 ? Utf8WithReplacements(text) : Utf8ToCp1252Shown(text);
+}
+
 namespace {
 
 std::string StoredProfileList(Registry& reg) {
@@ -106,43 +115,49 @@ std::string StoredProfileList(Registry& reg) {
 }
 
 // Seeds a file that holds no note list with the welcome note; a file with one is a notes file
-// already, and is attached as it is.
-void MakeNotesFile(std::string_view name, std::string_view notesPath, std::time_t now) {
-    IniFile notes{std::filesystem::path(std::string(notesPath))};
+// already, and is attached as it is. Returns the file's encoding.
+NotesEncoding MakeNotesFile(std::string_view name, std::string_view notesPath, std::time_t now,
+                            NotesEncoding chosen) {
+    const std::filesystem::path path{std::string(notesPath)};
+    const std::optional<std::string> bytes = ReadWholeFile(path);
+    const NotesEncoding encoding = EncodingOfBytes(bytes.value_or("")).value_or(chosen);
+    IniFile notes{path};
     if (notes.ValueExists(kNotesSection, kNotesKey)) {
-        return;
+        return encoding;
     }
     const std::string section = NoteSection(0);
     notes.WriteString(section, kSubjectKey, kWelcomeSubject);
-    notes.WriteDateTime(section, kDateKey, now);
-    notes.WriteString(section, kNoteKey, Utf8ToCp1252Shown(WelcomeNoteText(name, notesPath)));
+    notes.WriteDateTime(section, kDateKey, now, encoding);
+    notes.WriteString(section, kNoteKey, WelcomeNoteBytes(name, notesPath, encoding));
     NoteList welcome;
     welcome.FNoteIds[0] = 0;
     welcome.FLastIndex = 0;
     SaveNoteIds(notes, welcome);
+    return encoding;
 }
 
 } // namespace
 
 ProfileCreation CreateProfile(Registry& reg, std::string_view name, std::string_view notesPath,
-                              std::time_t now) {
+                              std::time_t now, NotesEncoding chosen) {
     if (std::optional<std::string> listed = EntrySharingKey(StoredProfileList(reg), name)) {
-        return {false, std::move(*listed)};
+        return {false, std::move(*listed), chosen};
     }
     // The file first: a profile registered with a notes file that could not be made would be
     // listed, and opening it would end the program.
-    MakeNotesFile(name, notesPath, now);
+    const NotesEncoding encoding = MakeNotesFile(name, notesPath, now, chosen);
     // Path2Ini before the list, so that every listed profile has its file.
     {
         const HiveKey key(reg, layout::ProfileKey(name), true);
         key->WriteString(layout::kPath2Ini, notesPath);
+        WriteNotesEncoding(*key, encoding);
     }
     {
         const HiveKey settings(reg, layout::kSettingsKey);
         const std::string users = settings->ReadString(layout::kUsers);
         settings->WriteString(layout::kUsers, users + std::string(name) + layout::kUsersSeparator);
     }
-    return {true, {}};
+    return {true, {}, encoding};
 }
 
 } // namespace store

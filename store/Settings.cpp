@@ -104,13 +104,18 @@ int RowHeightForFontHeight(int fontHeight) {
 }
 
 int FontHeightForPoints(double points, double dpi) {
-    const double pixels = std::round(points * dpi / 72.0);
-    if (!std::isfinite(pixels)) {
+    const double exact = points * dpi / 72.0;
+    if (!std::isfinite(exact)) {
         return 0;
     }
     // Keeps a nonsensical size from overflowing the conversion.
     constexpr double kLargest = 1 << 20;
-    return -static_cast<int>(std::clamp(pixels, -kLargest, kLargest));
+    const double pixels = std::clamp(exact, -kLargest, kLargest);
+    // Rounded half away from zero, as std::round does, without the maths library, whose pages
+    // a start would otherwise bring in for this alone.
+    const auto whole = static_cast<int>(pixels);
+    const double rest = pixels - whole;
+    return -(rest >= 0.5 ? whole + 1 : rest <= -0.5 ? whole - 1 : whole);
 }
 
 std::optional<std::int32_t> ChooseStartNote(const Registry& reg, const NoteList& list) {
@@ -177,6 +182,81 @@ WindowRect FitToArea(const WindowRect& wanted, const WindowRect& area, int frame
     return fitted;
 }
 
+namespace {
+
+// The frame of a window wanting `rect`, in 64-bit edges that no stored integers overflow.
+struct Box {
+    std::int64_t left, top, right, bottom;
+};
+
+Box FrameBox(const WindowRect& rect, int frameWidth, int frameHeight) {
+    return {rect.left, rect.top, std::int64_t{rect.left} + rect.width + frameWidth,
+            std::int64_t{rect.top} + rect.height + frameHeight};
+}
+
+Box AreaBox(const WindowRect& area) {
+    return {area.left, area.top, std::int64_t{area.left} + area.width,
+            std::int64_t{area.top} + area.height};
+}
+
+std::int64_t Overlap(const Box& a, const Box& b) {
+    const std::int64_t width = std::min(a.right, b.right) - std::max(a.left, b.left);
+    const std::int64_t height = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
+    return width > 0 && height > 0 ? width * height : 0;
+}
+
+// How far apart two boxes are, squared; 0 where they touch or overlap.
+double Distance(const Box& a, const Box& b) {
+    const double dx =
+        static_cast<double>(std::max<std::int64_t>({0, b.left - a.right, a.left - b.right}));
+    const double dy =
+        static_cast<double>(std::max<std::int64_t>({0, b.top - a.bottom, a.top - b.bottom}));
+    return dx * dx + dy * dy;
+}
+
+} // namespace
+
+WindowRect FitToScreens(const WindowRect& wanted, const std::vector<WindowRect>& areas,
+                        int frameWidth, int frameHeight) {
+    const Box frame = FrameBox(wanted, frameWidth, frameHeight);
+    const WindowRect* home = nullptr;
+    std::int64_t homeOverlap = 0, onAreas = 0;
+    double homeDistance = 0;
+    for (const WindowRect& area : areas) {
+        if (area.width <= 0 || area.height <= 0) {
+            continue;
+        }
+        const std::int64_t overlap = Overlap(frame, AreaBox(area));
+        const double distance = Distance(frame, AreaBox(area));
+        onAreas += overlap;
+        if (!home || overlap > homeOverlap || (homeOverlap == 0 && distance < homeDistance)) {
+            home = &area;
+            homeOverlap = overlap;
+            homeDistance = distance;
+        }
+    }
+    if (!home) {
+        return wanted;
+    }
+    WindowRect fitted = FitToArea(wanted, *home, frameWidth, frameHeight);
+    if (!(fitted == wanted)) {
+        return fitted;
+    }
+    const std::int64_t size = (frame.right - frame.left) * (frame.bottom - frame.top);
+    if (2 * onAreas >= size) {
+        return wanted;
+    }
+    // It fits the area: moved in just far enough to lie whole on it.
+    const Box area = AreaBox(*home);
+    const auto into = [](std::int64_t start, std::int64_t length, std::int64_t low,
+                         std::int64_t high) {
+        return static_cast<int>(std::clamp(start, low, high - length));
+    };
+    fitted.left = into(wanted.left, frame.right - frame.left, area.left, area.right);
+    fitted.top = into(wanted.top, frame.bottom - frame.top, area.top, area.bottom);
+    return fitted;
+}
+
 void SetAutorun(Registry& reg, std::string_view exePath, bool on) {
     const HiveKey run(reg, layout::kRunKey);
     if (on) {
@@ -185,6 +265,23 @@ void SetAutorun(Registry& reg, std::string_view exePath, bool on) {
     } else {
         run->DeleteValue(layout::kRunValue);
     }
+}
+
+NotesEncoding ReadNotesEncoding(const Registry& reg) {
+    try {
+        if (reg.ReadString(layout::kNotesEncoding) == layout::kNotesEncodingUtf8) {
+            return NotesEncoding::Utf8;
+        }
+    } catch (const StoreError&) {
+        // Unreadable: as a profile that never chose.
+    }
+    return NotesEncoding::Windows1252;
+}
+
+void WriteNotesEncoding(Registry& reg, NotesEncoding encoding) {
+    reg.WriteString(layout::kNotesEncoding, encoding == NotesEncoding::Utf8
+                                                ? layout::kNotesEncodingUtf8
+                                                : layout::kNotesEncodingWindows1252);
 }
 
 DelayCheck CheckSaveDelay(std::string_view text) {

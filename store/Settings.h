@@ -2,12 +2,14 @@
 // Start-up's and the options dialog's decisions on profile values that need no window.
 
 #include "store/NoteList.h"
+#include "store/NoteText.h"
 #include "store/Registry.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace store {
 
@@ -81,10 +83,25 @@ WindowRect RectToSave(const WindowRect& stored, const WindowRect& applied, const
 WindowRect FitToArea(const WindowRect& wanted, const WindowRect& area, int frameWidth,
                      int frameHeight);
 
+// The place and size that a window wanting `wanted` gets among the screens' free `areas`, its
+// frame `frameWidth` wider and `frameHeight` higher than its client. The window belongs to the
+// area that holds most of its frame, or where none holds any of it, the nearest one. A frame
+// larger than that area is fitted to it as by FitToArea; one that lies mostly off every area
+// (less than half of it on them, as a place stored on a larger screen) is moved onto its area as
+// far as needed; any other keeps its place and size. No areas change nothing.
+WindowRect FitToScreens(const WindowRect& wanted, const std::vector<WindowRect>& areas,
+                        int frameWidth, int frameHeight);
+
 // Brings the autostart entry in line with `on`: the Run value "Quillet" = `exePath` in double
 // quotes, or the value deleted (a missing one is no error). Raises when the Run key cannot be
 // written.
 void SetAutorun(Registry& reg, std::string_view exePath, bool on);
+
+// The NotesEncoding value of the open profile key: UTF-8 or Windows-1252; missing, unreadable
+// or any other text gives Windows-1252, as before there was a choice.
+NotesEncoding ReadNotesEncoding(const Registry& reg);
+// Writes it; raises when the write fails.
+void WriteNotesEncoding(Registry& reg, NotesEncoding encoding);
 
 // Validation of the options dialog's delay text.
 enum class DelayCheck { Ok, NotANumber, OutOfRange };

@@ -70,7 +70,7 @@ std::string ChooseProfile(MainView& view, Registry& reg) {
     if (!name.empty()) {
         return name;
     }
-    if (!view.AskProfile() || view.ProgramEnding() || view.ProfileName().empty()) {
+    if (!view.AskProfile(reg) || view.ProgramEnding() || view.ProfileName().empty()) {
         view.EndProgram();
         return {};
     }
@@ -153,7 +153,7 @@ bool LoadProfile(MainView& view, Registry& reg, const std::string& profile, std:
         // A save killed part-way leaves its temporary copy; the lock says no save of ours is
         // under way now.
         RemoveLeftoverTemporaries(notesFile);
-        report = view.Notes().Open(notesFile);
+        report = view.Notes().Open(notesFile, ReadNotesEncoding(*key));
         view.FillNotesList();
         RestoreWindow(view, *key);
         startNote = ChooseStartNote(*key, view.Notes().List());

@@ -34,8 +34,10 @@ public:
     virtual std::string ProfileName() const = 0;
     virtual void SetProfileName(const std::string& name) = 0;
     virtual void SetNotesFile(const std::string& path) = 0;
-    // Shows the profile dialog; true when it closed with OK, having set the profile name.
-    virtual bool AskProfile() = 0;
+    // Shows the profile dialog; true when it closed with OK, having set the profile name. The
+    // dialog reads and writes the hive through `reg`, start-up's own, as a part of start-up:
+    // what start-up read is not read again, and what the dialog writes start-up reads on.
+    virtual bool AskProfile(Registry& reg) = 0;
 
     // The notes in memory and the one being edited, and the notes list on screen rebuilt from
     // them.

@@ -1,11 +1,12 @@
 #include "store/Trash.h"
 
 #include "store/Convert.h"
-#include "store/Cp1252.h"
 #include "store/DataFolder.h"
 #include "store/DateText.h"
 #include "store/FileIo.h"
 #include "store/FileIoParts.h"
+#include "store/IniText.h"
+#include "store/Layout.h"
 #include "store/NoteModel.h"
 #include "store/NoteText.h"
 #include "store/SysCalls.h"
@@ -24,6 +25,7 @@ constexpr std::string_view kEntrySection = "Removed note";
 constexpr std::string_view kProfileKey = "Profile";
 constexpr std::string_view kIdKey = "ID";
 constexpr std::string_view kRemovedKey = "Removed";
+constexpr std::string_view kEncodingKey = "Encoding";
 constexpr std::string_view kEntryExtension = ".ini";
 // Three full fields and the rest fit in a few kilobytes; anything much larger is not an entry.
 constexpr off_t kLargestEntry = 64 * 1024;
@@ -77,12 +79,12 @@ std::optional<RemovedNote> ReadEntry(const std::filesystem::path& path, std::str
     if (Sys().lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kLargestEntry) {
         return std::nullopt;
     }
-    enum : std::size_t { Profile, Id, Removed, Subject, Date, Note };
-    std::optional<std::string> values[6];
+    enum : std::size_t { Profile, Id, Removed, Subject, Date, Note, Encoding };
+    std::optional<std::string> values[7];
     try {
         IniFile(path).ReadKeysOfSections(
             {std::string(kEntrySection)},
-            {kProfileKey, kIdKey, kRemovedKey, kSubjectKey, kDateKey, kNoteKey},
+            {kProfileKey, kIdKey, kRemovedKey, kSubjectKey, kDateKey, kNoteKey, kEncodingKey},
             [&](std::size_t, std::size_t key, std::string_view value) {
                 values[key] = std::string(value);
             });
@@ -96,6 +98,11 @@ std::optional<RemovedNote> ReadEntry(const std::filesystem::path& path, std::str
         note.subject = std::move(values[Subject]);
         note.date = std::move(values[Date]);
         note.note = std::move(values[Note]);
+        if (values[Encoding] == layout::kNotesEncodingUtf8) {
+            note.encoding = NotesEncoding::Utf8;
+        } else if (values[Encoding] && values[Encoding] != layout::kNotesEncodingWindows1252) {
+            return std::nullopt; // of a kind this version cannot read
+        }
         return note;
     } catch (const StoreError&) {
         return std::nullopt;
@@ -127,7 +134,41 @@ std::string EntryText(const RemovedNote& note) {
     if (note.note) {
         line(kNoteKey, *note.note);
     }
+    // Entries of Windows-1252 files stay as they always were.
+    if (note.encoding == NotesEncoding::Utf8) {
+        line(kEncodingKey, layout::kNotesEncodingUtf8);
+    }
     return text;
+}
+
+// `removed` in the encoding that the bytes of `notes` decide; as it is when they do not decide
+// (its bytes then make the file what they are).
+RemovedNote InEncodingOf(const RemovedNote& removed, const IniFile& notes) {
+    const std::optional<NotesEncoding> target =
+        EncodingOfBytes(ReadWholeFile(notes.Path()).value_or(""));
+    if (!target || *target == removed.encoding) {
+        return removed;
+    }
+    RemovedNote converted = removed;
+    converted.encoding = *target;
+    const auto convert = [&](std::optional<std::string>& field, bool body) {
+        if (!field) {
+            return;
+        }
+        const std::string text = body ? BodyFromStoredBytes(*field, removed.encoding)
+                                      : FromStoredBytes(*field, removed.encoding);
+        std::optional<std::string> bytes =
+            body ? BodyToStoredBytes(text, *target) : ToStoredBytes(text, *target);
+        if (!bytes) {
+            throw StoreError("The note \"" + SubjectOf(removed) +
+                             "\" holds characters that the notes file cannot store");
+        }
+        field = std::move(*bytes);
+    };
+    convert(converted.subject, false);
+    convert(converted.date, false);
+    convert(converted.note, true);
+    return converted;
 }
 
 // Whether the notes file's section `id` holds exactly the keys of `removed`.
@@ -152,11 +193,11 @@ NotesFullError::NotesFullError()
     : StoreError("Impossible d'ajouter plus de " + std::to_string(NOTES_CAPACITY) + " notes") {}
 
 std::string SubjectOf(const RemovedNote& removed) {
-    return Cp1252ToUtf8(removed.subject.value_or(""));
+    return FromStoredBytes(removed.subject.value_or(""), removed.encoding);
 }
 
 std::string DateWrittenOf(const RemovedNote& removed) {
-    return Cp1252ToUtf8(removed.date.value_or(""));
+    return FromStoredBytes(removed.date.value_or(""), removed.encoding);
 }
 
 std::string DateRemovedOf(const RemovedNote& removed) {
@@ -164,7 +205,7 @@ std::string DateRemovedOf(const RemovedNote& removed) {
 }
 
 std::string BodyOpeningOf(const RemovedNote& removed, std::size_t characters) {
-    const std::string body = Cp1252ToUtf8(DecodeLineBreaks(removed.note.value_or("")));
+    const std::string body = BodyFromStoredBytes(removed.note.value_or(""), removed.encoding);
     std::string opening;
     std::size_t count = 0;
     for (std::size_t i = 0; i < body.size(); ++i) {
@@ -204,7 +245,11 @@ RemovedNote Trash::Put(const IniFile& notes, std::int32_t id, std::string_view p
     note.id = id;
     note.profile = std::string(profile);
     note.removed = now;
-    notes.ReadKeysOfSections({NoteSection(id)}, {kSubjectKey, kDateKey, kNoteKey},
+    // One read for the keys and the encoding: the file's whole bytes decide it. A file that
+    // does not decide holds ASCII only, which reads the same either way.
+    const std::string bytes = ReadWholeFile(notes.Path()).value_or("");
+    note.encoding = EncodingOfBytes(bytes).value_or(NotesEncoding::Windows1252);
+    ReadKeysOfSectionsInText(bytes, {NoteSection(id)}, {kSubjectKey, kDateKey, kNoteKey},
                              [&](std::size_t, std::size_t key, std::string_view value) {
                                  std::optional<std::string>& field = key == 0   ? note.subject
                                                                      : key == 1 ? note.date
@@ -257,9 +302,10 @@ std::vector<RemovedNote> Trash::List() const {
     return notes;
 }
 
-Trash::Restored Trash::Restore(const RemovedNote& removed, IniFile& notes, NoteList& list,
+Trash::Restored Trash::Restore(const RemovedNote& entry, IniFile& notes, NoteList& list,
                                NoteIdGenerator& generator) {
-    CheckEntryName(folder_, removed.key);
+    CheckEntryName(folder_, entry.key);
+    const RemovedNote removed = InEncodingOf(entry, notes);
     // Taken back or deleted since it was listed: a second copy of the note must not appear.
     if (!Exists(folder_ / removed.key)) {
         throw StoreError("The note \"" + SubjectOf(removed) +

@@ -11,15 +11,18 @@
 //     Profile=Anne                    the profile, UTF-8
 //     ID=731                          the note's ID in the notes file
 //     Removed=1717243509              the time of the removal, seconds since 1970 (UTC)
-//     Subject=Errands                 the note's keys as the notes file held them: Windows-1252,
-//     Date=03/03/2001 14:05:09        the body's line breaks as pilcrow pairs; a key that the
-//     Note=Buy bread¶¶Call the garage  note's section lacked is left out
+//     Subject=Errands                 the note's keys as the notes file held them, in its
+//     Date=03/03/2001 14:05:09        encoding, the body's line breaks as pilcrow pairs; a key
+//     Note=Buy bread¶¶Call the garage  that the note's section lacked is left out
+//     Encoding=UTF-8                  only for a note of a UTF-8 notes file; without it the
+//                                     keys are Windows-1252
 //
 // One file per note keeps every removal a single atomic write, and a damaged file costs only
 // its own note: it is passed over and left as it is.
 
 #include "store/IniFile.h"
 #include "store/NoteList.h"
+#include "store/NoteText.h"
 #include "store/StoreError.h"
 
 #include <cstdint>
@@ -50,6 +53,8 @@ struct RemovedNote {
     std::time_t removed = 0;
     // As the notes file held them; nullopt where the note's section had no such key.
     std::optional<std::string> subject, date, note;
+    // The encoding of those bytes: the notes file's when the note was removed.
+    NotesEncoding encoding = NotesEncoding::Windows1252;
 };
 
 // What the removed-notes list shows of a note, in UTF-8.
@@ -76,12 +81,12 @@ public:
     const std::filesystem::path& Folder() const { return folder_; }
 
     // Puts note `id` of the notes file into the trash, its keys read from the file as they are
-    // (pending edits are not the note's: a removal drops them), with the profile's name and the
-    // removal time `now`. The entry is written atomically and flushed, its folder included,
-    // before this returns: only then may the caller take the note out of the notes file. Raises
-    // StoreError when the notes file cannot be read or the entry cannot be written (read-only
-    // or full disk): the note must then not leave the notes file unless the user agrees to
-    // lose it. Nothing is left behind by a failure.
+    // (pending edits are not the note's: a removal drops them) with the encoding the file's
+    // bytes decide, the profile's name and the removal time `now`. The entry is written atomically
+    // and flushed, its folder included, before this returns: only then may the caller take the note
+    // out of the notes file. Raises StoreError when the notes file cannot be read or the entry
+    // cannot be written (read-only or full disk): the note must then not leave the notes file
+    // unless the user agrees to lose it. Nothing is left behind by a failure.
     RemovedNote Put(const IniFile& notes, std::int32_t id, std::string_view profile,
                     std::time_t now);
     // The same for a note given whole; its `key` is chosen here.
@@ -96,9 +101,11 @@ public:
     // Takes the note back: it goes at the end of the list with IdOfRestoredNote's ID (its own
     // section is written first, then the list; a section left by an earlier restore that was cut
     // short, holding exactly this note, counts as its own), and its entry leaves the trash last,
-    // so that no crash loses it. `list` changes only when the notes file did. Raises
-    // NotesFullError at NOTES_CAPACITY notes, StoreError when the entry is no longer in the
-    // trash or a write of the notes file fails (the entry then stays, and `list` is unchanged).
+    // so that no crash loses it. `list` changes only when the notes file did. A note of another
+    // encoding than the one the notes file's bytes decide now (a file converted since) is
+    // converted to it. Raises NotesFullError at NOTES_CAPACITY notes, StoreError when the entry
+    // is no longer in the trash, holds characters that the notes file cannot store, or a write
+    // of the notes file fails (the entry then stays, and `list` is unchanged).
     struct Restored {
         std::int32_t id = 0;
         // Why the entry could not leave the trash once the note was back; empty when it went.

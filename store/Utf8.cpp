@@ -1,5 +1,8 @@
 #include "store/Utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace store {
 
 void AppendUtf8(std::string& out, char32_t cp) {
@@ -59,6 +62,87 @@ std::optional<char32_t> DecodeUtf8(std::string_view utf8, std::size_t& pos) {
     }
     pos += static_cast<std::size_t>(extra) + 1;
     return cp;
+}
+
+std::size_t AsciiPrefix(std::string_view bytes) {
+    std::size_t pos = 0;
+    // Eight bytes at a time: a note is nearly all ASCII.
+    for (; pos + 8 <= bytes.size(); pos += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes.data() + pos, 8);
+        if ((word & 0x8080808080808080ULL) != 0) {
+            break;
+        }
+    }
+    while (pos < bytes.size() && static_cast<unsigned char>(bytes[pos]) < 0x80) {
+        ++pos;
+    }
+    return pos;
+}
+
+std::size_t WellFormedPrefix(std::string_view bytes) {
+    // The ranges of well-formed sequences (Unicode's table 3-7), byte by byte: a whole notes
+    // file passes through here at every read, and decoding each code point costs five times
+    // as much.
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t size = bytes.size();
+    const auto continuation = [&](std::size_t at, unsigned char low = 0x80,
+                                  unsigned char high = 0xBF) {
+        return at < size && data[at] >= low && data[at] <= high;
+    };
+    std::size_t i = 0;
+    while (i < size) {
+        const unsigned char lead = data[i];
+        if (lead < 0x80) {
+            i += AsciiPrefix(bytes.substr(i));
+        } else if (lead >= 0xC2 && lead <= 0xDF) {
+            if (!continuation(i + 1)) {
+                break;
+            }
+            i += 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            const unsigned char low = lead == 0xE0 ? 0xA0 : 0x80;
+            const unsigned char high = lead == 0xED ? 0x9F : 0xBF;
+            if (!continuation(i + 1, low, high) || !continuation(i + 2)) {
+                break;
+            }
+            i += 3;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            const unsigned char low = lead == 0xF0 ? 0x90 : 0x80;
+            const unsigned char high = lead == 0xF4 ? 0x8F : 0xBF;
+            if (!continuation(i + 1, low, high) || !continuation(i + 2) || !continuation(i + 3)) {
+                break;
+            }
+            i += 4;
+        } else {
+            break;
+        }
+    }
+    return i;
+}
+
+bool IsWellFormedUtf8(std::string_view bytes) {
+    return WellFormedPrefix(bytes) == bytes.size();
+}
+
+std::string Utf8WithReplacements(std::string_view bytes) {
+    constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+    std::size_t pos = WellFormedPrefix(bytes);
+    if (pos == bytes.size()) {
+        return std::string(bytes);
+    }
+    std::string out;
+    out.reserve(bytes.size() + 8);
+    out.append(bytes.substr(0, pos));
+    while (pos < bytes.size()) {
+        // The byte that begins no well-formed sequence, then the run that follows it.
+        out.append(kReplacement);
+        ++pos;
+        const std::size_t run = WellFormedPrefix(bytes.substr(pos));
+        out.append(bytes.substr(pos, run));
+        pos += run;
+    }
+    return out;
 }
 
 namespace {

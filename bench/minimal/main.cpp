@@ -1,7 +1,10 @@
-// The floor for the start-up benchmark: an empty main window with one text field.
+// The floor for the start-up benchmark: an empty main window with one text field and a tray
+// icon, the least a program of this kind shows.
 #include <QApplication>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPixmap>
+#include <QSystemTrayIcon>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -10,5 +13,9 @@ int main(int argc, char** argv) {
     window.resize(697, 461);
     window.setWindowTitle("Minimal ready");
     window.show();
+    QPixmap picture(22, 22);
+    picture.fill(Qt::darkBlue);
+    QSystemTrayIcon tray{QIcon(picture)};
+    tray.show();
     return QApplication::exec();
 }

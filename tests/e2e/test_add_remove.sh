@@ -13,13 +13,17 @@ W="$(main_window)"
 xdotool windowactivate --sync "$W"
 
 list() { ini_value "$NOTES" Notes Notes; }
+# Conditions for wait_until, which runs its command again at each look.
+list_is() { [ "$(list)" = "$1" ]; }
+notes_listed_are() { [ "$(list | tr -cd ';' | wc -c)" -eq "$1" ]; }
+body_is() { [ "$(ini_value "$NOTES" "$1" Note)" = "$2" ]; }
 # Without --all, xdotool matches windows of the pid or of the name.
 confirmation() { xdotool search --all --onlyvisible --pid "$QPID" --name '^Confirm note removal' | grep .; }
 new_id() { list | tr ';' '\n' | sed -n 4p; }
 
 # Ctrl+Insert adds a note with the focus in its subject; Enter goes on to the body.
 xdotool key ctrl+Insert
-wait_until test "$(list | tr -cd ';' | wc -c)" -eq 4 || fail "no note was added: $(list)"
+wait_until notes_listed_are 4 || fail "no note was added: $(list)"
 ID="$(new_id)"
 [[ "$(list)" == "1;2;3;$ID;" ]] || fail "the list is $(list)"
 [ "$(ini_value "$NOTES" "$ID" Subject)" = "" ] || fail "the new note has a subject"
@@ -29,7 +33,7 @@ xdotool key Return
 xdotool type --delay 20 "fresh body"
 # Going to the first note saves the new one.
 xdotool key ctrl+1
-wait_until test "$(ini_value "$NOTES" "$ID" Note)" = "fresh body" ||
+wait_until body_is "$ID" "fresh body" ||
     fail "the new note's body is '$(ini_value "$NOTES" "$ID" Note)'"
 [ "$(ini_value "$NOTES" "$ID" Subject)" = "Fresh subject" ] ||
     fail "the new note's subject is '$(ini_value "$NOTES" "$ID" Subject)'"
@@ -46,7 +50,7 @@ wait_until sh -c "! xdotool search --all --onlyvisible --pid $QPID --name '^Conf
 xdotool key ctrl+Delete
 wait_until confirmation || fail "the confirmation did not come back"
 xdotool key shift+Tab Return
-wait_until test "$(list)" = "2;3;$ID;" || fail "the first note was not removed: $(list)"
+wait_until list_is "2;3;$ID;" || fail "the first note was not removed: $(list)"
 grep -q '^\[1\]' "$NOTES" && fail "the removed note's section is still there"
 [ "$(ini_value "$NOTES" 2 Subject)" = "Note 2" ] || fail "note 2 changed"
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The CAPS indicator on the real X server: Caps Lock switched on with the keyboard shows in the
-# status bar's second panel within a moment, and switched off again leaves it as it was.
+# status bar's second panel within a moment, and switched off again leaves it as it was. A start
+# with Caps Lock already on shows it at once.
 source "$(dirname "$0")/lib.sh" "$1"
 
 NOTES="$E2E_DIR/notes.ini"
@@ -28,5 +29,14 @@ xdotool key Caps_Lock
 sleep 0.4
 panels off-again
 ! differ off off-again || fail "Caps Lock off did not clear the indicator"
+
+xdotool key Caps_Lock
+sleep 0.4
+exit_with_keys
+start_quillet
+W="$(main_window)"
+panels on-at-start
+xdotool key Caps_Lock
+! differ on on-at-start || fail "Caps Lock on at the start did not show"
 exit_with_keys
 echo "PASS"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The window at the design's size on a 1280 by 800 screen under a panel that reserves its strip:
 # the splitter widens the list, a four-digit year fits the list and the subject bar, every
-# dialog's frame (title bar included) is centred on the free area, and at a display scale of 2
-# the window fits the screen. E2E_SHOTS=folder keeps the screenshots there.
+# dialog's frame (title bar included) is centred on the free area, at a display scale of 2
+# the window fits the screen, and a window off the screen comes back onto it. E2E_SHOTS=folder
+# keeps the screenshots there.
 source "$(dirname "$0")/lib.sh" "$1"
 export E2E_SCREEN=1280x800 E2E_STRUT=1
 
@@ -99,4 +100,39 @@ for pair in Left:0000000a Top:0000000a Right:000002c3 Bottom:000001d7; do
     [ "$(hive_value "$KEY" "${pair%%:*}")" = "dword:${pair#*:}" ] ||
         fail "${pair%%:*} is $(hive_value "$KEY" "${pair%%:*}") after a run at scale 2"
 done
+
+# The window's frame lies whole on a screen of SCREEN_WIDTH by SCREEN_HEIGHT.
+frame_on_screen() {
+    local w x y width height
+    w="$(main_window)"
+    read -r x y width height <<<"$(frame_of "$w")"
+    [ "$x" -ge 0 ] && [ "$y" -ge 0 ] && [ $((x + width)) -le "$1" ] && [ $((y + height)) -le "$2" ]
+}
+# The stored place is LEFT TOP (in hex, as the hive writes them), whatever was shown.
+kept_place() {
+    [ "$(hive_value "$KEY" Left)" = "dword:$1" ] && [ "$(hive_value "$KEY" Top)" = "dword:$2" ] ||
+        fail "the stored place became $(hive_value "$KEY" Left), $(hive_value "$KEY" Top)"
+}
+
+# A place stored on a larger screen (1920 by 1080) opens on this one; the stored place stays.
+prepare_profile Anne "$NOTES"
+store_window 1500 900 697 461 277
+start_quillet
+wait_until frame_on_screen 1280 800 || fail "the window from a larger screen is off this one"
+exit_with_keys
+kept_place 000005dc 00000384
+
+# A screen made smaller under the window brings it onto what is left of the screen; the exit
+# keeps the place the window had.
+prepare_profile Anne "$NOTES"
+store_window 600 300 697 461 277
+start_quillet
+sleep 0.5
+xrandr --newmode 1024x600 1 1024 1024 1024 1024 600 600 600 600 &&
+    xrandr --addmode screen 1024x600 &&
+    xrandr --output screen --mode 1024x600 --fb 1024x600 || fail "the screen could not be made smaller"
+wait_until frame_on_screen 1024 600 || fail "the window was left off the smaller screen"
+shot smaller-screen
+exit_with_keys
+kept_place 00000258 0000012c
 echo "PASS"

@@ -5,6 +5,7 @@
 #include "store/NoteList.h"
 #include "store/NoteText.h"
 #include "store/Profiles.h"
+#include "store/Utf8.h"
 
 #include <algorithm>
 #include <set>
@@ -51,13 +52,26 @@ void CheckProfileList(std::string_view users, std::string_view name) {
 }
 
 void CheckLineBreaks(std::string_view text) {
-    const std::string encoded = store::EncodeLineBreaks(std::string(text));
+    const std::string encoded =
+        store::EncodeLineBreaks(std::string(text), store::NotesEncoding::Windows1252);
     fuzz::Check(encoded.size() == text.size(), "the line-break coding changed the length");
     fuzz::Check(encoded.find("\r\n") == std::string::npos, "a line break is left after coding");
     // A pilcrow beside a line break makes a pair of its own: the coding, leftmost pair first, is
     // the file format's, so only texts without pilcrows come back whole.
     if (text.find('\xB6') == std::string_view::npos) {
-        fuzz::Check(store::DecodeLineBreaks(encoded) == text, "the line-break coding lost text");
+        fuzz::Check(store::DecodeLineBreaks(encoded, store::NotesEncoding::Windows1252) == text,
+                    "the line-break coding lost text");
+    }
+    // The same in UTF-8, on any bytes: the length in characters is kept for well-formed text.
+    const std::string utf8 = store::EncodeLineBreaks(std::string(text), store::NotesEncoding::Utf8);
+    fuzz::Check(utf8.find("\r\n") == std::string::npos, "a line break is left in UTF-8");
+    if (store::IsWellFormedUtf8(text)) {
+        fuzz::Check(store::TextLength(utf8) == store::TextLength(text),
+                    "the UTF-8 line-break coding changed the length");
+    }
+    if (text.find("\xC2\xB6") == std::string_view::npos) {
+        fuzz::Check(store::DecodeLineBreaks(utf8, store::NotesEncoding::Utf8) == text,
+                    "the UTF-8 line-break coding lost text");
     }
 }
 

@@ -280,7 +280,7 @@ TEST_F(IniFileTest, WriteDateTimeStoresTheDateText) {
     setenv("TZ", "UTC", 1);
     tzset();
     IniFile file(dir_ / "n.ini");
-    file.WriteDateTime("731", "Date", 983628309);
+    file.WriteDateTime("731", "Date", 983628309, NotesEncoding::Windows1252);
     EXPECT_EQ(file.ReadString("731", "Date", ""), "03/03/01 14:05:09");
 }
 

@@ -258,7 +258,7 @@ TEST(NoteSearchTest, ANoteReadFromTheFileIsSearchedAsShown) {
                                   "e\xB6\xB6\x8Akoda \xB6\xB6\xB6\x9E"
                                   "ena\r\n");
     store::NoteSession session;
-    session.Open(dir / "notes.ini");
+    session.Open(dir / "notes.ini", store::NotesEncoding::Windows1252);
     const store::NoteTexts note = session.Show(7);
     const PreparedNote prepared(note.subject, note.body);
 
@@ -279,6 +279,31 @@ TEST(NoteSearchTest, ANoteReadFromTheFileIsSearchedAsShown) {
               Describe({{B, 7, 12}, {B, 15, 19}}));
     EXPECT_EQ(Describe(store::MatchRanges(SearchQuery("oeuvre"), prepared)),
               Describe({{S, 5, 10}}));
+}
+
+// The same through a UTF-8 notes file: Russian and Japanese are found as typed, and a line break
+// stored as UTF-8 pilcrows is a blank.
+TEST(NoteSearchTest, ANoteOfAUtf8FileIsSearchedAsShown) {
+    TempDir dir;
+    WriteBytes(dir / "notes.ini", ReadBytes(TestData("notes_utf8.ini")));
+    store::NoteSession session;
+    session.Open(dir / "notes.ini", store::NotesEncoding::Windows1252);
+    const MatchCase cases[] = {
+        {"Russian in another case", "\u041F\u0420\u0418\u0412\u0415\u0422", "", "", true},
+        {"Japanese", "\u4EAC\u90FD", "", "", true},
+        {"across a stored line break",
+         "\"\u0445\u043B\u0435\u0431 \u043F\u043E\u0437\u0432\u043E\u043D\u0438\u0442\u044C\"", "",
+         "", true},
+    };
+    for (const MatchCase& c : cases) {
+        bool found = false;
+        for (const std::int32_t id : {1, 2}) {
+            const store::NoteTexts note = session.Show(id);
+            found = found ||
+                    store::Matches(SearchQuery(c.query), PreparedNote(note.subject, note.body));
+        }
+        EXPECT_EQ(found, c.found) << c.name;
+    }
 }
 
 // Bodies as long as the editor takes them, and far longer ones written by another program.

@@ -5,6 +5,7 @@
 #include "store/NoteSession.h"
 
 #include "TempDir.h"
+#include "store/Cp1252.h"
 #include "store/IniFile.h"
 #include "store/SysCalls.h"
 
@@ -90,7 +91,7 @@ class SyncTest : public ::testing::Test {
 public:
     SyncTest() {
         std::filesystem::create_directories(Folder());
-        session_.SetDataFolder(dir_ / "data");
+        session_.UseDataFolder(dir_ / "data", "Default");
     }
     std::filesystem::path Folder() const { return dir_ / "sync"; }
     std::filesystem::path Path() const { return Folder() / "notes.ini"; }
@@ -103,7 +104,7 @@ public:
     }
     void OpenAndShow(const std::string& bytes, std::int32_t id = 1) {
         WriteBytes(Path(), bytes);
-        session_.Open(Path());
+        session_.Open(Path(), store::NotesEncoding::Windows1252);
         session_.Show(id);
         session_.TakeOutsideNews();
     }
@@ -407,6 +408,157 @@ TEST_F(SyncTest, AMergeIsWrittenAfterABackupOfTheFileAsItWas) {
     EXPECT_EQ(TemporaryLeftovers(Folder()), 0);
 }
 
+// A save takes in what it wrote without reading the file back; that is the version the session
+// knows from then on: the next look is one stat, and an edit made elsewhere on top of the save
+// grew from it, so it is taken and not kept twice.
+TEST_F(SyncTest, AfterASaveTheFileWrittenIsTheVersionKnown) {
+    OpenAndShow(NotesFile(3));
+    session_.Edit(NoteField::Body, "typed");
+    ASSERT_TRUE(session_.Save(SaveReason::Timer, now_).saved);
+    {
+        const CallCounter calls;
+        EXPECT_FALSE(Check().listChanged);
+        EXPECT_EQ(calls.Stats(), 1);
+        EXPECT_EQ(calls.Opens(), 0);
+    }
+    RenameOver(Path(), Replaced(Bytes(), "Note=typed", "Note=typed, then more elsewhere"));
+    const OutsideNews news = Check();
+    EXPECT_TRUE(news.keptTwice.empty());
+    EXPECT_EQ(session_.List().Count(), 3);
+    ASSERT_TRUE(news.current.has_value());
+    EXPECT_EQ(news.current->body, "typed, then more elsewhere");
+    EXPECT_EQ(Value(1, kNoteKey), "typed, then more elsewhere");
+}
+
+// Find works on the texts held: a merge that changes, adds or removes notes keeps their folded
+// forms in step, so that a search after it finds the new texts and never the old.
+TEST_F(SyncTest, FindSeesWhatAMergeBrought) {
+    OpenAndShow(NotesFile(3));
+    ASSERT_EQ(session_.FindNotes(SearchQuery("B2")).rows, (std::vector<std::int32_t>{2}));
+    ASSERT_EQ(session_.FindNotes(SearchQuery("B3")).rows, (std::vector<std::int32_t>{3}));
+    std::string outside = Replaced(NotesFile(3), "Note=B2", "Note=garage door");
+    outside = Replaced(outside, "Notes=1;2;3;", "Notes=1;2;4;");
+    outside = Replaced(outside, "[3]\r\nSubject=S3\r\nDate=d3\r\nNote=B3\r\n", "");
+    outside += "[4]\r\nSubject=S4\r\nDate=d4\r\nNote=the garage key\r\n";
+    RenameOver(Path(), outside);
+    Check();
+    EXPECT_EQ(session_.FindNotes(SearchQuery("garage")).rows, (std::vector<std::int32_t>{2, 4}));
+    EXPECT_TRUE(session_.FindNotes(SearchQuery("B2")).rows.empty());
+    EXPECT_TRUE(session_.FindNotes(SearchQuery("B3")).rows.empty());
+    // The pending edit merged goes on being found as typed.
+    session_.Edit(NoteField::Body, "typed bicycle");
+    RenameOver(Path(), Replaced(Bytes(), "Note=B1", "Note=B1") + "\r\n");
+    Check();
+    EXPECT_EQ(session_.FindNotes(SearchQuery("bicycle")).rows, (std::vector<std::int32_t>{1}));
+}
+
+// A merge writes into the file in its own encoding: only the values that changed, every other
+// byte (a byte-order mark, Windows-1252 letters) as it was; and a file converted to UTF-8 on
+// another machine takes the edit here in UTF-8, its other notes as they came.
+TEST_F(SyncTest, AMergeKeepsTheFilesEncodingAndItsOtherBytes) {
+    struct Case {
+        const char* name;
+        std::string head;       // before the file's text
+        std::string e;          // "é" as the file holds it
+        NotesEncoding encoding; // the file's
+    };
+    const std::string bom = "\xEF\xBB\xBF";
+    const Case cases[] = {
+        {"UTF-8", "", "\xC3\xA9", NotesEncoding::Utf8},
+        {"UTF-8 with a byte-order mark", bom, "\xC3\xA9", NotesEncoding::Utf8},
+        {"Windows-1252", "", "\xE9", NotesEncoding::Windows1252},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = c.head + Replaced(NotesFile(3), "Subject=S2", "Subject=S" + c.e);
+        OpenAndShow(file);
+        session_.Edit(NoteField::Body, "caf\xC3\xA9 typed");
+        const std::string outside = Replaced(file, "Note=B3", "Note=B3 " + c.e + " elsewhere");
+        RenameOver(Path(), outside);
+        Check();
+        EXPECT_EQ(Bytes(), Replaced(outside, "Note=B1", "Note=caf" + c.e + " typed"));
+        EXPECT_EQ(session_.Encoding(), c.encoding);
+        EXPECT_EQ(session_.HasByteOrderMark(), !c.head.empty());
+        EXPECT_EQ(session_.Held(1).subject.text, "S\xC3\xA9");
+        EXPECT_EQ(session_.Held(2).body.text, "B3 \xC3\xA9 elsewhere");
+    }
+
+    // Converted elsewhere while a note was being edited here.
+    const std::string file = Replaced(NotesFile(3), "Subject=S1", "Subject=S\xE9");
+    OpenAndShow(file);
+    ASSERT_EQ(session_.Encoding(), NotesEncoding::Windows1252);
+    session_.Edit(NoteField::Body, "caf\xC3\xA9 typed");
+    const std::string converted = Replaced(Cp1252ToUtf8(file), "Note=B2", "Note=B2 elsewhere");
+    RenameOver(Path(), converted);
+    const OutsideNews news = Check();
+    EXPECT_TRUE(news.keptTwice.empty());
+    EXPECT_EQ(Bytes(), Replaced(converted, "Note=B1", "Note=caf\xC3\xA9 typed"));
+    EXPECT_EQ(session_.Encoding(), NotesEncoding::Utf8);
+    EXPECT_FALSE(session_.Pending());
+    EXPECT_EQ(session_.Held(0).subject.text, "S\xC3\xA9");
+}
+
+// A conflict copy whose machine kept the file in another encoding is merged in the file's own;
+// one with characters the file cannot store is left where it is, and named.
+TEST_F(SyncTest, AConflictCopyInAnotherEncodingIsMergedInTheFilesOwn) {
+    const std::string file = Replaced(NotesFile(2), "Subject=S1", "Subject=S\xE9");
+    OpenAndShow(file);
+    Check(true); // the copies found at start have no base: this one is found later
+    const std::string fromUtf8 = "notes.sync-conflict-20240601-140509-UTF8AAA.ini";
+    const std::string fromCjk = "notes.sync-conflict-20240601-140510-CJKAAAA.ini";
+    WriteBytes(Folder() / fromUtf8, Replaced(Cp1252ToUtf8(file), "Notes=1;2;", "Notes=1;2;5;") +
+                                        "[5]\r\nSubject=Caf\xC3\xA9\r\nDate=d5\r\nNote=x\r\n");
+    WriteBytes(Folder() / fromCjk, Replaced(Cp1252ToUtf8(file), "Notes=1;2;", "Notes=1;2;6;") +
+                                       "[6]\r\nSubject=\xE6\x97\xA5\r\nDate=d6\r\nNote=y\r\n");
+    const OutsideNews news = Check(true);
+    EXPECT_EQ(Subjects(), (std::vector<std::string>{"S\xC3\xA9", "S2", "Caf\xC3\xA9"}));
+    EXPECT_EQ(session_.Encoding(), NotesEncoding::Windows1252);
+    EXPECT_EQ(Value(5, kSubjectKey), "Caf\xE9");
+    EXPECT_EQ(Value(1, kSubjectKey), "S\xE9");
+    ASSERT_EQ(news.copiesMerged.size(), 1U);
+    ASSERT_EQ(news.copiesLeft.size(), 1U);
+    EXPECT_NE(news.copiesLeft[0].find("CJKAAAA"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(Folder() / fromCjk));
+}
+
+// Removals through the trash meet changes made elsewhere. A note removed here while it was
+// changed outside goes into the trash as changed; one removed here that another machine changed
+// comes back, changed (an edit wins over a removal), its copy in the trash staying; one removed
+// on both sides stays gone, and stays in the trash.
+TEST_F(SyncTest, RemovalsMeetChangesMadeElsewhere) {
+    OpenAndShow(NotesFile(4), 2);
+    const std::string before = Bytes();
+    RenameOver(Path(), Replaced(before, "Note=B2", "Note=X2"));
+    RemoveOutcome removed = session_.Remove();
+    ASSERT_TRUE(removed.removed);
+    ASSERT_TRUE(removed.inTrash);
+    std::vector<RemovedNote> trash = session_.RemovedNotes();
+    ASSERT_EQ(trash.size(), 1U);
+    EXPECT_EQ(trash[0].note, "X2");
+    EXPECT_EQ(ListValue(), "1;3;4;");
+    EXPECT_EQ(Value(2, kNoteKey), "<missing>");
+
+    // The other machine had not seen the removal, and changed the note again.
+    RenameOver(Path(), Replaced(before, "Note=B2", "Note=Y2"));
+    Check();
+    EXPECT_EQ(ListValue(), "1;2;3;4;");
+    EXPECT_EQ(Value(2, kNoteKey), "Y2");
+    EXPECT_EQ(session_.RemovedNotes().size(), 1U);
+
+    // Removed here and there: gone from both, kept in the trash.
+    session_.Show(3);
+    const std::string beforeThree = Bytes();
+    ASSERT_TRUE(session_.Remove().inTrash);
+    std::string outside = Replaced(beforeThree, "Notes=1;2;3;4;", "Notes=1;2;4;");
+    outside = Replaced(outside, "[3]\r\nSubject=S3\r\nDate=d3\r\nNote=B3\r\n", "");
+    RenameOver(Path(), Replaced(outside, "Note=B4", "Note=X4"));
+    Check();
+    EXPECT_EQ(ListValue(), "1;2;4;");
+    EXPECT_EQ(Value(3, kNoteKey), "<missing>");
+    EXPECT_EQ(Value(4, kNoteKey), "X4");
+    EXPECT_EQ(session_.RemovedNotes().size(), 2U);
+}
+
 // More than 250 notes after a merge: none dropped. The last wait in a file beside the notes
 // file, named so, and come back as removals make room.
 TEST_F(SyncTest, NotesBeyondTheCapacityWaitBesideAndComeBack) {
@@ -498,7 +650,7 @@ TEST_F(SyncTest, ConflictCopiesAreMergedAndMovedOutOfTheSyncedFolder) {
     std::filesystem::create_symlink(dir_ / "elsewhere.ini",
                                     Folder() / "notes.sync-conflict-20240601-140509-LINK000.ini");
     WriteBytes(dir_ / "elsewhere.ini", file);
-    session_.Open(Path());
+    session_.Open(Path(), store::NotesEncoding::Windows1252);
     session_.Show(1);
 
     OutsideNews news = Check(true);
@@ -549,8 +701,8 @@ TEST(TwoMachines, MergeTheSameConflictToTheSameFile) {
             std::filesystem::create_directories(m->folder);
             m->notes = m->folder / "notes.ini";
             WriteBytes(m->notes, NotesFile(5));
-            m->session.SetDataFolder(dir / (std::string(name) + "-data"));
-            m->session.Open(m->notes);
+            m->session.UseDataFolder(dir / (std::string(name) + "-data"), "Default");
+            m->session.Open(m->notes, store::NotesEncoding::Windows1252);
             m->session.SeedIds(m == &a ? 1 : 2);
             // As the window does at start.
             m->session.CheckOutside(now, true);
@@ -621,8 +773,8 @@ TEST(TwoCopies, OnOneFileKeepEachOthersChanges) {
     const std::filesystem::path notes = dir / "notes.ini";
     WriteBytes(notes, NotesFile(3));
     NoteSession one, two;
-    one.Open(notes);
-    two.Open(notes);
+    one.Open(notes, store::NotesEncoding::Windows1252);
+    two.Open(notes, store::NotesEncoding::Windows1252);
     const auto now = NoteSession::Clock::now();
     one.Show(1);
     one.Edit(NoteField::Body, "one's edit");

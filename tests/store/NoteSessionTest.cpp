@@ -73,7 +73,7 @@ public:
     // Writes `bytes`, opens them and shows `id`.
     void OpenAndShow(const std::string& bytes, std::int32_t id = 1) {
         Write(bytes);
-        session_.Open(Path());
+        session_.Open(Path(), store::NotesEncoding::Windows1252);
         session_.Show(id);
     }
     // A notes file with a folder in its place: every write fails, as root too.
@@ -101,7 +101,7 @@ TEST_F(NoteSessionTest, OpenReadsTheListAndEveryListedNoteAtOnce) {
           "[3]\r\nSubject=thr\xE9"
           "e\r\nDate=d3\r\nSubject=a later key of a name is never read\r\n"
           "[3]\r\nSubject=nor a later section\r\n");
-    const LoadReport report = session_.Open(Path());
+    const LoadReport report = session_.Open(Path(), store::NotesEncoding::Windows1252);
     EXPECT_EQ(report.duplicates, 1);
     ASSERT_EQ(session_.List().Count(), 3);
     EXPECT_EQ(session_.Held(0).subject.text, "one");
@@ -117,14 +117,14 @@ TEST_F(NoteSessionTest, OpenReadsTheListAndEveryListedNoteAtOnce) {
     EXPECT_EQ(session_.Stamp(), StampOf(Path()));
 
     NoteSession missing;
-    EXPECT_EQ(missing.Open(dir_ / "missing.ini").leftOut, 0);
+    EXPECT_EQ(missing.Open(dir_ / "missing.ini", store::NotesEncoding::Windows1252).leftOut, 0);
     EXPECT_EQ(missing.List().Count(), 0);
     EXPECT_FALSE(missing.Stamp().has_value());
 
     std::filesystem::create_directory(dir_ / "folder.ini");
-    EXPECT_THROW(missing.Open(dir_ / "folder.ini"), StoreError);
+    EXPECT_THROW(missing.Open(dir_ / "folder.ini", store::NotesEncoding::Windows1252), StoreError);
     Write("[Notes]\r\nNotes=5;x;\r\n[5]\r\nSubject=kept\r\n");
-    EXPECT_THROW(session_.Open(Path()), ConversionError);
+    EXPECT_THROW(session_.Open(Path(), store::NotesEncoding::Windows1252), ConversionError);
     ASSERT_EQ(session_.List().Count(), 1); // the slots before the bad item stay, with their text
     EXPECT_EQ(session_.Held(0).subject.text, "kept");
 }
@@ -142,7 +142,7 @@ TEST_F(NoteSessionTest, ASeveralMegabyteFileIsReadWhole) {
     }
     ASSERT_GT(text.size(), 4U << 20);
     Write(text);
-    const LoadReport report = session_.Open(Path());
+    const LoadReport report = session_.Open(Path(), store::NotesEncoding::Windows1252);
     EXPECT_EQ(session_.List().Count(), NOTES_CAPACITY);
     EXPECT_EQ(report.leftOut, 200000 - NOTES_CAPACITY);
     EXPECT_EQ(session_.Held(249).subject.text, "s249");
@@ -518,6 +518,73 @@ TEST_F(NoteSessionTest, ARemovalWritesOnceAndShowsTheNextOrTheNewLast) {
     EXPECT_EQ(session_.CurrentNote(), 2);
 }
 
+// After every write the session holds exactly what the file now holds, as a session that read
+// it anew would: the fields it wrote taken in without reading them back, and the whole file read
+// again when another program changed it before the write.
+TEST_F(NoteSessionTest, AfterAWriteTheHeldNotesAreTheFilesOwn) {
+    struct Case {
+        const char* name;
+        std::function<void(NoteSession&)> act;
+    };
+    const auto edited = [](NoteField field, std::string text) {
+        return [field, text](NoteSession& s) {
+            s.Edit(field, text);
+            ASSERT_TRUE(s.Save(SaveReason::SavePoint, NoteSession::Clock::now()).saved);
+        };
+    };
+    const Case cases[] = {
+        {"a saved subject", edited(NoteField::Subject, "Caf\u00E9")},
+        {"a saved body", edited(NoteField::Body, "two\r\nlines")},
+        {"an addition",
+         [](NoteSession& s) {
+             ASSERT_EQ(s.Add(0, NoteSession::Clock::now()).kind, AddOutcome::Kind::Added);
+         }},
+        {"a removal", [](NoteSession& s) { ASSERT_TRUE(s.Remove().removed); }},
+    };
+    // Another program's change to a note the write leaves alone, and to the one it writes.
+    const std::string outside = Replaced(Replaced(kThree, "Subject=Three", "Subject=3 outside"),
+                                         "Date=d2", "Date=d2 outside");
+    // An ASCII file in the encoding its profile chose, which the write's "é" decides.
+    for (const NotesEncoding chosen : {NotesEncoding::Windows1252, NotesEncoding::Utf8})
+        for (const bool changedOutside : {false, true}) {
+            for (const Case& c : cases) {
+                const std::string name = std::string(c.name) + (changedOutside ? ", outside" : "") +
+                                         (chosen == NotesEncoding::Utf8 ? ", UTF-8" : "");
+                Write(kThree);
+                session_.Open(Path(), chosen);
+                session_.Show(2);
+                if (changedOutside) {
+                    // Another size, so that the stamp shows it whatever the clock's grain.
+                    Write(outside);
+                }
+                c.act(session_);
+                NoteSession fresh;
+                fresh.Open(Path(), chosen);
+                ASSERT_EQ(session_.List().Count(), fresh.List().Count()) << name;
+                for (int slot = 0; slot < fresh.List().Count(); ++slot) {
+                    const HeldNote& held = session_.Held(slot);
+                    const HeldNote& read = fresh.Held(slot);
+                    for (const auto& [mine, theirs] :
+                         {std::pair{&held.subject, &read.subject},
+                          std::pair{&held.date, &read.date}, std::pair{&held.body, &read.body}}) {
+                        EXPECT_EQ(mine->bytes, theirs->bytes) << name << ", slot " << slot;
+                        EXPECT_EQ(mine->text, theirs->text) << name << ", slot " << slot;
+                    }
+                }
+                EXPECT_EQ(session_.Stamp(), StampOf(Path())) << name;
+                EXPECT_EQ(session_.BytesHash(), fresh.BytesHash()) << name;
+            }
+        }
+    // Whether the fields were read anew shows, for a list on screen to show them.
+    OpenAndShow(kThree, 1);
+    const std::uint64_t reads = session_.FieldReads();
+    ASSERT_TRUE(session_.Remove().removed);
+    EXPECT_EQ(session_.FieldReads(), reads);
+    Write(outside);
+    ASSERT_TRUE(session_.Remove().removed);
+    EXPECT_EQ(session_.FieldReads(), reads + 1);
+}
+
 // A notes file that vanished while its notes were listed is made anew from what the session
 // holds, whole texts included, with the change that found it missing; the user is told after.
 TEST_F(NoteSessionTest, AVanishedFileIsMadeAnewWithTheNotesHeld) {
@@ -608,7 +675,7 @@ TEST_F(NoteSessionTest, TheProcessEndWritesThePendingNoteOfTheGuardedSession) {
     // A failure is given back to be logged; a session gone is no longer guarded.
     {
         NoteSession other;
-        other.Open(Path());
+        other.Open(Path(), store::NotesEncoding::Windows1252);
         other.Show(2);
         other.GuardProcessEnd();
         other.Edit(NoteField::Body, "lost");
@@ -616,6 +683,241 @@ TEST_F(NoteSessionTest, TheProcessEndWritesThePendingNoteOfTheGuardedSession) {
         EXPECT_NE(NoteSession::SaveAtProcessEnd().find("Quillet is ending"), std::string::npos);
     }
     EXPECT_EQ(NoteSession::SaveAtProcessEnd(), "");
+}
+
+constexpr NotesEncoding kAnsi = NotesEncoding::Windows1252;
+constexpr NotesEncoding kUtf8 = NotesEncoding::Utf8;
+
+// Each fixture as the session reads it and as a save leaves it: the encoding its bytes decide
+// (the profile's for an ASCII file), its byte-order mark, and every byte that the save did not
+// touch. The save adds to note 2's subject; read again, the file is what its bytes now say.
+TEST_F(NoteSessionTest, AFileKeepsItsEncodingAndEveryByteNotEdited) {
+    struct Case {
+        const char* file;
+        NotesEncoding profile; // for a file whose bytes do not decide
+        NotesEncoding encoding;
+        bool mark;
+        std::string typed, stored;
+    };
+    const Case cases[] = {
+        {"notes_cp1252_every_byte.ini", kUtf8, kAnsi, false, " \u00E9\u20AC", " \xE9\x80"},
+        {"notes_utf8.ini", kAnsi, kUtf8, false, " \u00E9\U0001F600", " \xC3\xA9\xF0\x9F\x98\x80"},
+        {"notes_utf8_byte_order_mark.ini", kAnsi, kUtf8, true, " \u65E5", " \xE6\x97\xA5"},
+        {"notes_utf8_invalid_bytes.ini", kAnsi, kUtf8, true, " \u0645", " \xD9\x85"},
+        {"notes_ascii.ini", kAnsi, kAnsi, false, " \u00E9", " \xE9"},
+        {"notes_ascii.ini", kUtf8, kUtf8, false, " \u00E9", " \xC3\xA9"},
+    };
+    for (const Case& c : cases) {
+        const std::string original = ReadBytes(TestData(c.file));
+        Write(original);
+        session_.Open(Path(), c.profile);
+        EXPECT_EQ(session_.Encoding(), c.encoding) << c.file;
+        EXPECT_EQ(session_.HasByteOrderMark(), c.mark) << c.file;
+        for (int slot = 0; slot <= session_.List().FLastIndex; ++slot) {
+            session_.Show(session_.List().FNoteIds[static_cast<std::size_t>(slot)]);
+        }
+        const std::string subject = session_.Show(2).subject;
+        const std::string subjectBytes = session_.Held(1).subject.bytes;
+        session_.Edit(NoteField::Subject, subject + c.typed);
+        ASSERT_TRUE(session_.Save(SaveReason::SavePoint, now_).saved) << c.file;
+        EXPECT_EQ(Bytes(), Replaced(original, "Subject=" + subjectBytes,
+                                    "Subject=" + subjectBytes + c.stored))
+            << c.file;
+        NoteSession again;
+        again.Open(Path(), c.profile == kAnsi ? kUtf8 : kAnsi);
+        EXPECT_EQ(again.Encoding(), c.encoding) << c.file;
+        EXPECT_EQ(again.Show(2).subject, subject + c.typed) << c.file;
+    }
+}
+
+TEST_F(NoteSessionTest, TheTextsOfEachEncodingAsTheEditorsShowThem) {
+    const std::string R = "\uFFFD";
+    struct Case {
+        const char* file;
+        std::int32_t id;
+        NoteTexts shown;
+    };
+    const Case cases[] = {
+        {"notes_cp1252_every_byte.ini",
+         1,
+         {"Gr\u00FC\u00DFe aus K\u00F6ln \u20AC \u0081\u008D\u008F\u0090\u009D",
+          "03.03.2001 14:05:09", ""}},
+        {"notes_utf8.ini",
+         1,
+         {"\u041F\u0440\u0438\u0432\u0435\u0442, \u043C\u0438\u0440", "03.03.2001 14:05:09",
+          "\u041A\u0443\u043F\u0438\u0442\u044C \u0445\u043B\u0435\u0431\r\n"
+          "\u041F\u043E\u0437\u0432\u043E\u043D\u0438\u0442\u044C \u0432 "
+          "\u0433\u0430\u0440\u0430\u0436"}},
+        {"notes_utf8.ini",
+         2,
+         {"\u65E5\u672C\u8A9E\u306E\u30E1\u30E2",
+          "2001\u5E7403\u670803\u65E5 14\u664205\u520609\u79D2",
+          "\u6771\u4EAC\u3067\u8CB7\u3044\u7269\r\n\u4EAC\u90FD\u3078\u884C\u304F"}},
+        {"notes_utf8.ini",
+         4,
+         {"Gr\u00FC\u00DFe aus K\u00F6ln \U0001F600", "03/03/2001",
+          "Party \U0001F389 am Samstag\r\ne\u0301 \u00B6 one pilcrow"}},
+        {"notes_utf8_byte_order_mark.ini",
+         1,
+         {"\u0417\u0430\u043C\u0435\u0442\u043A\u0430", "d1",
+          "\u0421\u0442\u0440\u043E\u043A\u0430\r\n\u0438 \u0435\u0449\u0451"}},
+        // Bytes of no UTF-8, the pilcrows of Windows-1252 among them, show as replacements.
+        {"notes_utf8_invalid_bytes.ini",
+         1,
+         {"caf" + R + " " + R + R, "d1", R + R + " and " + R + R}},
+    };
+    for (const Case& c : cases) {
+        Write(ReadBytes(TestData(c.file)));
+        session_.Open(Path(), kAnsi);
+        const NoteTexts texts = session_.Show(c.id);
+        EXPECT_EQ(texts.subject, c.shown.subject) << c.file << " " << c.id;
+        EXPECT_EQ(texts.date, c.shown.date) << c.file << " " << c.id;
+        if (c.id != 1 || std::string_view(c.file) != "notes_cp1252_every_byte.ini") {
+            EXPECT_EQ(texts.body, c.shown.body) << c.file << " " << c.id;
+        }
+    }
+}
+
+// A value of a UTF-8 file that holds bytes of no UTF-8 keeps them while it is not edited; an
+// edit of it writes what the editor shows.
+TEST_F(NoteSessionTest, BytesOfNoUtf8StayUntilTheirValueIsEdited) {
+    const std::string original = ReadBytes(TestData("notes_utf8_invalid_bytes.ini"));
+    OpenAndShow(original, 1);
+    session_.Edit(NoteField::Body, "written \u00B6");
+    ASSERT_TRUE(session_.Save(SaveReason::SavePoint, now_).saved);
+    EXPECT_EQ(Value(1, kSubjectKey), "caf\xE9 \xE6\x97");
+    EXPECT_EQ(Value(1, kNoteKey), "written \xC2\xB6");
+    session_.Edit(NoteField::Subject, session_.Show(1).subject + "!");
+    ASSERT_TRUE(session_.Save(SaveReason::SavePoint, now_).saved);
+    EXPECT_EQ(Value(1, kSubjectKey), "caf\uFFFD \uFFFD\uFFFD!");
+    EXPECT_TRUE(Bytes().starts_with("\xEF\xBB\xBF[Notes]"));
+}
+
+TEST_F(NoteSessionTest, AUtf8FileTakesEveryScriptAndStoresItsLineBreaksAsPilcrows) {
+    const std::string text = "\u041F\u0440\u0438\u0432\u0435\u0442\r\n\u65E5\u672C "
+                             "\U0001F600 \u0645\u0631\u062D\u0628\u0627";
+    for (const NotesEncoding profile : {kUtf8, kAnsi}) {
+        Write(ReadBytes(TestData("notes_ascii.ini")));
+        session_.Open(Path(), profile);
+        session_.Show(1);
+        const Insertion fit = session_.FitInsertion(NoteField::Body, ToLf(text), 1000);
+        if (profile == kAnsi) {
+            EXPECT_TRUE(fit.notStorable);
+            EXPECT_EQ(fit.text, "\n  ");
+            continue;
+        }
+        EXPECT_FALSE(fit.leftOut);
+        session_.Edit(NoteField::Body, text);
+        ASSERT_TRUE(session_.Save(SaveReason::SavePoint, now_).saved);
+        EXPECT_EQ(Value(1, kNoteKey), "\u041F\u0440\u0438\u0432\u0435\u0442\xC2\xB6\xC2\xB6\u65E5"
+                                      "\u672C \U0001F600 \u0645\u0631\u062D\u0628\u0627");
+        NoteSession again;
+        again.Open(Path(), kAnsi);
+        EXPECT_EQ(again.Show(1).body, text);
+    }
+}
+
+// A read of a file whose bytes do not decide keeps what the session had; a file converted or
+// spoilt outside is what its bytes say.
+TEST_F(NoteSessionTest, ARereadThatDoesNotDecideKeepsTheEncoding) {
+    OpenAndShow(ReadBytes(TestData("notes_ascii.ini")));
+    session_.Open(Path(), kUtf8);
+    Write(Replaced(Bytes(), "Errands", "Changed outside"));
+    EXPECT_EQ(session_.Show(1).subject, "Changed outside");
+    EXPECT_EQ(session_.Encoding(), kUtf8);
+    Write(Replaced(Bytes(), "Changed outside", "Caf\xE9"));
+    EXPECT_EQ(session_.Show(1).subject, "Caf\u00E9");
+    EXPECT_EQ(session_.Encoding(), kAnsi);
+}
+
+TEST_F(NoteSessionTest, AFileMadeAnewKeepsItsEncodingAndByteOrderMark) {
+    OpenAndShow(ReadBytes(TestData("notes_utf8_byte_order_mark.ini")), 2);
+    session_.Edit(NoteField::Body, "\u65E5\u672C\r\n");
+    std::filesystem::remove(Path());
+    const SaveOutcome outcome = session_.Save(SaveReason::SavePoint, now_);
+    ASSERT_TRUE(outcome.saved);
+    EXPECT_FALSE(outcome.message.empty());
+    const std::string made = Bytes();
+    EXPECT_TRUE(made.starts_with("\xEF\xBB\xBF[Notes]\r\nNotes=1;2;\r\n")) << made;
+    EXPECT_NE(made.find("Subject=\u0417\u0430\u043C\u0435\u0442\u043A\u0430\r\n"),
+              std::string::npos);
+    EXPECT_NE(made.find("Note=\u65E5\u672C\xC2\xB6\xC2\xB6\r\n"), std::string::npos);
+}
+
+// The whole file converts at once, names and lines that are no note's included, as another
+// implementation of Windows-1252 (Python's) converts it; a copy comes first, and edits still
+// pending are saved in UTF-8 afterwards.
+TEST_F(NoteSessionTest, AWindows1252FileConvertsToUtf8AfterACopy) {
+    const std::string original = ReadBytes(TestData("notes_cp1252_every_byte.ini"));
+    OpenAndShow(original, 2);
+    const std::vector<HeldNote> before = {session_.Held(0), session_.Held(1)};
+    session_.Edit(NoteField::Body, "pending \u041F");
+    int copies = 0;
+    const ConvertOutcome outcome = session_.ConvertToUtf8([&] {
+        ++copies;
+        EXPECT_EQ(Bytes(), original); // the copy is of the file as it was
+    });
+    EXPECT_TRUE(outcome.written);
+    EXPECT_EQ(copies, 1);
+    EXPECT_EQ(Bytes(), ReadBytes(TestData("notes_cp1252_every_byte_as_utf8.ini")));
+    EXPECT_EQ(session_.Encoding(), kUtf8);
+    EXPECT_EQ(session_.Stamp(), StampOf(Path()));
+    for (int slot = 0; slot < 2; ++slot) {
+        EXPECT_EQ(session_.Held(slot).subject.text,
+                  before[static_cast<std::size_t>(slot)].subject.text);
+        EXPECT_EQ(session_.Held(slot).body.text, before[static_cast<std::size_t>(slot)].body.text);
+    }
+    EXPECT_TRUE(session_.Pending());
+    ASSERT_TRUE(session_.Save(SaveReason::SavePoint, now_).saved);
+    EXPECT_EQ(Value(2, kNoteKey), "pending \xD0\x9F");
+    EXPECT_EQ(TemporaryLeftovers(dir_.Path()), 0);
+}
+
+// A notes file reached through a symbolic link is converted where it is; the link stays.
+TEST_F(NoteSessionTest, ALinkedFileIsConvertedWhereItIs) {
+    const std::string original = ReadBytes(TestData("notes_cp1252_every_byte.ini"));
+    WriteBytes(dir_ / "real.ini", original);
+    std::filesystem::create_symlink("real.ini", Path());
+    session_.Open(Path(), kAnsi);
+    EXPECT_TRUE(session_.ConvertToUtf8([] {}).written);
+    EXPECT_TRUE(std::filesystem::is_symlink(Path()));
+    EXPECT_EQ(ReadBytes(dir_ / "real.ini"),
+              ReadBytes(TestData("notes_cp1252_every_byte_as_utf8.ini")));
+}
+
+TEST_F(NoteSessionTest, AConversionThatCannotBeDoneChangesNothing) {
+    const std::string original = ReadBytes(TestData("notes_cp1252_every_byte.ini"));
+    // No copy, no conversion.
+    OpenAndShow(original);
+    EXPECT_THROW(session_.ConvertToUtf8([] { throw StoreError("the disk is full"); }), StoreError);
+    EXPECT_EQ(Bytes(), original);
+    EXPECT_EQ(session_.Encoding(), kAnsi);
+    // A file without a write bit is refused, as root too.
+    std::filesystem::permissions(Path(), std::filesystem::perms::owner_read);
+    EXPECT_THROW(session_.ConvertToUtf8([] {}), StoreError);
+    std::filesystem::permissions(Path(), std::filesystem::perms::owner_read |
+                                             std::filesystem::perms::owner_write);
+    EXPECT_EQ(Bytes(), original);
+    EXPECT_EQ(session_.Encoding(), kAnsi);
+    EXPECT_EQ(TemporaryLeftovers(dir_.Path()), 0);
+}
+
+// Bytes that read the same either way are not rewritten, nor copied: only what is written next
+// is UTF-8.
+TEST_F(NoteSessionTest, AFileThatNeedsNoNewBytesIsNotRewritten) {
+    for (const char* file : {"notes_ascii.ini", "notes_utf8.ini"}) {
+        OpenAndShow(ReadBytes(TestData(file)));
+        const std::optional<FileStamp> stamp = StampOf(Path());
+        bool copied = false;
+        EXPECT_FALSE(session_.ConvertToUtf8([&] { copied = true; }).written) << file;
+        EXPECT_FALSE(copied) << file;
+        EXPECT_EQ(StampOf(Path()), stamp) << file;
+        EXPECT_EQ(session_.Encoding(), kUtf8) << file;
+    }
+    NoteSession missing;
+    missing.Open(dir_ / "missing.ini", kAnsi);
+    EXPECT_FALSE(missing.ConvertToUtf8([] { FAIL() << "nothing to copy"; }).written);
+    EXPECT_EQ(missing.Encoding(), kUtf8);
 }
 
 } // namespace

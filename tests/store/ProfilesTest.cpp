@@ -121,9 +121,12 @@ protected:
         return settings->ReadString(name);
     }
     std::string Path2Ini(std::string_view profile) const {
+        return ProfileValue(profile, layout::kPath2Ini);
+    }
+    std::string ProfileValue(std::string_view profile, std::string_view name) const {
         Registry reg(Where());
         const HiveKey key(reg, layout::ProfileKey(profile));
-        return key.Opened() ? key->ReadString(layout::kPath2Ini) : "<no key>";
+        return key.Opened() ? key->ReadString(name) : "<no key>";
     }
 
     TempDir dir_;
@@ -131,22 +134,68 @@ protected:
 
 } // namespace
 
-TEST_F(CreateProfileTest, ANewFileGetsTheWelcomeNote) {
-    const std::filesystem::path notes = dir_ / "bob.ini";
-    Registry reg(Where());
+// In the encoding chosen for it: a UTF-8 file holds a path and a name in any script, a
+// Windows-1252 one shows what it cannot hold as "?".
+TEST_F(CreateProfileTest, ANewFileGetsTheWelcomeNoteInTheChosenEncoding) {
+    const std::filesystem::path home = dir_ / "\u65E5\u672C \u30C7\u30A4\u30D6"; // a Japanese home
+    std::filesystem::create_directory(home);
     // 3 March 2001, 14:05:09 in the test's own time zone.
     std::tm when{};
     when.tm_year = 101, when.tm_mon = 2, when.tm_mday = 3, when.tm_hour = 14, when.tm_min = 5,
     when.tm_sec = 9, when.tm_isdst = -1;
-    EXPECT_TRUE(CreateProfile(reg, "Bob \u20AC\u4E00", notes.string(), std::mktime(&when)).created);
-    EXPECT_EQ(Setting(layout::kUsers), "Anne;Bob \u20AC\u4E00;");
-    EXPECT_EQ(Path2Ini("Bob \u20AC\u4E00"), notes.string());
-    const std::string date = DateTimeToCp1252(std::mktime(&when));
-    // The welcome text in Windows-1252: the euro sign stays, a character it cannot hold is "?".
-    EXPECT_EQ(ReadBytes(notes), "[0]\r\nSubject=User successfully created\r\nDate=" + date +
-                                    "\r\nNote=User Bob \x80? was successfully created and "
-                                    "configured. A new file was created to save notes named \"" +
-                                    notes.string() + "\".\r\n[Notes]\r\nNotes=0;\r\n");
+    const std::time_t now = std::mktime(&when);
+    const std::string name = "Bob \u20AC\u4E00";
+    struct Case {
+        NotesEncoding chosen;
+        std::string file, storedName, storedPath, value;
+    };
+    const Case cases[] = {
+        {NotesEncoding::Utf8, "utf8.ini", name, (home / "utf8.ini").string(), "UTF-8"},
+        {NotesEncoding::Windows1252, "ansi.ini", "Bob \x80?",
+         (dir_ / "?? ???" / "ansi.ini").string(), "Windows-1252"},
+    };
+    for (const Case& c : cases) {
+        Registry reg(Where());
+        const std::string profile = name + " " + c.file;
+        const std::filesystem::path notes = home / c.file;
+        const ProfileCreation made = CreateProfile(reg, profile, notes.string(), now, c.chosen);
+        EXPECT_TRUE(made.created);
+        EXPECT_EQ(made.encoding, c.chosen);
+        EXPECT_EQ(Path2Ini(profile), notes.string());
+        EXPECT_EQ(ProfileValue(profile, layout::kNotesEncoding), c.value);
+        const std::string storedProfile =
+            c.chosen == NotesEncoding::Utf8 ? profile : c.storedName + " " + c.file;
+        EXPECT_EQ(ReadBytes(notes),
+                  "[0]\r\nSubject=User successfully created\r\nDate=" +
+                      DateTimeToStored(now, c.chosen) + "\r\nNote=User " + storedProfile +
+                      " was successfully created and configured. A new file was created to save "
+                      "notes named \"" +
+                      c.storedPath + "\".\r\n[Notes]\r\nNotes=0;\r\n")
+            << c.value;
+    }
+    EXPECT_EQ(Setting(layout::kUsers), "Anne;" + name + " utf8.ini;" + name + " ansi.ini;");
+}
+
+// The encoding is the file's: an existing file whose bytes decide it keeps it, whatever the
+// choice, and the profile records it.
+TEST_F(CreateProfileTest, AnExistingFileKeepsItsOwnEncoding) {
+    Registry reg(Where());
+    const std::filesystem::path ansi = dir_ / "ansi.ini";
+    WriteBytes(ansi, "[Mine]\r\nGreeting=Gr\xFC\xDF"
+                     "e\r\n");
+    const ProfileCreation made = CreateProfile(reg, "Carl", ansi.string(), 0, NotesEncoding::Utf8);
+    EXPECT_EQ(made.encoding, NotesEncoding::Windows1252);
+    EXPECT_EQ(ProfileValue("Carl", layout::kNotesEncoding), "Windows-1252");
+    EXPECT_NE(ReadBytes(ansi).find("Note=User Carl was"), std::string::npos);
+
+    const std::filesystem::path utf8 = dir_ / "utf8.ini";
+    const std::string listed =
+        "[Notes]\nNotes=5;\n[5]\nSubject=\u041F\u0440\u0438\u0432\u0435\u0442\n";
+    WriteBytes(utf8, listed);
+    EXPECT_EQ(CreateProfile(reg, "Dora", utf8.string(), 0, NotesEncoding::Windows1252).encoding,
+              NotesEncoding::Utf8);
+    EXPECT_EQ(ProfileValue("Dora", layout::kNotesEncoding), "UTF-8");
+    EXPECT_EQ(ReadBytes(utf8), listed);
 }
 
 TEST_F(CreateProfileTest, AFileWithANoteListIsLeftAlone) {
@@ -154,13 +203,13 @@ TEST_F(CreateProfileTest, AFileWithANoteListIsLeftAlone) {
     const std::string bytes = "[Notes]\nNotes=5;\n[5]\nSubject=Kept\n";
     WriteBytes(notes, bytes);
     Registry reg(Where());
-    EXPECT_TRUE(CreateProfile(reg, "Bob", notes.string(), 0).created);
+    EXPECT_TRUE(CreateProfile(reg, "Bob", notes.string(), 0, NotesEncoding::Utf8).created);
     EXPECT_EQ(ReadBytes(notes), bytes);
     EXPECT_EQ(Setting(layout::kUsers), "Anne;Bob;");
 
     const std::filesystem::path other = dir_ / "other.ini";
     WriteBytes(other, "[Mine]\r\nkey=value\r\n");
-    CreateProfile(reg, "Carl", other.string(), 0);
+    CreateProfile(reg, "Carl", other.string(), 0, NotesEncoding::Utf8);
     const std::string made = ReadBytes(other);
     EXPECT_EQ(made.rfind("[Mine]\r\nkey=value\r\n[0]\r\n", 0), 0U) << made;
     EXPECT_NE(made.find("\r\n[Notes]\r\nNotes=0;\r\n"), std::string::npos);
@@ -178,7 +227,8 @@ TEST_F(CreateProfileTest, ANameListedAlreadyIsRefusedAndNothingChanges) {
     const std::filesystem::path notes = dir_ / "anne2.ini";
     for (const char* name : {"Anne", "ANNE"}) {
         Registry reg(Where());
-        const ProfileCreation made = CreateProfile(reg, name, notes.string(), 0);
+        const ProfileCreation made =
+            CreateProfile(reg, name, notes.string(), 0, NotesEncoding::Utf8);
         EXPECT_FALSE(made.created) << name;
         EXPECT_EQ(made.listedAs, "Anne") << name;
     }
@@ -193,12 +243,14 @@ TEST_F(CreateProfileTest, ANotesFileThatCannotBeMadeRegistersNothing) {
     const std::string before = ReadBytes(hive);
     WriteBytes(dir_ / "plain", "a file, not a folder\n");
     Registry reg(Where());
-    EXPECT_THROW(CreateProfile(reg, "Bob", (dir_ / "plain" / "bob.ini").string(), 0), StoreError);
+    EXPECT_THROW(
+        CreateProfile(reg, "Bob", (dir_ / "plain" / "bob.ini").string(), 0, NotesEncoding::Utf8),
+        StoreError);
     EXPECT_EQ(ReadBytes(hive), before);
     EXPECT_EQ(Path2Ini("Bob"), "<no key>");
 
     const std::filesystem::path good = dir_ / "bob.ini";
-    EXPECT_TRUE(CreateProfile(reg, "Bob", good.string(), 0).created);
+    EXPECT_TRUE(CreateProfile(reg, "Bob", good.string(), 0, NotesEncoding::Utf8).created);
     EXPECT_EQ(Setting(layout::kUsers), "Anne;Bob;");
     EXPECT_EQ(Path2Ini("Bob"), good.string());
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace store;
 
 namespace {
@@ -127,6 +129,12 @@ TEST(RowHeight, FollowsTheFontHeight) {
     EXPECT_EQ(FontHeightForPoints(10, 96), -13);
     EXPECT_EQ(FontHeightForPoints(12, 96), -16);
     EXPECT_EQ(FontHeightForPoints(8, 144), -16);
+    // Halves round away from zero; what no font can be stays within bounds.
+    EXPECT_EQ(FontHeightForPoints(0.375, 96), -1);
+    EXPECT_EQ(FontHeightForPoints(-0.375, 96), 1);
+    EXPECT_EQ(FontHeightForPoints(1.125, 96), -2);
+    EXPECT_EQ(FontHeightForPoints(1e300, 96), -(1 << 20));
+    EXPECT_EQ(FontHeightForPoints(std::nan(""), 96), 0);
 }
 
 TEST_F(SettingsTest, TheStartNoteIsLastWhenListedElseTheFirst) {
@@ -145,6 +153,24 @@ TEST_F(SettingsTest, TheStartNoteIsLastWhenListedElseTheFirst) {
     EXPECT_EQ(ChooseStartNote(*reg_, list), 5);
 }
 
+// Only a profile that chose UTF-8 has it for a file whose bytes do not decide: one made by an
+// earlier version, or a value spoilt by hand, keeps Windows-1252.
+TEST_F(SettingsTest, TheNotesEncodingIsUtf8OnlyWhereItWasChosen) {
+    EXPECT_EQ(ReadNotesEncoding(*reg_), NotesEncoding::Windows1252);
+    WriteNotesEncoding(*reg_, NotesEncoding::Utf8);
+    EXPECT_EQ(reg_->ReadString(layout::kNotesEncoding), "UTF-8");
+    EXPECT_EQ(ReadNotesEncoding(*reg_), NotesEncoding::Utf8);
+    WriteNotesEncoding(*reg_, NotesEncoding::Windows1252);
+    EXPECT_EQ(reg_->ReadString(layout::kNotesEncoding), "Windows-1252");
+    EXPECT_EQ(ReadNotesEncoding(*reg_), NotesEncoding::Windows1252);
+    for (const char* spoilt : {"utf8", "UTF-16", ""}) {
+        reg_->WriteString(layout::kNotesEncoding, spoilt);
+        EXPECT_EQ(ReadNotesEncoding(*reg_), NotesEncoding::Windows1252) << spoilt;
+    }
+    reg_->WriteInteger(layout::kNotesEncoding, 1);
+    EXPECT_EQ(ReadNotesEncoding(*reg_), NotesEncoding::Windows1252);
+}
+
 TEST(SaveDelay, AcceptsOneToTenThousand) {
     const std::pair<const char*, DelayCheck> cases[] = {
         {"1", DelayCheck::Ok},
@@ -161,4 +187,33 @@ TEST(SaveDelay, AcceptsOneToTenThousand) {
     for (const auto& [text, check] : cases) {
         EXPECT_EQ(CheckSaveDelay(text), check) << text;
     }
+}
+
+TEST(WindowOnScreen, AWindowMostlyOffEveryScreenIsMovedOntoTheNearest) {
+    const WindowRect left{0, 26, 1280, 774};    // under a panel 26 high
+    const WindowRect right{1280, 0, 1024, 600}; // a smaller screen beside it
+    const std::vector<WindowRect> screens{left, right};
+    const struct {
+        const char* name;
+        WindowRect wanted, fitted;
+    } cases[] = {
+        {"on a screen: kept", {10, 40, 697, 461}, {10, 40, 697, 461}},
+        {"half on: kept", {932, 300, 697, 461}, {932, 300, 697, 461}},
+        {"across both screens: kept", {900, 100, 697, 461}, {900, 100, 697, 461}},
+        {"from a larger screen, a corner on the first",
+         {1200, 780, 697, 461},
+         {581, 313, 697, 461}},
+        {"below the smaller screen, nearest to it", {1800, 700, 697, 461}, {1605, 113, 697, 461}},
+        {"far left of everything", {-3000, 100, 697, 461}, {0, 100, 697, 461}},
+        {"above everything", {100, -900, 697, 461}, {100, 26, 697, 461}},
+        {"too large: shrunk onto the screen", {10, 10, 2500, 3000}, {0, 26, 1278, 748}},
+        {"at the end of the range", {2147483000, 2147483000, 697, 461}, {1605, 113, 697, 461}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FitToScreens(c.wanted, screens, 2, 26), c.fitted) << c.name;
+    }
+    // With a single screen the window always lands on it; no screen at all changes nothing.
+    EXPECT_EQ(FitToScreens({5000, 5000, 697, 461}, {{0, 0, 1024, 600}}, 2, 26),
+              (WindowRect{325, 113, 697, 461}));
+    EXPECT_EQ(FitToScreens({5000, 5000, 697, 461}, {}, 2, 26), (WindowRect{5000, 5000, 697, 461}));
 }

@@ -65,7 +65,7 @@ public:
     std::string ProfileName() const override { return profile; }
     void SetProfileName(const std::string& name) override { profile = name; }
     void SetNotesFile(const std::string& path) override { notesFile = path; }
-    bool AskProfile() override {
+    bool AskProfile(Registry&) override {
         Log("ask profile");
         if (dialogAnswer)
             profile = *dialogAnswer;
@@ -214,6 +214,23 @@ TEST_F(StartUpTest, TheProfileIsRestoredInTheSequencesOrder) {
     EXPECT_EQ(view_.notesFile, NotesPath());
     EXPECT_EQ(view_.profile, "Anne");
     EXPECT_TRUE(view_.restored);
+}
+
+// The profile's choice of encoding reaches the notes for a file of ASCII only, which cannot say
+// its own; a profile without one keeps Windows-1252.
+TEST_F(StartUpTest, TheProfilesEncodingIsTheUndecidedFilesEncoding) {
+    WriteNotes();
+    for (const bool chosen : {false, true}) {
+        WriteProfile([chosen](Registry& reg) {
+            if (chosen)
+                WriteNotesEncoding(reg, NotesEncoding::Utf8);
+        });
+        RecordingView view;
+        Registry reg(Where());
+        RunStartUp(view, reg, "/opt/quillet/quillet");
+        EXPECT_EQ(view.Notes().Encoding(),
+                  chosen ? NotesEncoding::Utf8 : NotesEncoding::Windows1252);
+    }
 }
 
 // Each group falls back on its own when one of its values is missing or of the wrong kind.

@@ -130,6 +130,44 @@ TEST_F(TrashTest, KeysTheSectionLackedStayAbsentOnTheWayBack) {
               "[Notes]\r\nNotes=9;5;\r\n[9]\r\nNote=x\r\n[5]\r\nSubject=Five\r\n");
 }
 
+// A note of a UTF-8 notes file goes to the trash with its encoding, shows as it did, and comes
+// back into the file in the encoding the file has then: converted since, or turned back to
+// Windows-1252 by another program (refused when the note holds what that cannot).
+TEST_F(TrashTest, ANoteKeepsItsEncodingAndComesBackInTheFiles) {
+    const std::string russian = "\u041F\u0440\u0438\u0432\u0435\u0442";
+    WriteBytes(notes.Path(), "[Notes]\r\nNotes=5;6;\r\n[5]\r\nSubject=" + russian +
+                                 "\r\nNote=a\xC2\xB6\xC2\xB6" + russian +
+                                 "\r\n[6]\r\nSubject=Caf\u00E9\r\nNote=x\xC2\xB6\xC2\xB6y\r\n");
+    const RemovedNote cyrillic = trash.Put(notes, 5, "Anne", kNow);
+    const RemovedNote latin = trash.Put(notes, 6, "Anne", kNow + 1);
+    EXPECT_EQ(cyrillic.encoding, store::NotesEncoding::Utf8);
+    EXPECT_NE(ReadBytes(trash.Folder() / cyrillic.key).find("\r\nEncoding=UTF-8\r\n"),
+              std::string::npos);
+    const std::vector<RemovedNote> listed = trash.List();
+    ASSERT_EQ(listed.size(), 2U);
+    EXPECT_EQ(store::SubjectOf(listed[1]), russian);
+    EXPECT_EQ(store::BodyOpeningOf(listed[1], 100), "a " + russian);
+    // The notes file is Windows-1252 when they come back.
+    WriteBytes(notes.Path(), "[Notes]\r\nNotes=7;\r\n[7]\r\nSubject=Gr\xFC\xDF"
+                             "e\r\n");
+    NoteList list = ListOf(notes);
+    trash.Restore(listed[0], notes, list, generator);
+    EXPECT_EQ(notes.ReadString("6", "Subject", ""), "Caf\xE9");
+    EXPECT_EQ(notes.ReadString("6", "Note", ""), "x" + kPilcrows + "y");
+    const std::string before = ReadBytes(notes.Path());
+    EXPECT_THROW(trash.Restore(listed[1], notes, list, generator), store::StoreError);
+    EXPECT_EQ(ReadBytes(notes.Path()), before);
+    EXPECT_EQ(trash.List().size(), 1U) << "the note refused stays in the trash";
+    // A Windows-1252 note back into a file converted to UTF-8 since.
+    const RemovedNote put = trash.Put(notes, 7, "Anne", kNow + 2);
+    EXPECT_EQ(ReadBytes(trash.Folder() / put.key).find("Encoding="), std::string::npos)
+        << "entries of Windows-1252 files stay as they were";
+    WriteBytes(notes.Path(), "[Notes]\r\nNotes=5;\r\n[5]\r\nSubject=" + russian + "\r\n");
+    list = ListOf(notes);
+    trash.Restore(put, notes, list, generator);
+    EXPECT_EQ(notes.ReadString("7", "Subject", ""), "Gr\u00FC\u00DFe");
+}
+
 struct IdCase {
     const char* name;
     std::string notesFile; // the notes file when the note comes back; its list holds 5 and 12

@@ -410,6 +410,40 @@ private slots:
         QVERIFY(!w->FDontPromptRemoval);
     }
 
+    // The rows left keep their texts; after another program changed the file they show its
+    // fields, as the session read them again.
+    void theRowsLeftShowTheFilesFields_data() {
+        QTest::addColumn<bool>("changedOutside");
+        QTest::newRow("as held") << false;
+        QTest::newRow("changed by another program") << true;
+    }
+    void theRowsLeftShowTheFilesFields() {
+        QFETCH(bool, changedOutside);
+        StartedMain app;
+        WriteDontPrompt(app, true);
+        app.WriteNotes(4);
+        TfrMain* w = app.Start();
+        if (changedOutside) {
+            QByteArray bytes = app.NotesBytes();
+            bytes.replace("Subject=Note 3", "Subject=Third, renamed");
+            bytes.replace("[4]\r\nSubject=Note 4\r\nDate=01/02/25 10:00:00",
+                          "[4]\r\nSubject=Note 4\r\nDate=02/03/26 11:00:00");
+            app.WriteNotesBytes(bytes);
+        }
+        w->strgrNotesList->setCurrentCell(1, 0);
+        w->RemoveNote();
+        QCOMPARE(Subjects(w),
+                 QStringList({"Note 1", changedOutside ? "Third, renamed" : "Note 3", "Note 4"}));
+        QStringList dates;
+        for (int row = 0; row < w->strgrNotesList->rowCount(); ++row)
+            dates << w->strgrNotesList->item(row, 1)->text();
+        const QString last = changedOutside ? "02/03/26 11:00:00" : "01/02/25 10:00:00";
+        QCOMPARE(dates, QStringList({"01/02/25 10:00:00", "01/02/25 10:00:00", last}));
+        QCOMPARE(w->strgrNotesList->currentRow(), 1);
+        QCOMPARE(w->Session().CurrentNote(), 3);
+        QCOMPARE(w->ListStatusBar->text(), QString("3 notes"));
+    }
+
     void anyAnswerButYesRemovesNothing_data() {
         QTest::addColumn<int>("reply");
         QTest::addColumn<bool>("tick");
@@ -544,7 +578,7 @@ private slots:
             menuItem->trigger();
             break;
         case Command::ListMenu: {
-            QCOMPARE(w->pmnuList->actions(),
+            QCOMPARE(w->pmnuList->actions().mid(0, 2),
                      (QList<QAction*>{w->mnuitemAddNote, w->mnuitemRemoveNote}));
             QCOMPARE(listItem->text(), QString(add ? "Add note" : "Remove note"));
             const QPoint at =

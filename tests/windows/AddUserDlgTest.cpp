@@ -5,12 +5,14 @@
 #include "ProfilesFixture.h"
 
 #include "platform/ModalResult.h"
-#include "store/Cp1252.h"
 #include "store/DateText.h"
 #include "store/IniFile.h"
+#include "store/NoteText.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -136,29 +138,57 @@ private slots:
         QVERIFY(dlgAddUser->lblUser->width() >= dlgAddUser->lblUser->sizeHint().width());
         QVERIFY(dlgAddUser->lblUser->geometry().right() < dlgAddUser->edtUser->x());
         QVERIFY(dlgAddUser->lblPath2ini->geometry().right() < dlgAddUser->edtPath->x());
+        // The encoding's choice: whole, on the buttons' row left of OK, after Browse... in the
+        // tab order, and unticked.
+        const QCheckBox* ansi = dlgAddUser->chkboxWindows1252;
+        QCOMPARE(ansi->text(), QString("&Windows-1252 (to share the file with Windows programs)"));
+        QVERIFY(!ansi->toolTip().isEmpty());
+        QVERIFY(!ansi->isChecked());
+        QVERIFY(ansi->width() >= ansi->sizeHint().width());
+        QVERIFY(ansi->geometry().right() < dlgAddUser->btnOk->x());
+        QVERIFY(ansi->y() > dlgAddUser->btnBrowse->geometry().bottom());
+        QCOMPARE(dlgAddUser->btnBrowse->nextInFocusChain(), ansi);
+        QCOMPARE(ansi->nextInFocusChain(), dlgAddUser->btnOk);
     }
 
-    // The welcome note, word for word; a character the notes file cannot hold shows as "?".
+    // The welcome note, word for word, in UTF-8 unless Windows-1252 is chosen, where a character
+    // the notes file cannot hold shows as "?"; the profile records the encoding.
     void createsProfileWithWelcomeNote_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("fileName");
+        QTest::addColumn<bool>("windows1252");
         QTest::addColumn<QByteArray>("noteAfterPath");
         QTest::newRow("plain") << "Bob"
-                               << "bob.ini" << QByteArray("/bob.ini");
-        QTest::newRow("blanks and accents") << "  Zoë  "
-                                            << "Łódź notes.ini"
-                                            << QByteArray("/?\xf3"
-                                                          "d? notes.ini");
+                               << "bob.ini" << false << QByteArray("/bob.ini");
+        QTest::newRow("blanks and accents") << "  Zo\u00EB  "
+                                            << "\u0141\u00F3d\u017A notes.ini" << false
+                                            << QByteArray("/\xC5\x81\xC3\xB3"
+                                                          "d\xC5\xBA notes.ini");
+        QTest::newRow("blanks and accents in Windows-1252")
+            << "  Zo\u00EB  "
+            << "\u0141\u00F3d\u017A notes.ini" << true
+            << QByteArray("/?\xf3"
+                          "d? notes.ini");
+        QTest::newRow("a Japanese home")
+            << "\u30C7\u30A4\u30D6"
+            << "\u65E5\u672C/\u30E1\u30E2.ini" << false
+            << QByteArray("/\xE6\x97\xA5\xE6\x9C\xAC/\xE3\x83\xA1\xE3\x83\xA2.ini");
     }
     void createsProfileWithWelcomeNote() {
         QFETCH(QString, name);
         QFETCH(QString, fileName);
+        QFETCH(bool, windows1252);
         QFETCH(QByteArray, noteAfterPath);
         chosenFile = world->Path() + "/" + fileName;
+        QDir().mkpath(QFileInfo(*chosenFile).absolutePath());
         const std::time_t before = std::time(nullptr);
         const int result = AddThroughButton([&](TdlgAddUser* d) {
             TypeAndBrowse(d, name);
             QCOMPARE(d->edtPath->text(), *chosenFile);
+            if (windows1252)
+                QTest::mouseClick(d->chkboxWindows1252, Qt::LeftButton, {},
+                                  QPoint(6, d->chkboxWindows1252->height() / 2));
+            QCOMPARE(d->chkboxWindows1252->isChecked(), windows1252);
             // Back in the name field, Enter presses the default button, OK.
             d->edtUser->setFocus();
             QTest::keyClick(d->edtUser, Qt::Key_Return);
@@ -167,19 +197,24 @@ private slots:
         QCOMPARE(result, int(mrOk));
 
         const std::string n = name.toStdString();
+        const store::NotesEncoding encoding =
+            windows1252 ? store::NotesEncoding::Windows1252 : store::NotesEncoding::Utf8;
         QCOMPARE(ProfilesWorld::Path2Ini(n), chosenFile->toStdString());
+        QCOMPARE(ProfilesWorld::ProfileValue(n, layout::kNotesEncoding),
+                 std::string(windows1252 ? "Windows-1252" : "UTF-8"));
         QCOMPARE(ProfilesWorld::Setting(layout::kUsers), "Anne;" + n + ";");
         QCOMPARE(Items(users->lbUsers), (QStringList{"Anne", name}));
         QCOMPARE(SelectedRow(users->lbUsers), 0);
 
         const QByteArray expectedNote =
-            "User " + QByteArray::fromStdString(*store::Utf8ToCp1252(n)) +
+            "User " + QByteArray::fromStdString(*store::ToStoredBytes(n, encoding)) +
             " was successfully created and configured. A new file was created to save notes "
             "named \"" +
             QFile::encodeName(world->Path()) + noteAfterPath + "\".";
         QCOMPARE(QByteArray::fromStdString(IniValue(*chosenFile, "0", "Note")), expectedNote);
         QCOMPARE(IniValue(*chosenFile, "0", "Subject"), std::string("User successfully created"));
-        const std::string date = store::Cp1252ToUtf8(IniValue(*chosenFile, "0", "Date"));
+        const std::string date =
+            store::FromStoredBytes(IniValue(*chosenFile, "0", "Date"), encoding);
         QVERIFY2(date == store::DateTimeToStr(before) || date == store::DateTimeToStr(after),
                  date.c_str());
         QCOMPARE(IniValue(*chosenFile, "Notes", "Notes"), std::string("0;"));

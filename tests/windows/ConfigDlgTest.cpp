@@ -8,9 +8,11 @@
 #include "platform/FontDialog.h"
 #include "platform/Fonts.h"
 #include "platform/ModalResult.h"
+#include "platform/StringTable.h"
 #include "platform/Xdg.h"
 #include "store/Layout.h"
 #include "store/Registry.h"
+#include "store/Settings.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -47,6 +49,29 @@ constexpr const char* kFontNotStored =
     "startup";
 constexpr const char* kImageNotStored =
     "An error occured while writing to the registry: image might not be restored at next startup";
+
+// Answers every message box that shows while it lives, a question with `yes` or No, a message
+// with OK, and keeps their texts.
+class BoxAnswers {
+public:
+    explicit BoxAnswers(bool yes) {
+        QObject::connect(&timer_, &QTimer::timeout, [this, yes] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            texts << box->text();
+            if (QAbstractButton* question = box->button(yes ? QMessageBox::Yes : QMessageBox::No))
+                question->click();
+            else
+                box->button(QMessageBox::Ok)->click();
+        });
+        timer_.start(10);
+    }
+    QStringList texts;
+
+private:
+    QTimer timer_;
+};
 
 // Answers every message box that shows while it lives, and keeps their texts.
 class MessageCatcher {
@@ -160,6 +185,11 @@ private slots:
     void fileThatIsNoBitmapChangesNothing();
     void refusedImageWriteKeepsThePicture();
     void realPictureDialogOffersBitmaps();
+
+    void encodingIsShown_data();
+    void encodingIsShown();
+    void conversionAsksFirstThenConvertsAndRecordsIt();
+    void aFailedConversionIsToldAndRecordsNothing();
 
 private:
     TestEnv env;
@@ -773,6 +803,102 @@ void ConfigDlgTest::realPictureDialogOffersBitmaps() {
     dlgConfig->btnChangeImageClick();
     QCOMPARE(messages.texts, QStringList());
     QCOMPARE(ImageOf(mainWindow->pictures[3]), before);
+}
+
+void ConfigDlgTest::encodingIsShown_data() {
+    QTest::addColumn<bool>("utf8");
+    QTest::addColumn<bool>("mark");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("Windows-1252") << false << false << "Windows-1252";
+    QTest::newRow("UTF-8") << true << false << "UTF-8";
+    QTest::newRow("UTF-8 with a byte-order mark") << true << true << "UTF-8 with byte-order mark";
+}
+
+// The Profiles page says which encoding the notes file has, and offers the conversion only
+// where there is one to make.
+void ConfigDlgTest::encodingIsShown() {
+    QFETCH(bool, utf8);
+    QFETCH(bool, mark);
+    QFETCH(QString, shown);
+    mainWindow->encoding = utf8 ? store::NotesEncoding::Utf8 : store::NotesEncoding::Windows1252;
+    mainWindow->byteOrderMark = mark;
+    OpenOptions();
+    dlgConfig->PageControl->setCurrentWidget(dlgConfig->pgUsers);
+    QCOMPARE(dlgConfig->lblEncoding->text(), QString("Encoding"));
+    QCOMPARE(dlgConfig->edtEncoding->text(), shown);
+    QCOMPARE(dlgConfig->btnConvertToUtf8->isEnabled(), !utf8);
+    QCOMPARE(dlgConfig->btnConvertToUtf8->text(), QString("Convert to &UTF-8"));
+    // The design's places stay; the new controls fit beneath them, on the page, whole.
+    QCOMPARE(dlgConfig->chkboxSingleUserMode->geometry(), QRect(16, 80, 481, 17));
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{dlgConfig->lblEncoding, dlgConfig->edtEncoding,
+                                         dlgConfig->btnConvertToUtf8, dlgConfig->lblEncodingNote}) {
+        QVERIFY(control->y() > dlgConfig->chkboxSingleUserMode->geometry().bottom());
+        QVERIFY(dlgConfig->pgUsers->rect().contains(control->geometry()));
+    }
+    QVERIFY(dlgConfig->btnConvertToUtf8->width() >=
+            dlgConfig->btnConvertToUtf8->sizeHint().width());
+    QVERIFY(dlgConfig->lblEncodingNote->heightForWidth(dlgConfig->lblEncodingNote->width()) <=
+            dlgConfig->lblEncodingNote->height());
+}
+
+void ConfigDlgTest::conversionAsksFirstThenConvertsAndRecordsIt() {
+    OpenOptions();
+    dlgConfig->PageControl->setCurrentWidget(dlgConfig->pgUsers);
+    {
+        BoxAnswers no(false);
+        QTest::mouseClick(dlgConfig->btnConvertToUtf8, Qt::LeftButton);
+        QCOMPARE(no.texts.size(), 1);
+        QVERIFY(no.texts[0].contains(mainWindow->notesFile));
+    }
+    QCOMPARE(mainWindow->conversions, 0);
+    {
+        store::Registry reg = Reg();
+        QVERIFY(reg.OpenKey(ProfileKey(), false));
+        QVERIFY(!reg.ValueExists(layout::kNotesEncoding));
+    }
+
+    BoxAnswers yes(true);
+    QTest::mouseClick(dlgConfig->btnConvertToUtf8, Qt::LeftButton);
+    QCOMPARE(mainWindow->conversions, 1);
+    QCOMPARE(yes.texts.size(), 2);
+    QCOMPARE(yes.texts[1], LoadStr(1909));
+    store::Registry reg = Reg();
+    QVERIFY(reg.OpenKey(ProfileKey(), false));
+    QCOMPARE(reg.ReadString(layout::kNotesEncoding), std::string("UTF-8"));
+    QCOMPARE(dlgConfig->edtEncoding->text(), QString("UTF-8"));
+    QVERIFY(!dlgConfig->btnConvertToUtf8->isEnabled());
+    // It is done at once: Cancel does not undo it.
+    QTest::mouseClick(dlgConfig->btnCancel, Qt::LeftButton);
+    QCOMPARE(mainWindow->encoding, store::NotesEncoding::Utf8);
+}
+
+void ConfigDlgTest::aFailedConversionIsToldAndRecordsNothing() {
+    mainWindow->convertFailure = "the disk is full";
+    OpenOptions();
+    dlgConfig->PageControl->setCurrentWidget(dlgConfig->pgUsers);
+    {
+        BoxAnswers yes(true);
+        QTest::mouseClick(dlgConfig->btnConvertToUtf8, Qt::LeftButton);
+        QCOMPARE(yes.texts.size(), 2);
+        QCOMPARE(yes.texts[1], LoadStr(1910).arg("the disk is full"));
+    }
+    store::Registry reg = Reg();
+    QVERIFY(reg.OpenKey(ProfileKey(), false));
+    QVERIFY(!reg.ValueExists(layout::kNotesEncoding));
+    QCOMPARE(dlgConfig->edtEncoding->text(), QString("Windows-1252"));
+    QVERIFY(dlgConfig->btnConvertToUtf8->isEnabled());
+
+    // Converted, but the profile key is gone: the user is told that it was not recorded.
+    mainWindow->convertFailure.clear();
+    reg.CloseKey();
+    reg.DeleteKey(ProfileKey());
+    BoxAnswers yes(true);
+    QTest::mouseClick(dlgConfig->btnConvertToUtf8, Qt::LeftButton);
+    QCOMPARE(mainWindow->conversions, 2);
+    QCOMPARE(yes.texts.size(), 2);
+    QVERIFY(yes.texts[1].startsWith(LoadStr(1911).arg(QString())));
+    QCOMPARE(dlgConfig->edtEncoding->text(), QString("UTF-8"));
 }
 
 QUILLET_TEST_MAIN(ConfigDlgTest)

@@ -7,10 +7,14 @@
 #include "platform/Bitmap.h"
 #include "platform/Fonts.h"
 #include "platform/ModalResult.h"
+#include "platform/StringTable.h"
 
+#include <QClipboard>
+#include <QDir>
 #include <QHeaderView>
 #include <QImage>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPainter>
 #include <QTest>
 #include <QToolButton>
@@ -247,6 +251,99 @@ private slots:
         fx->Stop();
         fx->Start();
         QCOMPARE(ImageOf(frMain->sbtnNew->icon()), builtIn);
+    }
+
+    // Converted from the options dialog: the old file kept among the backups first, the new one
+    // UTF-8 byte for byte, the list shown again, the profile recording it, a pending edit saved
+    // in UTF-8 afterwards, and from then on every script goes in.
+    void aWindows1252FileIsConvertedFromTheOptions() {
+        fx->WriteProfile("Anne");
+        const QByteArray ansi = "[Notes]\r\nNotes=1;2;\r\n[1]\r\nSubject=Gr\xFC\xDF"
+                                "e aus K\xF6ln\r\nDate=d\r\nNote=eins\xB6\xB6zwei\r\n"
+                                "[2]\r\nSubject=\x80 5\r\nDate=d\r\nNote=x\r\n";
+        fx->WriteNotesBytes(ansi);
+        fx->Start();
+        frMain->tmrSave->setInterval(60000);
+        frMain->memoNote->setFocus();
+        frMain->memoNote->moveCursor(QTextCursor::End);
+        QTest::keyClicks(frMain->memoNote, "!");
+        QString shown, question;
+        QTimer boxes;
+        QObject::connect(&boxes, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            if (QAbstractButton* yes = box->button(QMessageBox::Yes)) {
+                question = box->text();
+                yes->click();
+            } else {
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
+        boxes.start(10);
+        AnswerNextModal([&](QWidget* modal) {
+            dlgConfig->PageControl->setCurrentWidget(dlgConfig->pgUsers);
+            shown = dlgConfig->edtEncoding->text();
+            QTest::mouseClick(dlgConfig->btnConvertToUtf8, Qt::LeftButton);
+            QTest::keyClick(modal, Qt::Key_Escape);
+        });
+        QTest::keyClick(frMain->memoNote, Qt::Key_O, Qt::ControlModifier);
+        boxes.stop();
+        QCOMPARE(shown, QString("Windows-1252"));
+        QVERIFY(question.contains(fx->NotesPath()));
+
+        const QByteArray utf8 = "[Notes]\r\nNotes=1;2;\r\n[1]\r\nSubject=Gr\xC3\xBC\xC3\x9F"
+                                "e aus K\xC3\xB6ln\r\nDate=d\r\nNote=eins\xC2\xB6\xC2\xB6zwei\r\n"
+                                "[2]\r\nSubject=\xE2\x82\xAC 5\r\nDate=d\r\nNote=x\r\n";
+        QCOMPARE(fx->NotesBytes(), utf8);
+        const QDir backups(fx->Env().DataHome() + "/Quillet/Anne/backups");
+        const QStringList copies = backups.entryList(QDir::Files);
+        QCOMPARE(copies.size(), 1);
+        QCOMPARE(FileBytes(backups.filePath(copies[0])), ansi);
+        QCOMPARE(frMain->Session().Encoding(), store::NotesEncoding::Utf8);
+        QCOMPARE(frMain->strgrNotesList->item(0, 0)->text(),
+                 QString::fromUtf8("Gr\xC3\xBC\xC3\x9F"
+                                   "e aus K\xC3\xB6ln"));
+        QCOMPARE(frMain->strgrNotesList->currentRow(), 0);
+        {
+            store::Registry reg = StartedMain::Reg();
+            QVERIFY(reg.OpenKey(layout::ProfileKey("Anne"), false));
+            QCOMPARE(reg.ReadString(layout::kNotesEncoding), std::string("UTF-8"));
+        }
+        QVERIFY(frMain->tmrSave->isActive());
+        QVERIFY(frMain->SaveCurrentNote());
+        QCOMPARE(NoteBytes(fx->NotesPath(), 1, "Note"), QByteArray("eins\xC2\xB6\xC2\xB6zwei!"));
+
+        const QString russian =
+            QString::fromUtf8("\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82");
+        frMain->edtSubject->setFocus();
+        frMain->edtSubject->selectAll();
+        QApplication::clipboard()->setText(russian);
+        QTest::keyClick(frMain->edtSubject, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(frMain->edtSubject->text(), russian);
+        QVERIFY(frMain->SaveCurrentNote());
+        QCOMPARE(NoteBytes(fx->NotesPath(), 1, "Subject"), russian.toUtf8());
+    }
+
+    // Without a copy of the old file there is no conversion.
+    void aConversionWithoutACopyChangesNothing() {
+        fx->WriteProfile("Anne");
+        const QByteArray ansi = "[Notes]\r\nNotes=1;\r\n[1]\r\nSubject=Caf\xE9\r\n";
+        fx->WriteNotesBytes(ansi);
+        fx->Start();
+        QFile blocker(fx->Env().DataHome() + "/Quillet");
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        try {
+            frMain->ForDialogs().ConvertNotesFileToUtf8();
+            QFAIL("the conversion went ahead without a copy");
+        } catch (const store::StoreError& e) {
+            QVERIFY2(
+                QString::fromStdString(e.what()).startsWith(LoadStr(1914).arg(QString()).left(10)),
+                e.what());
+        }
+        QCOMPARE(fx->NotesBytes(), ansi);
+        QCOMPARE(frMain->Session().Encoding(), store::NotesEncoding::Windows1252);
     }
 };
 

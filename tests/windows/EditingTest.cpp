@@ -6,14 +6,18 @@
 #include "platform/Desktop.h"
 #include "platform/Session.h"
 #include "platform/StringTable.h"
+#include "platform/Text.h"
 #include "store/IniFile.h"
 #include "store/NoteList.h"
+#include "store/Settings.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QHeaderView>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
@@ -22,11 +26,25 @@
 #include <QSignalSpy>
 #include <QStatusTipEvent>
 #include <QTest>
+#include <QTextBlock>
 #include <QTimer>
 #include <QToolButton>
 #include <QWindow>
 
 #include <limits>
+
+// Types `text` one character at a time, as a keyboard or an input method delivers it: a
+// character beyond the Basic Multilingual Plane comes as one event holding both its halves.
+void TypeCharacters(QWidget* edit, const QString& text) {
+    for (const char32_t c : text.toUcs4()) {
+        const QString one = QString::fromUcs4(&c, 1);
+        const int key = c == U'\n' ? Qt::Key_Return : Qt::Key_unknown;
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, one);
+        QApplication::sendEvent(edit, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, one);
+        QApplication::sendEvent(edit, &release);
+    }
+}
 
 class EditingTest : public QObject {
     Q_OBJECT
@@ -263,13 +281,13 @@ private slots:
         QTest::addColumn<int>("word");
         const QString cyrillic =
             QString::fromUtf8("\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 abc");
-        QTest::newRow("body, Ctrl+V, left out") << false << "Ctrl+V" << cyrillic << " abc" << 1500;
+        QTest::newRow("body, Ctrl+V, left out") << false << "Ctrl+V" << cyrillic << " abc" << 1900;
         QTest::newRow("body, Shift+Insert, cut")
             << false << "Shift+Insert" << QString(1500, 'c') << QString(1000, 'c') << 1501;
         // A drop goes where it is dropped (at the end here), the selection left as it is.
         QTest::newRow("body, a drop, left out and cut")
             << false << "drop" << QString::fromUtf8("\xE4\xB8\xAD") + QString(1200, 'd')
-            << "Body 1 typed" + QString(988, 'd') << 1502;
+            << "Body 1 typed" + QString(988, 'd') << 1901;
         QTest::newRow("body, a lone surrogate")
             << false << "Ctrl+V" << QStringLiteral("a") + QChar(0xD83D) + QStringLiteral("b")
             << "ab" << 1500;
@@ -277,7 +295,7 @@ private slots:
                                                    << "first line\nsecond line"
                                                    << "first line second line" << 0;
         QTest::newRow("subject, the context menu, left out")
-            << true << "menu" << cyrillic << " abc" << 1500;
+            << true << "menu" << cyrillic << " abc" << 1900;
         QTest::newRow("subject, a drop, cut")
             << true << "drop" << QString(70, 's') << "Note 1 typed" + QString(38, 's') << 1501;
     }
@@ -340,6 +358,9 @@ private slots:
                                          ? LoadStr(word).arg(subject ? 50 : 1000)
                                          : LoadStr(word);
             QCOMPARE(panel, expected);
+            // A word about the encoding says it whole in its tip.
+            QCOMPARE(w->StatusBarPanel0->toolTip(),
+                     word == 1900 || word == 1901 ? LoadStr(1916) : QString());
             // Readable whole, and through a hover.
             QVERIFY(w->StatusBarPanel0->fontMetrics().horizontalAdvance(panel) <=
                     w->StatusBarPanel0->contentsRect().width());
@@ -353,6 +374,180 @@ private slots:
         QTest::keyClicks(edit, "x");
         QVERIFY(w->StatusBarPanel0->text().isEmpty());
         QVERIFY(w->SaveCurrentNote());
+    }
+
+    // Typed and pasted into a UTF-8 notes file, text in any script is stored as UTF-8, and a
+    // new start shows it as it was typed, in the list too.
+    void anyScriptIsSavedAndShownAgain_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("typeIntoSubject");
+        const struct {
+            const char* name;
+            const char* utf8;
+        } scripts[] = {
+            {"Cyrillic",
+             "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82, \xD0\xBC\xD0\xB8\xD1\x80"},
+            {"Japanese",
+             "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE3\x83\xA1\xE3\x83\xA2"},
+            {"emoji", "\xF0\x9F\x98\x80 caf\xC3\xA9 \xF0\x9F\x8E\x89"},
+            {"Arabic", "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 "
+                       "\xD8\xA8\xD8\xA7\xD9\x84\xD8\xB9\xD8\xA7\xD9\x84\xD9\x85"},
+        };
+        for (const auto& script : scripts) {
+            const QString text = QString::fromUtf8(script.utf8);
+            QTest::addRow("%s typed into the subject, pasted into the body", script.name)
+                << text << true;
+            QTest::addRow("%s pasted into the subject, typed into the body", script.name)
+                << text << false;
+        }
+    }
+    void anyScriptIsSavedAndShownAgain() {
+        QFETCH(QString, text);
+        QFETCH(bool, typeIntoSubject);
+        StartedMain app;
+        app.WriteProfile("Anne", [](store::Registry& reg) {
+            store::WriteNotesEncoding(reg, store::NotesEncoding::Utf8);
+        });
+        app.WriteNotes(2);
+        TfrMain* w = app.Start();
+        w->tmrSave->setInterval(60000);
+        const QString body = text + "\n" + text;
+        const auto put = [&](QWidget* edit, const QString& what, bool typed) {
+            edit->setFocus();
+            QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+            if (typed) {
+                TypeCharacters(edit, what);
+            } else {
+                QApplication::clipboard()->setText(what);
+                QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+            }
+        };
+        put(w->edtSubject, text, typeIntoSubject);
+        put(w->memoNote, body, !typeIntoSubject);
+        QCOMPARE(w->edtSubject->text(), text);
+        QCOMPARE(w->memoNote->toPlainText(), body);
+        QVERIFY(w->StatusBarPanel0->text().isEmpty()); // nothing was left out
+        QCOMPARE(w->StatusBarPanel2->text(), "Chars: " + QString::number(2 * CodePoints(text) + 2));
+        QVERIFY(w->SaveCurrentNote());
+        const QByteArray utf8 = text.toUtf8();
+        QCOMPARE(NoteBytes(app.NotesPath(), 1, "Subject"), utf8);
+        QCOMPARE(NoteBytes(app.NotesPath(), 1, "Note"), utf8 + "\xC2\xB6\xC2\xB6" + utf8);
+        QCOMPARE(w->strgrNotesList->item(0, 0)->text(), text);
+
+        app.Stop();
+        w = app.Start();
+        QCOMPARE(w->Session().Encoding(), store::NotesEncoding::Utf8);
+        QCOMPARE(w->edtSubject->text(), text);
+        QCOMPARE(w->memoNote->toPlainText(), body);
+        QCOMPARE(w->strgrNotesList->item(0, 0)->text(), text);
+        QVERIFY(!w->tmrSave->isActive());
+    }
+
+    // What an input method composes goes in when it is committed, as typing does: whole into a
+    // UTF-8 file, left out of a Windows-1252 one with the word that says where to convert.
+    void anInputMethodsTextGoesInAsTheFileHoldsIt_data() {
+        QTest::addColumn<bool>("utf8");
+        QTest::newRow("UTF-8") << true;
+        QTest::newRow("Windows-1252") << false;
+    }
+    void anInputMethodsTextGoesInAsTheFileHoldsIt() {
+        QFETCH(bool, utf8);
+        StartedMain app;
+        app.WriteProfile("Anne", [utf8](store::Registry& reg) {
+            if (utf8)
+                store::WriteNotesEncoding(reg, store::NotesEncoding::Utf8);
+        });
+        app.WriteNotes(1);
+        TfrMain* w = app.Start();
+        w->tmrSave->setInterval(60000);
+        const QString kana = QString::fromUtf8("\xE3\x81\xAB\xE3\x81\xBB\xE3\x82\x93");
+        const QString kanji = QString::fromUtf8("\xE6\x97\xA5\xE6\x9C\xAC");
+        for (QWidget* edit :
+             {static_cast<QWidget*>(w->edtSubject), static_cast<QWidget*>(w->memoNote)}) {
+            edit->setFocus();
+            QTest::keyClick(edit, Qt::Key_End, Qt::ControlModifier);
+            QInputMethodEvent composing(kana, {});
+            QApplication::sendEvent(edit, &composing);
+            QInputMethodEvent committed;
+            committed.setCommitString(kanji);
+            QApplication::sendEvent(edit, &committed);
+        }
+        QCOMPARE(w->edtSubject->text(), utf8 ? "Note 1" + kanji : QString("Note 1"));
+        QCOMPARE(w->memoNote->toPlainText(), utf8 ? "Body 1" + kanji : QString("Body 1"));
+        QCOMPARE(w->StatusBarPanel0->text(), utf8 ? QString() : LoadStr(1900));
+        QVERIFY(w->SaveCurrentNote());
+        QCOMPARE(NoteField(app.NotesPath(), 1, "Note"),
+                 utf8 ? "Body 1" + kanji : QString("Body 1"));
+    }
+
+    // Right-to-left text is edited as Qt edits it: in its own order, whatever way it is shown.
+    void rightToLeftTextIsEditedInItsOwnOrder() {
+        StartedMain app;
+        app.WriteProfile("Anne", [](store::Registry& reg) {
+            store::WriteNotesEncoding(reg, store::NotesEncoding::Utf8);
+        });
+        app.WriteNotes(1);
+        TfrMain* w = app.Start();
+        w->tmrSave->setInterval(60000);
+        const QString hebrew = QString::fromUtf8("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D");
+        const QString arabic = QString::fromUtf8("\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7");
+        w->memoNote->setFocus();
+        w->memoNote->selectAll();
+        TypeCharacters(w->memoNote, hebrew);
+        QTest::keyClick(w->memoNote, Qt::Key_Home);
+        TypeCharacters(w->memoNote, arabic + " ");
+        QTest::keyClick(w->memoNote, Qt::Key_Backspace);
+        QCOMPARE(w->memoNote->toPlainText(), arabic + hebrew);
+        QCOMPARE(w->memoNote->document()->firstBlock().textDirection(), Qt::RightToLeft);
+        w->edtSubject->setFocus();
+        w->edtSubject->selectAll();
+        TypeCharacters(w->edtSubject, arabic + " 12");
+        QVERIFY(w->edtSubject->text().isRightToLeft());
+        QVERIFY(w->SaveCurrentNote());
+        QCOMPARE(NoteField(app.NotesPath(), 1, "Note"), arabic + hebrew);
+        QCOMPARE(NoteField(app.NotesPath(), 1, "Subject"), arabic + " 12");
+    }
+
+    // The limits count characters: an emoji is one, not two UTF-16 halves or four bytes, and a
+    // combining mark is one of its own.
+    void limitsCountCharacters() {
+        StartedMain app;
+        app.WriteProfile("Anne", [](store::Registry& reg) {
+            store::WriteNotesEncoding(reg, store::NotesEncoding::Utf8);
+        });
+        app.WriteNotes(1);
+        TfrMain* w = app.Start();
+        w->tmrSave->setInterval(60000);
+        const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+        w->edtSubject->setFocus();
+        w->edtSubject->selectAll();
+        TypeCharacters(w->edtSubject, emoji.repeated(51));
+        QCOMPARE(w->edtSubject->text(), emoji.repeated(50));
+        QCOMPARE(w->StatusBarPanel0->text(), LoadStr(1501).arg(50));
+        const QString combined = QStringLiteral("e") + QChar(0x0301);
+        w->edtSubject->selectAll();
+        TypeCharacters(w->edtSubject, combined.repeated(25) + "x");
+        QCOMPARE(w->edtSubject->text(), combined.repeated(25));
+        // A selection gives its characters back: one emoji for one emoji.
+        w->edtSubject->setSelection(0, 2);
+        TypeCharacters(w->edtSubject, emoji);
+        QCOMPARE(w->edtSubject->text(), emoji + combined.repeated(24));
+
+        w->memoNote->setFocus();
+        w->memoNote->selectAll();
+        QApplication::clipboard()->setText(emoji.repeated(1001));
+        QTest::keyClick(w->memoNote, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(w->memoNote->toPlainText(), emoji.repeated(1000));
+        QCOMPARE(w->StatusBarPanel2->text(), QString("Chars: 1000"));
+        TypeCharacters(w->memoNote, "x");
+        QCOMPARE(w->memoNote->toPlainText(), emoji.repeated(1000));
+        QVERIFY(w->SaveCurrentNote());
+        QCOMPARE(NoteBytes(app.NotesPath(), 1, "Note"), emoji.repeated(1000).toUtf8());
+
+        // A subject of fifty emoji is shown whole and keeps its limit at the next show.
+        QTest::keyClick(w, Qt::Key_1, Qt::ControlModifier);
+        QCOMPARE(w->edtSubject->text(), emoji + combined.repeated(24));
+        QCOMPARE(w->edtSubject->CharacterLimit(), 50);
     }
 
     // A body far beyond the limit of 1000 characters, written by another program, is shown in part

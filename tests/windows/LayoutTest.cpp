@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -61,6 +62,93 @@ private slots:
         w->resize(1000, w->height());
         QTRY_COMPARE(w->lblDate->x(), 304);
         QCOMPARE(w->edtSubject->width(), 289);
+    }
+
+    void aDamagedDateDoesNotReshapeTheWindow() {
+        const auto notes = [](const QByteArray& secondDate) {
+            return "[Notes]\r\nNotes=1;2;\r\n[1]\r\nSubject=One\r\nDate=01/02/2024 10:00:00\r\n"
+                   "Note=a\r\n[2]\r\nSubject=Two\r\nDate=" +
+                   secondDate + "\r\nNote=b\r\n";
+        };
+        StartedMain app;
+        app.WriteProfile();
+        // The widest real date here: the numeric form that stands in where the locale's text
+        // cannot be stored.
+        app.WriteNotesBytes(notes("2024-01-02 10:00:01"));
+        TfrMain* w = app.Start();
+        const int column = w->strgrNotesList->columnWidth(1);
+        const int subject = w->edtSubject->width();
+        const QFont listFont = w->strgrNotesList->font();
+        app.Stop();
+
+        // Hand-made dates of 100 and 200 characters, in the list and then on screen.
+        for (const int length : {100, 200}) {
+            app.WriteNotesBytes(notes("01/02/2024 10:00:01" + QByteArray(length - 19, 'x')));
+            w = app.Start();
+            QCOMPARE(w->strgrNotesList->columnWidth(1), column);
+            QCOMPARE(w->edtSubject->width(), subject);
+            w->ShowNote(2);
+            QCOMPARE(w->lblDate->text().size(), length);
+            QCOMPARE(w->edtSubject->width(), subject);
+            if (length == 100)
+                app.Stop();
+        }
+
+        // A larger list font is measured anew: the real dates get their room in it.
+        QFont larger = listFont;
+        larger.setPointSizeF(listFont.pointSizeF() * 1.5);
+        w->ApplyFont(store::FontTarget::List, larger, QColor());
+        const int needed = QFontMetrics(larger).horizontalAdvance("01/02/2024 10:00:00");
+        QVERIFY2(
+            w->strgrNotesList->columnWidth(1) > needed,
+            qPrintable(QString("%1 <= %2").arg(w->strgrNotesList->columnWidth(1)).arg(needed)));
+        QVERIFY(w->strgrNotesList->columnWidth(1) < needed * 3 / 2);
+    }
+
+    void f1TellsWhereTheGuideIsWhenNothingCanShowIt_data() {
+        QTest::addColumn<QByteArray>("opener"); // the desktop's opener; empty: none
+        QTest::addColumn<bool>("told");
+        QTest::newRow("no program for web pages") << QByteArray("exit 3") << true;
+        QTest::newRow("the opener fails") << QByteArray("exit 4") << true;
+        QTest::newRow("no opener at all") << QByteArray() << true;
+        QTest::newRow("the page opens") << QByteArray("exit 0") << false;
+    }
+    void f1TellsWhereTheGuideIsWhenNothingCanShowIt() {
+        QFETCH(QByteArray, opener);
+        QFETCH(bool, told);
+        StartedMain app;
+        app.WriteProfile();
+        app.WriteNotes(1);
+        const QString bin = app.Env().Path() + "/bin";
+        QDir().mkpath(bin);
+        const QString asked = app.Env().Path() + "/asked";
+        if (!opener.isEmpty()) {
+            QFile script(bin + "/xdg-open");
+            QVERIFY(script.open(QIODevice::WriteOnly));
+            script.write("#!/bin/sh\nprintf '%s' \"$*\" >'" + asked.toLocal8Bit() + "'\n" + opener +
+                         "\n");
+            script.close();
+            script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(bin));
+        const auto restorePath = qScopeGuard([&path] { qputenv("PATH", path); });
+        TfrMain* w = app.Start();
+        QString text;
+        if (told)
+            AnswerMessage(&text);
+        QTest::keyClick(w, Qt::Key_F1);
+        const QString guide = w->FExeDir + "Help/index.html";
+        if (told) {
+            QTRY_VERIFY(!text.isEmpty());
+            QVERIFY2(text.endsWith(" " + guide), qPrintable(text));
+        } else {
+            QTRY_VERIFY(QFile::exists(asked));
+            QTest::qWait(200);
+            QVERIFY(!QApplication::activeModalWidget());
+        }
+        if (!opener.isEmpty())
+            QTRY_COMPARE(QString::fromLocal8Bit(FileBytes(asked)), guide);
     }
 
     void viewCommandsShowAndHideThePanes() {

@@ -65,6 +65,27 @@ private slots:
             QVERIFY(w->mnuWordWrap->isChecked());
         }
     }
+
+    void nothingRunsWhileIdle() {
+        StartedMain app;
+        app.WriteProfile();
+        app.WriteNotes(2);
+        TfrMain* w = app.Start();
+        // What start-up left to settle (the frame's placing) has a moment to end.
+        QTest::qWait(800);
+        QStringList running;
+        QList<QTimer*> timers = qApp->findChildren<QTimer*>();
+        for (QWidget* window : QApplication::topLevelWidgets())
+            timers += window->findChildren<QTimer*>();
+        for (const QTimer* timer : timers) {
+            if (timer->isActive())
+                running << timer->objectName() + "/" + QString::number(timer->interval());
+        }
+        QVERIFY2(running.isEmpty(), qPrintable(running.join(", ")));
+        // An edit starts only the save countdown.
+        QTest::keyClick(w->memoNote, Qt::Key_X);
+        QVERIFY(w->tmrSave->isActive());
+    }
 };
 
 QUILLET_TEST_MAIN(MainTest)

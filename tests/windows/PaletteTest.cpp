@@ -11,6 +11,8 @@
 #include <QPalette>
 #include <QTest>
 
+#include <cmath>
+
 namespace {
 
 const QColor kLightWindow(0xef, 0xef, 0xef); // Qt's own palette
@@ -55,6 +57,20 @@ private slots:
         QFETCH(double, ratio);
         QVERIFY2(qAbs(ContrastRatio(a, b) - ratio) < 0.01,
                  qPrintable(QString::number(ContrastRatio(a, b))));
+    }
+
+    // Every channel value weighs as the sRGB curve says, to the last bit.
+    void everyChannelValueIsMadeLinear() {
+        for (int value = 0; value <= 255; ++value) {
+            const double v = value / 255.0;
+            const double linear = v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+            QVERIFY2(RelativeLuminance(QColor(value, 0, 0)) == 0.2126 * linear,
+                     qPrintable(QString::number(value)));
+            QVERIFY2(RelativeLuminance(QColor(0, value, 0)) == 0.7152 * linear,
+                     qPrintable(QString::number(value)));
+            QVERIFY2(RelativeLuminance(QColor(0, 0, value)) == 0.0722 * linear,
+                     qPrintable(QString::number(value)));
+        }
     }
 
     void readableTextColor_data() {

@@ -415,14 +415,14 @@ void PlatformTest::dataHomeFollowsEnvironment() {
     qputenv("HOME", "/home/anne");
     qputenv("XDG_DATA_HOME", "/tmp/elsewhere");
     QCOMPARE(xdg::DataHome(), QStringLiteral("/tmp/elsewhere"));
-    QCOMPARE(xdg::RecoveryFolder().string(), std::string("/tmp/elsewhere/Quillet/recovery"));
+    QCOMPARE(xdg::RecoveryFolder().string(), std::string("/tmp/elsewhere/Quillet/.recovery"));
     for (const char* fallback : {"", "relative/data"}) {
         qputenv("XDG_DATA_HOME", fallback);
         QCOMPARE(xdg::DataHome(), QStringLiteral("/home/anne/.local/share"));
     }
     qunsetenv("XDG_DATA_HOME");
     QCOMPARE(xdg::RecoveryFolder().string(),
-             std::string("/home/anne/.local/share/Quillet/recovery"));
+             std::string("/home/anne/.local/share/Quillet/.recovery"));
 }
 
 void PlatformTest::lockFolderIsTheSettingsFolderWhateverTheRuntimeFolder() {
@@ -563,9 +563,16 @@ void PlatformTest::capsLockFromKeyEvents() {
         return CapsLockFromKeyEvents();
     };
     QVERIFY(!CapsLockFromKeyEvents());
+    // A change is told as it happens (the indicator follows it without polling), once.
+    int told = 0;
+    SetCapsLockFromKeyEventsHook([&told] { ++told; });
     QVERIFY(send(QEvent::KeyPress, 0x2));
+    QCOMPARE(told, 1);
     QVERIFY(send(QEvent::KeyRelease, 0x2 | 0x1)); // Shift held as well
+    QCOMPARE(told, 1);
     QVERIFY(!send(QEvent::KeyPress, 0x1));
+    QCOMPARE(told, 2);
+    SetCapsLockFromKeyEventsHook({});
     // The Caps Lock key's own release already tells the new state.
     QVERIFY(send(QEvent::KeyRelease, 0x2));
     QVERIFY(!send(QEvent::KeyRelease, 0));

@@ -123,10 +123,13 @@ public:
     }
     static bool KeyExists(const std::string& path) { return Reg().KeyExists(path); }
     static std::string Path2Ini(const std::string& profile) {
+        return ProfileValue(profile, layout::kPath2Ini);
+    }
+    static std::string ProfileValue(const std::string& profile, std::string_view name) {
         store::Registry reg = Reg();
         if (!reg.OpenKey(layout::ProfileKey(profile), false))
             return "<no key>";
-        return reg.ReadString(layout::kPath2Ini);
+        return reg.ReadString(name);
     }
 
     QByteArray HiveText() const {

@@ -6,6 +6,7 @@
 #include "dialogs/ConfigDlg.h"
 #include "platform/Bitmap.h"
 #include "platform/DialogsView.h"
+#include "platform/Xdg.h"
 #include "store/StartUp.h"
 
 #include <QColor>
@@ -17,6 +18,7 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <vector>
 
 // Whether the desktop has a tray: -1 asks the system, 0 none, 1 a tray (platform/Desktop.cpp).
 void OverrideTrayAvailable(int available);
@@ -59,6 +61,7 @@ public:
     void SetActiveProfileName(const QString& name) override { profileName = name; }
     QString ActiveNotesFile() const override { return notesFile; }
     QString ExePath() const override { return exePath; }
+    store::Registry Hive() const override { return xdg::HiveRegistry(); }
     bool DontPromptRemoval() const override { return dontPromptRemoval; }
     void SetDontPromptRemoval(bool dontPrompt) override { dontPromptRemoval = dontPrompt; }
     int SaveDelay() const override { return saveDelay; }
@@ -85,6 +88,26 @@ public:
         pictures[static_cast<std::size_t>(index)] = QIcon(*picture);
         return true;
     }
+    store::NotesEncoding encoding = store::NotesEncoding::Windows1252;
+    bool byteOrderMark = false;
+    // Raised by ConvertNotesFileToUtf8 when set: the conversion failed.
+    QString convertFailure;
+    int conversions = 0;
+    store::NotesEncoding NotesFileEncoding() const override { return encoding; }
+    bool NotesFileHasByteOrderMark() const override { return byteOrderMark; }
+    store::ConvertOutcome ConvertNotesFileToUtf8() override {
+        ++conversions;
+        if (!convertFailure.isEmpty())
+            throw store::StoreError(convertFailure.toStdString());
+        encoding = store::NotesEncoding::Utf8;
+        return {true, {}};
+    }
+
+    std::vector<store::RemovedNote> RemovedNotes() const override { return {}; }
+    void RestoreRemovedNote(const store::RemovedNote&) override {}
+    void DeleteRemovedNote(const store::RemovedNote&) override {}
+    std::vector<store::BackupCopy> BackupCopies() const override { return {}; }
+    void RestoreBackup(const store::BackupCopy&) override {}
 
 private:
     static std::size_t Index(store::FontTarget target) { return static_cast<std::size_t>(target); }

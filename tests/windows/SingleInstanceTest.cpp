@@ -484,10 +484,17 @@ void SingleInstanceTest::theWindowsComeForwardAndActOnceStartedUp() {
     QTRY_COMPARE(w->strgrNotesList->rowCount(), rows + 1);
     QCOMPARE(w->focusWidget(), static_cast<QWidget*>(w->edtSubject));
 
-    // Find brings the window forward while find across notes is not there.
+    // Find brings the window forward with the text searched in the find bar, its keys there.
     w->hide();
-    server.Take({cli::Action::Find, "Note"}, {});
+    server.Take({cli::Action::Find, "\"note 2\""}, {});
     QTRY_VERIFY(w->isVisible());
+    QTRY_VERIFY(w->ActiveSearch());
+    QVERIFY(!w->edtFind->isHidden());
+    QCOMPARE(w->edtFind->text(), QString("\"note 2\""));
+    QCOMPARE(w->edtFind->selectedText(), w->edtFind->text());
+    QCOMPARE(w->focusWidget(), static_cast<QWidget*>(w->edtFind));
+    QCOMPARE(w->Session().CurrentNote(), 2);
+    QCOMPARE(w->ListStatusBar->text(), QString("1 of %1 notes").arg(rows + 1));
 }
 
 QUILLET_TEST_MAIN(SingleInstanceTest)

@@ -8,6 +8,7 @@
 #include "platform/StringTable.h"
 #include "store/IniFile.h"
 #include "store/NoteList.h"
+#include "store/SysCalls.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,7 +25,9 @@
 #include <QToolButton>
 #include <QWindow>
 
+#include <fcntl.h>
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -37,6 +40,28 @@ void WriteWindowRect(store::Registry& reg, std::int32_t left, std::int32_t top, 
     reg.WriteInteger(layout::kBottom, bottom);
     reg.WriteInteger(layout::kListWidth, listWidth);
 }
+
+// Counts the openings of one file while it lives.
+class OpenCounter {
+public:
+    explicit OpenCounter(const QString& path) {
+        path_ = path.toStdString();
+        count_ = 0;
+        store::Sys().open = [](const char* opened, int flags, mode_t mode) {
+            if (path_ == opened)
+                ++count_;
+            return ::open(opened, flags, mode);
+        };
+    }
+    ~OpenCounter() { store::Sys() = store::PlainSysCalls(); }
+    OpenCounter(const OpenCounter&) = delete;
+    OpenCounter& operator=(const OpenCounter&) = delete;
+    int Count() const { return count_; }
+
+private:
+    static inline std::string path_;
+    static inline int count_ = 0;
+};
 
 } // namespace
 
@@ -79,6 +104,36 @@ private slots:
         QCOMPARE(w->mnuWordWrap->text(), QString("&Word-wrap note"));
         QCOMPARE(w->mnuWordWrap->statusTip(), QString("&Word-wrap notes"));
         QCOMPARE(w->mnuMenu->title(), QString("&Menu"));
+    }
+
+    // The profile dialog that start-up shows is a part of start-up: it reads what start-up
+    // read, and start-up reads on what the dialog wrote, from one reading of the hive.
+    void aStartThatAsksForTheProfileReadsTheHiveOnce() {
+        StartedMain app;
+        app.WriteProfile("Anne");
+        app.WriteNotes(2);
+        {
+            store::Registry reg = StartedMain::Reg();
+            reg.OpenKey(layout::kSettingsKey, false);
+            reg.DeleteValue(layout::kSingleUser);
+        }
+        AnswerNextModal([](QWidget* modal) {
+            auto* users = qobject_cast<TdlgUsers*>(modal);
+            QVERIFY(users);
+            users->lbUsers->setCurrentRow(0);
+            QTest::mouseClick(users->sbtnSelect, Qt::LeftButton);
+        });
+        TfrMain* w = nullptr;
+        {
+            const OpenCounter opened(QString::fromStdString(xdg::Hive().hiveFile.string()));
+            w = app.Start();
+            QCOMPARE(opened.Count(), 1);
+        }
+        QCOMPARE(w->windowTitle(), QString("Quillet 1.0 - Anne"));
+        QCOMPARE(w->Session().CurrentNote(), 1);
+        store::Registry reg = StartedMain::Reg();
+        QVERIFY(reg.OpenKey(layout::kSettingsKey, false));
+        QCOMPARE(reg.ReadString(layout::kLastUser), std::string("Anne"));
     }
 
     void firstRunCreatesTheKeysAndWindowDefaults() {
@@ -254,6 +309,43 @@ private slots:
         reg.OpenKey(layout::ProfileKey("Anne"), false);
         QCOMPARE(reg.ReadInteger(layout::kRight) - reg.ReadInteger(layout::kLeft), 400);
         QCOMPARE(reg.ReadInteger(layout::kBottom) - reg.ReadInteger(layout::kTop), 300);
+    }
+
+    void aWindowMostlyOffTheScreenIsBroughtOnAndItsPlaceKept() {
+        StartedMain app;
+        // A place stored on a larger screen; the offscreen screen is 800 by 600.
+        app.WriteProfile("Anne", [](store::Registry& reg) {
+            WriteWindowRect(reg, 2000, 1500, 2000 + 697, 1500 + 461, 277);
+        });
+        app.WriteNotes(1);
+        TfrMain* w = app.Start();
+        const QRect area = w->screen()->availableGeometry();
+        QTRY_VERIFY(area.contains(w->frameGeometry()));
+        QCOMPARE(w->size(), QSize(697, 461));
+        app.Stop();
+        {
+            store::Registry reg = StartedMain::Reg();
+            reg.OpenKey(layout::ProfileKey("Anne"), false);
+            QCOMPARE(reg.ReadInteger(layout::kLeft), 2000);
+            QCOMPARE(reg.ReadInteger(layout::kTop), 1500);
+            // Half on the screen is the user's choice: kept where it is.
+            WriteWindowRect(reg, 300, 100, 300 + 697, 100 + 461, 277);
+        }
+        w = app.Start();
+        QTest::qWait(100);
+        QCOMPARE(w->pos(), QPoint(300, 100));
+
+        // The screens change with the window off them: it comes back, and the exit keeps the
+        // place it had been given.
+        w->move(3000, 2500);
+        QTRY_COMPARE(w->pos(), QPoint(3000, 2500));
+        emit w->screen()->availableGeometryChanged(area);
+        QTRY_VERIFY(area.contains(w->frameGeometry()));
+        app.Stop();
+        store::Registry reg = StartedMain::Reg();
+        reg.OpenKey(layout::ProfileKey("Anne"), false);
+        QCOMPARE(reg.ReadInteger(layout::kLeft), 3000);
+        QCOMPARE(reg.ReadInteger(layout::kTop), 2500);
     }
 
     void hiddenListIsSavedWithItsLastWidth() {

@@ -32,10 +32,12 @@ public:
         QDir root(dir_.path());
         root.mkpath(QStringLiteral("config"));
         root.mkpath(QStringLiteral("runtime"));
+        root.mkpath(QStringLiteral("data"));
         QFile::setPermissions(RuntimeDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(ConfigHome()));
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(RuntimeDir()));
-        // The backups and conflict copies that the window's session keeps go here too.
+        // The removed notes, the copies of the notes file and the conflict copies go there,
+        // never into the home.
         qputenv("XDG_DATA_HOME", QFile::encodeName(DataHome()));
     }
     ~TestEnv() {

@@ -121,8 +121,8 @@ void LeaveCopy(const std::filesystem::path& notes, const std::filesystem::path& 
 
 [[noreturn]] void Run(const char* notes, const char* data) {
     store::NoteSession session;
-    session.SetDataFolder(data);
-    session.Open(notes);
+    session.UseDataFolder(data, "Default");
+    session.Open(notes, store::NotesEncoding::Windows1252);
     session.SeedIds(static_cast<std::uint32_t>(getpid()));
     auto now = store::NoteSession::Clock::now();
     for (long round = static_cast<long>(getpid()) * 1000;; ++round) {
@@ -225,8 +225,8 @@ int Serve(const char* notes, const char* data) {
     // As the program keeps them: a write in place (another user's file) copies it there first.
     store::SetRecoveryFolder(std::filesystem::path(data) / "recovery");
     store::NoteSession session;
-    session.SetDataFolder(data);
-    session.Open(notes);
+    session.UseDataFolder(data, "Default");
+    session.Open(notes, store::NotesEncoding::Windows1252);
     session.SeedIds(static_cast<std::uint32_t>(getpid()));
     const auto now = [] { return store::NoteSession::Clock::now(); };
     for (std::string line; std::getline(std::cin, line);) {

@@ -4,11 +4,14 @@
 //   removal_loop run NOTES DATA    first settles what the last kill left (a note in both places
 //                                  leaves the trash, a note in the trash alone comes back), then
 //                                  removes the first note and restores it, in a loop
+//   removal_loop session NOTES DATA  the same through the note session, as the program removes
+//                                  and restores: the trash, then one write of the notes file
 //   removal_loop check NOTES DATA  starts as the program does (leftovers of killed writes
 //                                  removed), then checks that every note is whole in the notes
 //                                  file, in the trash, or in both; prints what is wrong and
 //                                  exits 1, else prints "both" when a note is in both places
 // DATA is the profile's data folder, the trash its folder "trash".
+#include "store/Backups.h"
 #include "store/FileIo.h"
 #include "store/IniFile.h"
 #include "store/NoteList.h"
@@ -72,7 +75,7 @@ void Init(const char* notes, const char* data) {
     store::NoteList list = ListOf(notes);
     store::NoteIdGenerator generator(static_cast<std::uint32_t>(::getpid()));
     store::NoteSession held;
-    held.Open(notesPath);
+    held.Open(notesPath, store::NotesEncoding::Windows1252);
     std::set<std::string> listed;
     for (int slot = 0; slot <= held.List().FLastIndex; ++slot) {
         listed.emplace(held.Held(slot).subject.text);
@@ -95,6 +98,34 @@ void Init(const char* notes, const char* data) {
     }
 }
 
+// The program's own way: the note session with the profile's data folder, whose removals also
+// make the day's copy of the notes file.
+[[noreturn]] void RemoveThroughTheSession(const char* notesPath, const char* data) {
+    store::NoteSession session;
+    session.Open(notesPath, store::NotesEncoding::Windows1252);
+    session.UseDataFolder(data, "Anne");
+    session.SeedIds(static_cast<std::uint32_t>(::getpid()));
+    std::set<std::string> listed;
+    for (int slot = 0; slot <= session.List().FLastIndex; ++slot) {
+        listed.emplace(session.Held(slot).subject.text);
+    }
+    for (const store::RemovedNote& removed : session.RemovedNotes()) {
+        if (listed.contains(removed.subject.value_or(""))) {
+            session.DeleteRemoved(removed);
+        } else {
+            session.RestoreRemoved(removed);
+        }
+    }
+    for (;;) {
+        session.Show(session.List().FNoteIds[0]);
+        const store::RemoveOutcome outcome = session.Remove();
+        if (!outcome.removed || !outcome.inTrash) {
+            throw store::StoreError("a removal failed: " + outcome.message + outcome.trashFailure);
+        }
+        session.RestoreRemoved(session.RemovedNotes().front());
+    }
+}
+
 int Leftovers(const std::filesystem::path& folder) {
     int count = 0;
     if (std::filesystem::exists(folder)) {
@@ -110,14 +141,18 @@ int Check(const char* notesPath, const char* data) {
     const store::Trash trash(data);
     store::RemoveLeftoverTemporaries(notesPath);
     store::Trash(data).Prune(std::time(nullptr));
-    if (Leftovers(std::filesystem::path(notesPath).parent_path()) + Leftovers(trash.Folder()) > 0) {
+    store::Backups backups(data);
+    backups.RemoveLeftovers();
+    if (Leftovers(std::filesystem::path(notesPath).parent_path()) + Leftovers(trash.Folder()) +
+            Leftovers(backups.Folder()) >
+        0) {
         std::printf("temporary files survive the start\n");
         return 1;
     }
     std::set<int> inFile;
     const store::NoteList list = ListOf(notes);
     store::NoteSession held;
-    held.Open(notesPath);
+    held.Open(notesPath, store::NotesEncoding::Windows1252);
     for (int slot = 0; slot <= list.FLastIndex; ++slot) {
         const std::int32_t id = list.FNoteIds[static_cast<std::size_t>(slot)];
         const store::NoteTexts note = held.Show(id);
@@ -168,7 +203,7 @@ int Check(const char* notesPath, const char* data) {
 
 int main(int argc, char* argv[]) {
     if (argc != 4) {
-        std::fprintf(stderr, "usage: removal_loop init|run|check NOTES DATA\n");
+        std::fprintf(stderr, "usage: removal_loop init|run|session|check NOTES DATA\n");
         return 2;
     }
     try {
@@ -178,6 +213,9 @@ int main(int argc, char* argv[]) {
         }
         if (std::strcmp(argv[1], "run") == 0) {
             RemoveForever(argv[2], argv[3]);
+        }
+        if (std::strcmp(argv[1], "session") == 0) {
+            RemoveThroughTheSession(argv[2], argv[3]);
         }
         return Check(argv[2], argv[3]);
     } catch (const std::exception& e) {

@@ -4,10 +4,12 @@
 # in the notes file, in the trash or in both, never in neither, that the trash's entries all
 # read, and that no temporary file of a killed write survives the next start. Prints the rounds,
 # the failures, and how many rounds left a note in both places.
-# Usage: kill_removals.sh path/to/removal_loop [rounds]   (default 300)
+# Usage: kill_removals.sh path/to/removal_loop [rounds] [session]   (default 300 rounds; with
+# "session", the removals and restores go through the note session as the program's do)
 set -euo pipefail
 LOOP="$(readlink -f "${1:?usage: kill_removals.sh path/to/removal_loop [rounds]}")"
 ROUNDS="${2:-300}"
+MODE="$([ "${3:-}" = session ] && echo session || echo run)"
 WORK="$(mktemp -d "${TMPDIR:-/tmp}/quillet-kill.XXXXXX")"
 trap 'rm -rf "$WORK"' EXIT
 NOTES="$WORK/sync/notes.ini"
@@ -18,7 +20,7 @@ mkdir -p "$WORK/sync"
 failures=0
 both=0
 for round in $(seq "$ROUNDS"); do
-    "$LOOP" run "$NOTES" "$DATA" &
+    "$LOOP" "$MODE" "$NOTES" "$DATA" &
     pid=$!
     # Up to 60 ms: from the settling of the last round's leftovers to well into the loop.
     sleep "0.$(printf '%03d' $((RANDOM % 60)))"

@@ -36,6 +36,16 @@ QByteArray Replaced(QByteArray text, const QByteArray& from, const QByteArray& t
     return text.replace(from, to);
 }
 
+// The subjects of the rows a search shows.
+QStringList ShownRows(const TfrMain* w) {
+    QStringList rows;
+    for (int row = 0; row < w->strgrNotesList->rowCount(); ++row) {
+        if (!w->strgrNotesList->isRowHidden(row))
+            rows << w->strgrNotesList->item(row, 0)->text();
+    }
+    return rows;
+}
+
 } // namespace
 
 class OutsideChangesTest : public QObject {
@@ -140,6 +150,57 @@ private slots:
         QCOMPARE(Subjects(w), QStringList({"Note 1", "Note 2", "From the copy"}));
         QVERIFY(!QFile::exists(copy));
         QVERIFY(QFile::exists(moved));
+    }
+
+    // A removal here while the file changed outside, before the watch's second: the removal
+    // takes the merge in first, and the rows are those of the merged list, not of the old one
+    // with a row taken out.
+    void aRemovalAfterAnUnseenChangeShowsTheMergedList() {
+        StartedMain app;
+        app.WriteProfile(
+            "Anne", [](store::Registry& reg) { reg.WriteBool(layout::kDontPromptRemoval, true); });
+        app.WriteNotes(3);
+        TfrMain* w = app.Start();
+        w->strgrNotesList->setFocus();
+        QTest::keyClick(w->strgrNotesList, Qt::Key_Down);
+        QCOMPARE(w->Session().CurrentNote(), 2);
+        QByteArray text = app.NotesBytes();
+        text = Replaced(text, "Subject=Note 1", "Subject=Renamed elsewhere");
+        text = Replaced(text, "Notes=1;2;3;", "Notes=4;1;2;3;");
+        text += "[4]\r\nSubject=Added elsewhere\r\nDate=d4\r\nNote=Body 4\r\n";
+        RenameOver(app.NotesPath(), text);
+        w->RemoveNote();
+        QCOMPARE(Subjects(w), QStringList({"Added elsewhere", "Renamed elsewhere", "Note 3"}));
+        QCOMPARE(w->ListStatusBar->text(), QString("3 notes"));
+        QCOMPARE(w->Session().CurrentNote(), 3);
+        QCOMPARE(w->edtSubject->text(), QString("Note 3"));
+    }
+
+    // During a search the rows follow a list that a merge changed, as they follow any rebuilt
+    // list: a note removed elsewhere leaves its row, the others stay; the next search runs
+    // over the merged texts.
+    void aSearchFollowsAMerge() {
+        StartedMain app;
+        app.WriteProfile();
+        app.WriteNotes(3);
+        TfrMain* w = app.Start();
+        w->tmrSave->setInterval(60000);
+        w->OpenFindBar();
+        QTest::keyClicks(w->edtFind, "body");
+        QVERIFY(QTest::qWaitFor([w] { return !w->tmrFind->isActive(); }, 2000));
+        QCOMPARE(ShownRows(w), QStringList({"Note 1", "Note 2", "Note 3"}));
+        QByteArray text = app.NotesBytes();
+        text = Replaced(text, "Notes=1;2;3;", "Notes=1;3;4;");
+        text = Replaced(text, "Note=Body 3", "Note=Nothing to find");
+        text = Replaced(text, "[2]\r\n", "[gone]\r\n");
+        text += "[4]\r\nSubject=Added elsewhere\r\nDate=d4\r\nNote=Body 4\r\n";
+        RenameOver(app.NotesPath(), text);
+        QTRY_COMPARE_WITH_TIMEOUT(ShownRows(w), QStringList({"Note 1", "Note 3"}), 3000);
+        QCOMPARE(w->ListStatusBar->text(), QString("2 of 3 notes"));
+        w->edtFind->selectAll();
+        QTest::keyClicks(w->edtFind, "ody");
+        QVERIFY(QTest::qWaitFor([w] { return !w->tmrFind->isActive(); }, 2000));
+        QCOMPARE(ShownRows(w), QStringList({"Note 1", "Added elsewhere"}));
     }
 
     // At 250 notes another machine's addition has no room: it waits in a file beside the notes

@@ -6,9 +6,12 @@
 
 #include "store/DataFolder.h"
 #include "store/IniFile.h"
+#include "store/IniText.h"
 #include "store/SysCalls.h"
+#include "store/Utf8.h"
 
 #include <algorithm>
+#include <cctype>
 #include <ctime>
 #include <functional>
 #include <sys/stat.h>
@@ -38,6 +41,40 @@ bool IsRegularFile(const std::filesystem::path& path) {
 bool Taken(const std::filesystem::path& path) {
     struct stat st {};
     return Sys().lstat(path.c_str(), &st) == 0;
+}
+
+// Whether `bytes` are something other than a notes file: text or binary bytes with neither the
+// list's section nor a note's, nor the beginning of one (a notes file cut short, or emptied, is
+// filled again with the notes held). Another program's file put in the notes file's place
+// (renamed over it, or a link to it) is never written into.
+bool NoNotesFile(std::string_view bytes, const NoteVersion& read) {
+    if (!read.list.empty() || !read.unlisted.empty()) {
+        return false;
+    }
+    std::string_view text = bytes;
+    if (text.starts_with(kUtf8ByteOrderMark)) {
+        text.remove_prefix(kUtf8ByteOrderMark.size());
+    }
+    const std::size_t begin = text.find_first_not_of(" \t\r\n");
+    if (begin == std::string_view::npos) {
+        return false;
+    }
+    text.remove_prefix(begin);
+    const auto lower = [](std::string_view from) {
+        std::string to(from);
+        for (char& c : to) {
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        return to;
+    };
+    const std::string head = "[" + lower(kNotesSection) + "]";
+    if (head.starts_with(lower(text.substr(0, head.size())))) {
+        return false;
+    }
+    const std::vector<std::string> sections = SectionNamesInText(bytes);
+    return std::none_of(sections.begin(), sections.end(), [&](const std::string& name) {
+        return lower(name) == lower(kNotesSection);
+    });
 }
 
 // Adds the notes of `more` that `into` lacks (none removed): the file of notes beyond the
@@ -234,6 +271,13 @@ NoteSession::Synced NoteSession::SyncLocked(Clock::time_point now, bool copies, 
                     }
                     news_.retry = true;
                     return Synced::Retry;
+                }
+                if (NoNotesFile(*bytes, fileRead)) {
+                    throw StoreError(
+                        "it holds no notes any more but something else, which another program "
+                        "may have put in its place. Quillet leaves it as it is and keeps the "
+                        "notes it holds: move that file away, and the next save makes the notes "
+                        "file anew with them");
                 }
                 // It stays so: taken as it is, but never as notes removed. The notes it lacks
                 // are kept as held (a list that cannot be read, or was cut short, ends before

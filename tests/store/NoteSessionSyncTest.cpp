@@ -305,7 +305,6 @@ TEST_F(SyncTest, AFileThatLooksHalfWrittenIsReadAgainNotTakenAsRemovals) {
         {"empty", ""},
         {"a list item cut to junk", "[Notes]\r\nNotes=1;2;3x;\r\n"},
         {"cut before a listed note's section", file.substr(0, file.find("[3]"))},
-        {"binary", std::string("\x00\x01\xFF\xFE garbage", 14)},
     };
     for (const Case& c : cases) {
         OpenAndShow(file);
@@ -557,6 +556,61 @@ TEST_F(SyncTest, RemovalsMeetChangesMadeElsewhere) {
     EXPECT_EQ(Value(3, kNoteKey), "<missing>");
     EXPECT_EQ(Value(4, kNoteKey), "X4");
     EXPECT_EQ(session_.RemovedNotes().size(), 2U);
+}
+
+// Another program puts something that is no notes file where the notes file was: binary bytes,
+// or a link to a file of its own. Quillet never merges its notes into that file nor takes it
+// as every note removed: the notes stay as held, the file stays as it is, and the user hears.
+TEST_F(SyncTest, SomethingThatIsNoNotesFileInItsPlaceIsLeftAlone) {
+    struct Case {
+        const char* name;
+        std::function<void(SyncTest&)> replace;
+        std::filesystem::path untouched; // what must keep its bytes
+        std::string bytes;
+    };
+    const std::string binary("\x7F"
+                             "ELF\x02\x01\x00\x00\xFF\xFE",
+                             10);
+    const std::string profile = "export PATH=/usr/bin\n";
+    const std::string garbage("\x00\x01\xFF\xFE garbage", 13);
+    std::vector<Case> cases = {
+        {"binary bytes renamed over it", [&](SyncTest& t) { RenameOver(t.Path(), binary); }, Path(),
+         binary},
+        {"binary bytes written into it", [&](SyncTest& t) { WriteBytes(t.Path(), garbage); },
+         Path(), garbage},
+        {"a link to another file",
+         [&](SyncTest& t) {
+             WriteBytes(t.dir_ / "profile.sh", profile);
+             std::filesystem::remove(t.Path());
+             std::filesystem::create_symlink(t.dir_ / "profile.sh", t.Path());
+         },
+         dir_ / "profile.sh", profile},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(Path());
+        OpenAndShow(NotesFile(3));
+        session_.Edit(NoteField::Body, "typed");
+        c.replace(*this);
+        OutsideNews news = Check();
+        news = Check(false, 2s);
+        const SaveOutcome saved = session_.Save(SaveReason::SavePoint, now_);
+        news = Check(false, 2s);
+        EXPECT_EQ(ReadBytes(c.untouched), c.bytes);
+        EXPECT_EQ(session_.List().Count(), 3);
+        EXPECT_EQ(Subjects(), (std::vector<std::string>{"S1", "S2", "S3"}));
+        EXPECT_FALSE(saved.saved);
+        EXPECT_NE(saved.message.find("holds no notes any more"), std::string::npos);
+        EXPECT_TRUE(session_.Pending());
+        // Once that file is moved away, the next save makes the notes file anew.
+        std::filesystem::remove(Path());
+        EXPECT_TRUE(session_.Save(SaveReason::SavePoint, now_).saved);
+        EXPECT_EQ(ListValue(), "1;2;3;");
+        EXPECT_EQ(Value(1, kNoteKey), "typed");
+        if (c.untouched != Path()) {
+            EXPECT_EQ(ReadBytes(c.untouched), c.bytes);
+        }
+    }
 }
 
 // More than 250 notes after a merge: none dropped. The last wait in a file beside the notes

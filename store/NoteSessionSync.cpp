@@ -32,6 +32,18 @@ std::size_t HashOf(std::string_view bytes) {
     return std::hash<std::string_view>{}(bytes);
 }
 
+// A conflict copy is a version of the notes file: one far larger than a full notes file and than
+// the file beside it is something else, and is not read at every look at the folder.
+constexpr std::uintmax_t kCopyReadLimit = 16U << 20U;
+
+std::optional<std::uintmax_t> SizeOfRegularFile(const std::filesystem::path& path) {
+    struct stat st {};
+    if (Sys().lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return std::nullopt;
+    }
+    return static_cast<std::uintmax_t>(st.st_size);
+}
+
 bool IsRegularFile(const std::filesystem::path& path) {
     struct stat st {};
     return Sys().lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -320,8 +332,15 @@ NoteSession::Synced NoteSession::SyncLocked(Clock::time_point now, bool copies, 
                     news_.copiesLeft.push_back(name + ": " + why);
                 }
             };
-            if (!IsRegularFile(path)) {
+            const std::optional<std::uintmax_t> size = SizeOfRegularFile(path);
+            if (!size) {
                 leave("it is not a file", 0);
+                continue;
+            }
+            if (*size > std::max<std::uintmax_t>(kCopyReadLimit, 2 * bytes->size())) {
+                leave("it is too large to be a copy of the notes file (" +
+                          std::to_string(*size >> 20U) + " MB)",
+                      2);
                 continue;
             }
             std::optional<std::string> copyBytes;

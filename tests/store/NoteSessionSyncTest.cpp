@@ -735,6 +735,25 @@ TEST_F(SyncTest, ConflictCopiesAreMergedAndMovedOutOfTheSyncedFolder) {
     EXPECT_FALSE(news.listChanged);
 }
 
+// A file named like a conflict copy but far larger than any notes file is left where it is and
+// named once, without being read at each look at the folder.
+TEST_F(SyncTest, AHugeConflictCopyIsLeftUnread) {
+    OpenAndShow(NotesFile(3));
+    const std::filesystem::path huge = Folder() / "notes.sync-conflict-20240601-140509-HUGEAAA.ini";
+    WriteBytes(huge, NotesFile(3));
+    std::filesystem::resize_file(huge, 64U << 20U); // sparse: no disk taken
+    {
+        const CallCounter calls;
+        const OutsideNews news = Check(true);
+        ASSERT_EQ(news.copiesLeft.size(), 1U);
+        EXPECT_NE(news.copiesLeft[0].find("too large"), std::string::npos);
+        EXPECT_LE(calls.Opens(), 1); // the notes file alone
+    }
+    EXPECT_TRUE(Check(true).copiesLeft.empty());
+    EXPECT_EQ(std::filesystem::file_size(huge), 64U << 20U);
+    EXPECT_EQ(Bytes(), NotesFile(3));
+}
+
 // Two machines keep one notes file in step through a sync program. Connected, each one's edit
 // and addition reach the other; apart, both edit one note, and one removes another after its
 // edit; when they meet the program keeps one side's file and the other's as a conflict copy on

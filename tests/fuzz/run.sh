@@ -23,7 +23,7 @@ seeds() {
     FuzzHive) ls tests/data/*.reg ;;
     FuzzIni | FuzzLists) ls tests/data/*.ini ;;
     FuzzMerge) ls tests/data/merge/*/*.ini ;;
-    *) ls tests/data/* ;;
+    *) find tests/data -maxdepth 1 -type f ;;
     esac
 }
 

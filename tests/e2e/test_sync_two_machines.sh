@@ -155,7 +155,9 @@ st_wait_idle b
 # Apart: both edit note 3, and b removes note 4.
 st_pause a
 st_pause b
-sleep 1
+# Apart only once neither engine holds the connection any more.
+apart() { ! st_connected; }
+E2E_TIMEOUT=30 wait_until apart || fail "the engines never parted"
 type_into_note a 2 " a edits 3"
 type_into_note b 2 " b edits 3"
 keys b ctrl+1 ctrl+3 ctrl+3 ctrl+3
@@ -196,7 +198,6 @@ if [ -n "${SYNC_SHOTS:-}" ]; then
 fi
 answer_boxes a
 answer_boxes b
-sleep 1.5
 expected="$(python3 - "${NOTES[a]}" <<'EOF'
 import sys
 lines = open(sys.argv[1], "rb").read().decode("cp1252").splitlines()

@@ -123,13 +123,17 @@ void BM_PlainSave(benchmark::State& state) {
 
 // A merge: another machine's file renamed over the notes file while a note is edited here, then
 // the look that merges the two and writes the result.
-void Merge(benchmark::State& state, bool (*changed)(int)) {
+void Merge(benchmark::State& state, bool (*changed)(int), bool backUp = false) {
     const Folder folder;
     const auto notes = folder / "notes.ini";
     const std::string versions[2] = {NotesText('a', 'b', changed), NotesText('b', 'a', changed)};
     store::WriteFileAtomically(notes, NotesText('a', 'a', [](int) { return false; }),
                                store::WriteOptions{});
     store::NoteSession session;
+    if (backUp) {
+        // As the program runs: the file as it was is copied before the merge rewrites it.
+        session.UseDataFolder(folder / "data", "Bench");
+    }
     session.Open(notes, store::NotesEncoding::Windows1252);
     session.Show(100);
     auto now = store::NoteSession::Clock::now();
@@ -156,9 +160,28 @@ void BM_MergeOneNoteDiffers(benchmark::State& state) {
     Merge(state, [](int n) { return n == 1; });
 }
 
+void BM_MergeEveryNoteDiffersBackedUp(benchmark::State& state) {
+    Merge(
+        state, [](int n) { return n != 0; }, true);
+}
+
+void BM_MergeOneNoteDiffersBackedUp(benchmark::State& state) {
+    Merge(
+        state, [](int n) { return n == 1; }, true);
+}
+
 BENCHMARK(BM_PlainSave)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MergeEveryNoteDiffers)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MergeOneNoteDiffers)->Unit(benchmark::kMillisecond)->UseRealTime();
+// A copy each: a bounded number of them.
+BENCHMARK(BM_MergeEveryNoteDiffersBackedUp)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(40);
+BENCHMARK(BM_MergeOneNoteDiffersBackedUp)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(40);
 
 } // namespace
 

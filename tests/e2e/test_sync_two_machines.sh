@@ -185,7 +185,9 @@ E2E_TIMEOUT=90 wait_until settled || {
 }
 st_wait_idle a 60
 st_wait_idle b 60
-settled || fail "the two sides parted again after they settled"
+# A conflict copy that one engine still carries across can make a side write once more after
+# the first look: they must come to one file again, not merely have been there once.
+E2E_TIMEOUT=30 wait_until settled || fail "the two sides parted again after they settled"
 [ "$(grep -c 'Note=.*edits 3' "${NOTES[a]}")" -eq 2 ] || fail "note 3 is not there twice"
 # The copy left the synced folder for a data folder (on one side at least: the other may have
 # seen it go first).

@@ -264,8 +264,7 @@ TEST_F(NoteSessionTrashTest, ARemovedNoteComesBackAtTheEndOfTheList) {
         EXPECT_TRUE(session_.RemovedNotes().empty()) << c.name;
         EXPECT_EQ(session_.CurrentNote(), shown) << c.name;
         // A file changed outside meanwhile was merged first, the pending edit with it.
-        EXPECT_TRUE(session_.Pending() || Value(shown, kSubjectKey) == "typed meanwhile")
-            << c.name;
+        EXPECT_TRUE(session_.Pending() || Value(shown, kSubjectKey) == "typed meanwhile") << c.name;
         EXPECT_TRUE(session_.Save(SaveReason::SavePoint, NoteSession::Clock::now()).saved);
         EXPECT_EQ(Value(shown, kSubjectKey), "typed meanwhile") << c.name;
     }

@@ -19,6 +19,7 @@ void TfrMain::AddNote() {
     case store::AddOutcome::Kind::Refused:
     case store::AddOutcome::Kind::Failed:
         // Nothing changed; pending edits stay pending.
+        ShowOutsideNews();
         ShowMessage(FromStd(outcome.message));
         return;
     case store::AddOutcome::Kind::SaveFailed:
@@ -91,6 +92,7 @@ void TfrMain::RemoveNote() {
         }
     }
     TellBackupFailure();
+    ShowOutsideNews();
     if (!outcome.message.empty())
         ShowMessage(FromStd(outcome.message));
 }

@@ -91,6 +91,8 @@ bool TfrMain::SaveCurrentNote(store::SaveReason reason) {
 }
 
 void TfrMain::ShowSaveOutcome(const store::SaveOutcome& outcome) {
+    // A save looks at the file first, and may have merged what changed outside.
+    ShowOutsideNews();
     // A save is pending exactly while the countdown runs.
     if (outcome.pending)
         tmrSave->start();

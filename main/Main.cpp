@@ -442,6 +442,10 @@ bool TfrMain::event(QEvent* e) {
     case QEvent::Hide:
         pmnuTrayIconPopup();
         break;
+    case QEvent::WindowActivate:
+        // Back from another program, maybe one that changed the notes file.
+        CheckOutsideChanges(false);
+        break;
     case QEvent::Move:
     case QEvent::Resize:
         // A Wayland compositor never tells the window's place: the stored one is kept.

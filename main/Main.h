@@ -3,7 +3,8 @@
 // removing notes, the layout and view options, the tray. Start-up and the exit save are decided
 // in store/StartUp; the window plays their view. Its units: Main.cpp (building the window,
 // texts, events), StartUpExit.cpp, NotesList.cpp, Editing.cpp, AddRemove.cpp, Layout.cpp,
-// Tray.cpp, DialogsView.cpp (the window as the dialogs see it), TrashBackups.cpp.
+// Tray.cpp, DialogsView.cpp (the window as the dialogs see it), TrashBackups.cpp,
+// OutsideChanges.cpp.
 
 #include "main/NoteEdits.h"
 #include "platform/DialogsView.h"
@@ -27,6 +28,7 @@
 #include <vector>
 
 class TrayBehindModal;
+class QFileSystemWatcher;
 class QKeyEvent;
 class QMenu;
 class QTimer;
@@ -308,6 +310,17 @@ private:
     // The tray and the window's visibility (Tray.cpp).
     void FormClose(QCloseEvent* e);
 
+    // Changes made to the notes file outside Quillet (OutsideChanges.cpp): the file and its
+    // folder watched from the end of start-up, the session asked to look about a second after
+    // they change and when the window is activated, and what it found shown.
+    void WatchNotesFile();
+    void OutsideChanged();
+    void CheckOutsideChanges(bool copies);
+    // The rows, the count and the note shown follow the session; what both sides changed, the
+    // conflict copies merged and the notes beyond the capacity are told. Call after every
+    // operation of the session.
+    void ShowOutsideNews();
+
     bool FStartUpDone = false;
     // Start-up's hive while the profile dialog it shows is open.
     store::Registry* FStartUpHive = nullptr;
@@ -373,6 +386,10 @@ private:
     bool FListShownForFind = false;
     // Lets the tray answer while a modal dialog is open.
     std::unique_ptr<TrayBehindModal> FTrayBehindModal;
+    QFileSystemWatcher* FNotesWatcher = nullptr;
+    // A look at the notes file about a second after it or its folder changed.
+    QTimer* tmrOutside = nullptr;
+    bool FShowingNews = false;
 };
 
 extern TfrMain* frMain;

@@ -101,6 +101,7 @@ void TfrMain::ShowNote(std::int32_t id) {
     SelectRowOfCurrentNote();
     if (FSearch)
         NoteShownDuringSearch();
+    ShowOutsideNews();
 }
 
 void TfrMain::ShowNoNote() {

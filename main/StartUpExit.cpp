@@ -71,6 +71,9 @@ void TfrMain::StartUp() {
     // Once the profile is known; nothing has been written to its notes file yet.
     if (FProfileRestored && !ProgramEnding())
         OpenDataFolder();
+    // Then the notes file's changes from outside, merged with copies kept in that folder.
+    if (FProfileRestored && !ProgramEnding())
+        WatchNotesFile();
 #ifdef __GLIBC__
     // What start-up read and let go (the whole hive, the notes file) would stay resident under
     // the widgets made meanwhile: the free pages go back to the system.

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <ctime>
 #include <optional>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace store {
 
@@ -47,7 +49,8 @@ void CheckSectionName(const std::filesystem::path& path, std::string_view sectio
     }
 }
 
-void CheckKey(const std::filesystem::path& path, std::string_view key, std::string_view value) {
+void CheckKey(const std::filesystem::path& path, std::string_view key, std::string_view value,
+              bool valueRead = false) {
     if (HasLineBreak(key)) {
         Refuse(path, "the key", key, "the name holds a line break");
     }
@@ -57,8 +60,10 @@ void CheckKey(const std::filesystem::path& path, std::string_view key, std::stri
         Refuse(path, "the key", key, "the name would not read back");
     }
     // A CR inside a value reads back as it was (only the one before an LF belongs to the line
-    // break), so that a note another program wrote with one can be written again as it is.
-    if (value.find('\n') != std::string_view::npos || (!value.empty() && value.back() == '\r')) {
+    // break), so that a note another program wrote with one can be written again as it is; a
+    // value read from a file goes back as it came, whatever it ends with.
+    if (value.find('\n') != std::string_view::npos ||
+        (!valueRead && !value.empty() && value.back() == '\r')) {
         Refuse(path, "the key", key, "the value holds a line break");
     }
 }
@@ -258,25 +263,157 @@ WriteResult IniFile::EraseSection(std::string_view section) {
     return Store(path_, text);
 }
 
-IniFile::Written IniFile::WriteChanges(const std::vector<Change>& changes) {
-    for (const Change& change : changes) {
-        CheckSectionName(path_, change.section);
+namespace {
+
+void CheckChanges(const std::filesystem::path& path, const std::vector<IniFile::Change>& changes,
+                  bool valuesRead = false) {
+    for (const IniFile::Change& change : changes) {
+        CheckSectionName(path, change.section);
         if (change.key) {
-            CheckKey(path_, *change.key, change.value);
+            CheckKey(path, *change.key, change.value, valuesRead);
         }
     }
-    FileText text = ReadText(path_);
-    const std::string before = text.lines;
-    for (const Change& change : changes) {
+}
+
+void ApplyInTurn(std::string& lines, const std::vector<IniFile::Change>& changes) {
+    for (const IniFile::Change& change : changes) {
         if (change.key) {
-            Apply(text.lines, change.section, *change.key, change.value);
+            Apply(lines, change.section, *change.key, change.value);
             continue;
         }
-        const Location where = Locate(text.lines, change.section, std::nullopt);
+        const Location where = Locate(lines, change.section, std::nullopt);
         if (where.sectionFound) {
-            text.lines.erase(where.header->begin, where.sectionEnd - where.header->begin);
+            lines.erase(where.header->begin, where.sectionEnd - where.header->begin);
         }
     }
+}
+
+std::string Folded(std::string_view name) {
+    std::string folded(Trim(name));
+    for (char& c : folded) {
+        c = Lower(c);
+    }
+    return folded;
+}
+
+// The same as ApplyInTurn, for many changes at once (a merge of a whole notes file, a file of
+// a hundred thousand lines): every erasure in one pass over the text, and the keys of a section
+// the text lacks appended as Apply would append them, without a search of the text each; the
+// other keys as Apply sets them. Falls back to ApplyInTurn when one section is both erased and
+// written, where the order would tell.
+void ApplyChanges(std::string& lines, const std::vector<IniFile::Change>& changes) {
+    constexpr std::size_t kFew = 8;
+    if (changes.size() < kFew) {
+        ApplyInTurn(lines, changes);
+        return;
+    }
+    std::unordered_map<std::string, int> erasures;
+    std::unordered_set<std::string> written;
+    for (const IniFile::Change& change : changes) {
+        if (change.key) {
+            written.insert(Folded(change.section));
+        } else {
+            ++erasures[Folded(change.section)];
+        }
+    }
+    for (const auto& [name, count] : erasures) {
+        if (written.count(name) > 0) {
+            ApplyInTurn(lines, changes);
+            return;
+        }
+    }
+    // A new line takes the line end of the text as it is at that moment: the same before and
+    // after the erasures only where every line ends alike, and where CR LF (the end of a text
+    // without any) is that line end or some LF stays.
+    const auto lineEnds = [](std::string_view text) {
+        bool crlf = false, lf = false;
+        for (std::size_t at = text.find('\n'); at != std::string_view::npos;
+             at = text.find('\n', at + 1)) {
+            (at > 0 && text[at - 1] == '\r' ? crlf : lf) = true;
+        }
+        return std::pair{crlf, lf};
+    };
+    const auto [crlf, lf] = lineEnds(lines);
+    if (crlf && lf) {
+        ApplyInTurn(lines, changes);
+        return;
+    }
+    const std::string before = lf ? lines : std::string();
+    // Each erasure takes the first section of its name that is left, as Locate finds it.
+    std::unordered_set<std::string> present;
+    if (!erasures.empty()) {
+        std::string kept;
+        kept.reserve(lines.size());
+        bool skipping = false;
+        ForEachLine(lines, [&](const Line& line) {
+            const Classified c = ClassifyAt(lines, line);
+            if (c.kind == LineKind::Section) {
+                const auto found = erasures.find(Folded(c.name));
+                skipping = found != erasures.end() && found->second > 0;
+                if (skipping) {
+                    --found->second;
+                }
+            }
+            if (!skipping) {
+                kept.append(lines, line.begin, line.next - line.begin);
+            }
+            return true;
+        });
+        lines = std::move(kept);
+        if (lf && lines.find('\n') == std::string::npos) {
+            lines = before;
+            ApplyInTurn(lines, changes);
+            return;
+        }
+    }
+    ForEachLine(lines, [&](const Line& line) {
+        const Classified c = ClassifyAt(lines, line);
+        if (c.kind == LineKind::Section) {
+            present.insert(Folded(c.name));
+        }
+        return true;
+    });
+    // The section appended last, while it is the last of the text, and the keys it has.
+    std::string last;
+    std::unordered_set<std::string> lastKeys;
+    for (const IniFile::Change& change : changes) {
+        if (!change.key) {
+            continue;
+        }
+        const std::string section = Folded(change.section);
+        const std::string key = Folded(*change.key);
+        const std::string line = std::string(Trim(*change.key)) + "=" + std::string(change.value);
+        const std::string_view eol = LineEndOf(lines);
+        if (present.count(section) == 0) {
+            if (!lines.empty()) {
+                lines += CompletingBreak(lines, LineAt(lines, LastLineBegin(lines)), eol);
+            }
+            lines += '[';
+            lines += Trim(change.section);
+            lines += ']';
+            lines += eol;
+            lines += line;
+            lines += eol;
+            present.insert(section);
+            last = section;
+            lastKeys = {key};
+        } else if (section == last && lastKeys.count(key) == 0) {
+            lines += line;
+            lines += eol;
+            lastKeys.insert(key);
+        } else {
+            Apply(lines, change.section, *change.key, change.value);
+        }
+    }
+}
+
+} // namespace
+
+IniFile::Written IniFile::WriteChanges(const std::vector<Change>& changes) {
+    CheckChanges(path_, changes);
+    FileText text = ReadText(path_);
+    const std::string before = text.lines;
+    ApplyChanges(text.lines, changes);
     Written written;
     written.readStamp = text.stamp;
     if (text.lines != before) {
@@ -288,6 +425,15 @@ IniFile::Written IniFile::WriteChanges(const std::vector<Change>& changes) {
     }
     written.bytes = text.mark.empty() ? std::move(text.lines) : text.mark + text.lines;
     return written;
+}
+
+std::string IniFile::ChangedBytes(std::string_view bytes, const std::vector<Change>& changes,
+                                  bool valuesRead) const {
+    CheckChanges(path_, changes, valuesRead);
+    const std::size_t mark = ByteOrderMarkLength(bytes);
+    std::string lines(bytes.substr(mark));
+    ApplyChanges(lines, changes);
+    return std::string(bytes.substr(0, mark)) + lines;
 }
 
 bool IniFile::SectionExists(std::string_view section) const {

@@ -93,6 +93,13 @@ public:
     // write: all of them reach the file or none. Any refused name or value changes nothing. An
     // unchanged file is not rewritten (its stamp is then the one it has).
     Written WriteChanges(const std::vector<Change>& changes);
+    // The bytes `bytes` of a file as WriteChanges would leave them after `changes`, nothing
+    // written: for a caller that decides what to write from bytes it read itself. A byte-order
+    // mark stays. Refuses as WriteChanges does, naming this file; with `valuesRead`, values are
+    // ones read from a file's lines, which may hold a CR (it reads back, never being before an
+    // LF), and only an LF is refused in them.
+    std::string ChangedBytes(std::string_view bytes, const std::vector<Change>& changes,
+                             bool valuesRead = false) const;
 
 private:
     std::filesystem::path path_;

@@ -133,4 +133,18 @@ void ReadKeysOfSectionsInText(std::string_view text, const std::vector<std::stri
         sections, keys, found);
 }
 
+std::vector<std::string> SectionNamesInText(std::string_view text) {
+    text.remove_prefix(ByteOrderMarkLength(text));
+    std::vector<std::string> names;
+    std::unordered_map<std::string, char> seen;
+    ForEachLine(text, [&](const Line& line) {
+        const Classified c = Classify(text.substr(line.begin, line.end - line.begin));
+        if (c.kind == LineKind::Section && seen.try_emplace(FoldedName(c.name), 0).second) {
+            names.emplace_back(c.name);
+        }
+        return true;
+    });
+    return names;
+}
+
 } // namespace store

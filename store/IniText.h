@@ -17,4 +17,8 @@ void ReadKeysOfSectionsInText(std::string_view text, const std::vector<std::stri
                               const std::vector<std::string_view>& keys,
                               const IniFile::FoundValue& found);
 
+// The names of the sections of `text`, trimmed, each once (as its first section reads), in the
+// order they first appear.
+std::vector<std::string> SectionNamesInText(std::string_view text);
+
 } // namespace store

@@ -42,13 +42,6 @@ std::string StoredOrRaise(std::int32_t id, NoteField field, std::string_view tex
     return std::move(*bytes);
 }
 
-HeldField FieldOf(std::string_view bytes, bool isBody, NotesEncoding encoding) {
-    HeldField field;
-    field.bytes = bytes;
-    field.text = isBody ? BodyFromStoredBytes(bytes, encoding) : FromStoredBytes(bytes, encoding);
-    return field;
-}
-
 // The session whose pending note the end of the process writes; the lock keeps it alive while
 // a save from another thread uses it.
 std::mutex guardLock;
@@ -62,6 +55,15 @@ void SaveGuardedAtExit() {
 }
 
 } // namespace
+
+// The one decoding of a field's bytes into the text the editors show: of the file read, of a
+// write taken in, and of another machine's version in a merge.
+HeldField NoteSession::FieldOf(std::string_view bytes, bool isBody, NotesEncoding encoding) {
+    HeldField field;
+    field.bytes = bytes;
+    field.text = isBody ? BodyFromStoredBytes(bytes, encoding) : FromStoredBytes(bytes, encoding);
+    return field;
+}
 
 NoteSession::~NoteSession() {
     // A save from another thread that found this session finishes before it goes.
@@ -82,6 +84,11 @@ LoadReport NoteSession::Open(std::filesystem::path path, NotesEncoding undecided
     hash_ = HashOf({});
     current_ = -1;
     pending_ = false;
+    history_.Clear();
+    news_ = {};
+    unsettled_.reset();
+    shared_.reset();
+    copiesScanned_ = false;
     FileStamp stamp;
     std::optional<std::string> bytes = ReadWholeFile(path_, &stamp);
     if (!bytes) {
@@ -100,6 +107,8 @@ LoadReport NoteSession::Open(std::filesystem::path path, NotesEncoding undecided
         throw;
     }
     Adopt(*bytes, stamp);
+    // As the sync program last left it: what the other machines had too.
+    shared_ = BaseOf(HeldVersion());
     return report;
 }
 
@@ -152,6 +161,7 @@ void NoteSession::Adopt(std::string_view bytes, const FileStamp& stamp) {
     KeepPreparedInStep(before);
     hash_ = HashOf(bytes);
     stamp_ = stamp;
+    HoldInHistory();
 }
 
 template <typename Change>
@@ -173,6 +183,8 @@ void NoteSession::TakeInWrite(const IniFile::Written& written, bool asHeld, Chan
     }
     hash_ = HashOf(written.bytes);
     stamp_ = written.stamp;
+    // What was just written is a version a later change from outside may have grown from.
+    HoldInHistory();
 }
 
 bool NoteSession::Reload() {
@@ -205,8 +217,11 @@ void NoteSession::MakeCurrent(std::int32_t id) {
 
 NoteTexts NoteSession::Show(std::int32_t id) {
     const std::lock_guard lock(mutex_);
-    if (StampOf(path_) != stamp_) {
-        Reload();
+    const int slotBefore = list_.SlotOf(id);
+    SyncQuietly(Clock::now());
+    // Removed elsewhere the moment before: the note that took its row.
+    if (slotBefore >= 0 && list_.SlotOf(id) < 0 && list_.Count() > 0) {
+        id = list_.FNoteIds[static_cast<std::size_t>(std::min(slotBefore, list_.FLastIndex))];
     }
     MakeCurrent(id);
     const int slot = list_.SlotOf(id);
@@ -296,6 +311,36 @@ IniFile::Written NoteSession::WriteOrMakeAnew(const NoteList& list, const Write&
     return written;
 }
 
+std::optional<MergeNote> NoteSession::PendingNote(NotesEncoding encoding) const {
+    const int slot = list_.SlotOf(current_);
+    if (!pending_ || slot < 0) {
+        return std::nullopt;
+    }
+    const HeldNote& held = notes_[static_cast<std::size_t>(slot)];
+    MergeNote note{held.subject.bytes, held.date.bytes, held.body.bytes};
+    // As a save stores it: only a field the user changed, and one typed back is no change.
+    try {
+        if (encoding != encoding_) {
+            // The file was converted elsewhere: the fields left alone in its encoding too.
+            note.subject = StoredOrRaise(current_, NoteField::Subject, held.subject.text, encoding);
+            note.date = StoredOrRaise(current_, NoteField::Subject, held.date.text, encoding);
+            note.body = StoredOrRaise(current_, NoteField::Body, held.body.text, encoding);
+        }
+        if (subjectEdited_ && editedSubject_ != shownSubject_) {
+            note.subject = StoredOrRaise(current_, NoteField::Subject, editedSubject_, encoding);
+        }
+        if (bodyEdited_ && editedBody_ != shownBody_) {
+            note.body = StoredOrRaise(current_, NoteField::Body, editedBody_, encoding);
+        }
+    } catch (const StoreError&) {
+        return std::nullopt;
+    }
+    if (HasLineBreak(note.subject) || HasLineBreak(note.body)) {
+        return std::nullopt;
+    }
+    return note;
+}
+
 SaveOutcome NoteSession::Save(SaveReason reason, Clock::time_point now) {
     const std::lock_guard lock(mutex_);
     return SaveLocked(reason, now);
@@ -327,6 +372,19 @@ SaveOutcome NoteSession::SaveLocked(SaveReason reason, Clock::time_point now) {
             write.body = StoredOrRaise(current_, NoteField::Body, editedBody_, encoding_);
         }
         if (write.subject || write.body) {
+            // Changed outside since it was read: the edit goes in with the merge.
+            if (SyncLocked(now, false, reason != SaveReason::Timer) == Synced::Retry) {
+                outcome.saved = false;
+                outcome.pending = true;
+                return outcome;
+            }
+            if (!pending_) {
+                const int slot = list_.SlotOf(current_);
+                if (writeSubject && slot >= 0) {
+                    outcome.changedRow = SaveOutcome::Row{slot, shownSubject_};
+                }
+                return outcome;
+            }
             const std::string section = NoteSection(current_);
             std::vector<IniFile::Change> changes;
             if (write.subject) {
@@ -407,6 +465,7 @@ MoveOutcome NoteSession::SwitchTo(std::optional<std::int32_t> target, Clock::tim
 
 MoveOutcome NoteSession::Move(store::Move which, Clock::time_point now) {
     const std::lock_guard lock(mutex_);
+    SyncQuietly(now);
     return SwitchTo(NoteAfterMove(list_, current_, which), now);
 }
 
@@ -415,11 +474,21 @@ MoveOutcome NoteSession::Select(int slot, Clock::time_point now) {
     if (slot < 0 || slot > list_.FLastIndex) {
         return {};
     }
-    return SwitchTo(list_.FNoteIds[static_cast<std::size_t>(slot)], now);
+    // The row as the window showed it, even if a change from outside moves it.
+    std::int32_t id = list_.FNoteIds[static_cast<std::size_t>(slot)];
+    SyncQuietly(now);
+    if (list_.SlotOf(id) < 0) {
+        if (list_.Count() == 0) {
+            return {};
+        }
+        id = list_.FNoteIds[static_cast<std::size_t>(std::min(slot, list_.FLastIndex))];
+    }
+    return SwitchTo(id, now);
 }
 
 AddOutcome NoteSession::Add(std::time_t created, Clock::time_point now) {
     const std::lock_guard lock(mutex_);
+    SyncQuietly(now);
     AddOutcome outcome;
     const std::optional<int> slot = SlotOfAddition(list_);
     if (!slot) {
@@ -487,6 +556,7 @@ std::optional<std::string> NoteSession::RemovalRefusal() const {
 
 RemoveOutcome NoteSession::Remove(Removal how) {
     const std::lock_guard lock(mutex_);
+    SyncQuietly(Clock::now());
     RemoveOutcome outcome;
     const int slot = list_.SlotOf(current_);
     const std::optional<std::int32_t> next = NoteAfterRemoval(list_, slot);
@@ -537,6 +607,8 @@ RemoveOutcome NoteSession::Remove(Removal how) {
 
 ConvertOutcome NoteSession::ConvertToUtf8(const std::function<void()>& backUp) {
     const std::lock_guard lock(mutex_);
+    // What changed outside is merged first: the conversion takes in the list it finds.
+    SyncQuietly(Clock::now());
     ConvertOutcome outcome;
     FileStamp stamp;
     const std::optional<std::string> bytes = ReadWholeFile(path_, &stamp);

@@ -15,6 +15,7 @@
 #include "store/Backups.h"
 #include "store/FileIo.h"
 #include "store/NoteList.h"
+#include "store/NoteMerge.h"
 #include "store/NoteModel.h"
 #include "store/NoteSearch.h"
 #include "store/NoteText.h"
@@ -27,6 +28,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -134,6 +136,52 @@ struct RestoredNote {
     std::string message;
 };
 
+// What the looks at the notes file found and did since the window last asked: changes made
+// outside Quillet (another machine through a synced folder, another program or account) merged
+// note by note, the conflict copies of sync programs merged, and what the user must be told.
+// Texts are UTF-8, as the editors show them.
+struct OutsideNews {
+    // The list or some of its notes changed: the rows and the count follow the session.
+    bool listChanged = false;
+    // Of the notes held before: how many now read as the file has them, came in, went.
+    int changed = 0, added = 0, removed = 0;
+    // A note changed both here and elsewhere: its subject, and the subject of the new note that
+    // holds the other version. Told once each.
+    struct Twice {
+        std::string subject, other;
+    };
+    std::vector<Twice> keptTwice;
+    // Notes removed on one side and changed on the other, kept: their subjects.
+    std::vector<std::string> keptOverRemoval;
+    // A conflict copy merged: its name, what it brought, and where it went.
+    struct Copy {
+        std::string name;
+        int added = 0, twice = 0;
+        std::string movedTo; // empty when it could not be moved: `why` says why
+        std::string why;
+    };
+    std::vector<Copy> copiesMerged;
+    // Copies that cannot be read as notes files, left as they are: "name: why".
+    std::vector<std::string> copiesLeft;
+    // Notes beyond the capacity, kept in the file `surplusFile` beside the notes file until
+    // notes are removed to make room; `surplus` counts them when that file changed.
+    int surplus = 0;
+    std::string surplusFile;
+    // Notes that came back from that file into the list.
+    int surplusBack = 0;
+    // The note shown, when a field it has no pending edit of changed: its texts now.
+    std::optional<NoteTexts> current;
+    // The note shown went (removed elsewhere, no edit of it here): the note to show instead.
+    std::optional<std::int32_t> showInstead;
+    // The merged file could not be written, or a copy not moved: why (told once a run of them).
+    std::string failure;
+    // A word for the status bar about the merge's write (the file layer's, such as a write done
+    // in place); a backup that failed is told through TakeBackupFailure.
+    std::string notice;
+    // The file looked half written, or was missing: look again in about a second.
+    bool retry = false;
+};
+
 class NoteSession {
 public:
     using Clock = std::chrono::steady_clock;
@@ -176,11 +224,10 @@ public:
     std::int32_t CurrentNote() const { return current_; }
     bool Pending() const;
 
-    // Makes `id` current and gives its texts. The file is read again only when it changed
-    // since the session last read or wrote it (one stat); a change found so refreshes the
-    // fields of every listed note, while the list in memory stays the master. A file that
-    // vanished leaves the fields as held. Nothing is pending afterwards: showing is no edit.
-    // Raises StoreError, changing nothing, when the file exists but cannot be read.
+    // Makes `id` current and gives its texts. The file is looked at first, as before every
+    // operation (CheckOutside); a note removed elsewhere that moment gives way to the one that
+    // took its row. A file that vanished leaves the fields as held. Nothing is pending
+    // afterwards: showing is no edit.
     NoteTexts Show(std::int32_t id);
     // The user changed a field of the current note to `text` (the field's whole text). True
     // when a save is now pending; false when no note is current.
@@ -196,12 +243,16 @@ public:
     // the session holds, with this save in it; the user is told after the write. A failure
     // keeps the edits pending, except while ending, and is told once for a run of failed
     // countdowns (the countdown tries again at most once a second) and at every save point.
+    // A file changed outside since it was read takes the edit with the merge of its changes
+    // (CheckOutside); one that looks half written defers a countdown's save (not saved, still
+    // pending, nothing told) and makes a save point wait about a second for it.
     SaveOutcome Save(SaveReason reason, Clock::time_point now);
 
     // A move from the current note, the note left saved first.
     MoveOutcome Move(store::Move which, Clock::time_point now);
     // A selection of the list's row `slot`, the note left saved first; a slot out of the list
-    // does nothing.
+    // does nothing. The row is the note it showed: one removed elsewhere the moment before
+    // gives way to the note now in that row.
     MoveOutcome Select(int slot, Clock::time_point now);
 
     // Adds an empty note at the end of the list with a new ID, its date the text of `now`, in
@@ -307,6 +358,30 @@ public:
     // The bytes the folded texts take, for the figures; none before the first search.
     std::size_t PreparedBytes() const;
 
+    // Changes made outside Quillet. The session keeps the version of the notes file it last
+    // read or wrote (its stamp and a hash of its bytes) and the versions it held before, note
+    // by note: the base of a merge. Every operation above first compares the file with that
+    // version, with one stat when nothing changed and the bytes' hash only when the stat
+    // differs, and merges what changed (store/NoteMerge.h), the pending edit of the note shown
+    // included, in one atomic write after a backup, so that none of them works on an old
+    // version or writes the list from memory alone. A file that looks half written (a list
+    // that cannot be read or lost every note, a listed note whose section went, a stamp that
+    // changed during the read) is read again a second later, never taken as notes removed;
+    // save points wait that second. More than NOTES_CAPACITY notes after a merge: the last ones
+    // go to the file SurplusFileName beside the notes file, and come back as removals make
+    // room.
+    //
+    // A merge's write rewrites the whole file, which is copied first as before any such rewrite
+    // (UseDataFolder); the conflict copies move out of the notes file's folder into the
+    // profile's data folder (conflicts/). Without a data folder no copy is merged.
+    // Looks at the notes file as every operation does; with `copies`, also finds the conflict
+    // copies of sync programs beside it (ConflictCopyOf), merges them into it, against the
+    // versions held when they tell a base and else only adding, and moves them to the data
+    // folder. Never raises: what the user must hear is in the news.
+    void CheckOutside(Clock::time_point now, bool copies);
+    // What the looks found and did since the last call; empty news afterwards.
+    OutsideNews TakeOutsideNews();
+
 private:
     // The fields a save, an addition or a removal writes, as the notes file's bytes.
     struct Write {
@@ -319,6 +394,9 @@ private:
     // Takes what the file holds (as read or written) as the fields of the listed notes.
     void Adopt(std::string_view bytes, const FileStamp& stamp);
     std::vector<HeldNote> FieldsFrom(std::string_view bytes) const;
+    // The one decoding of a field's bytes, in the notes file's `encoding`, into the text the
+    // editors show: of the file read, of a write taken in, and of a version merged.
+    static HeldField FieldOf(std::string_view bytes, bool isBody, NotesEncoding encoding);
     // Whether the file vanished while the list was held.
     bool FileVanished() const;
     // Writes `list`, with the held notes and the fields of `write`, as a new notes file.
@@ -398,6 +476,36 @@ private:
     std::optional<Backups> backups_;
     std::string backupFailure_;
     std::function<std::time_t()> wallClock_;
+    // The conflict copies merged go into its conflicts/ folder.
+    std::filesystem::path dataFolder_;
+
+    // Changes made outside (NoteSessionSync.cpp).
+    enum class Synced { Same, Merged, Retry };
+    // Brings the session and the file in step; `copies` merges the conflict copies too, `wait`
+    // waits out a file that looks half written. Raises StoreError when the merge cannot be
+    // written.
+    Synced SyncLocked(Clock::time_point now, bool copies, bool wait);
+    // SyncLocked, its failure told in the news instead.
+    void SyncQuietly(Clock::time_point now);
+    // The version held: the list and every listed note's bytes.
+    NoteVersion HeldVersion() const;
+    // The pending edit as a file in `encoding` stores it; nullopt when nothing is pending or it
+    // holds what the file cannot store (the save tells that).
+    std::optional<MergeNote> PendingNote(NotesEncoding encoding) const;
+    void HoldInHistory();
+    NoteHistory history_;
+    // The last version known to have come from elsewhere (at first the one read), and whether
+    // the folder was looked at for copies since the file was read: the copies found at start
+    // have no base.
+    std::optional<BaseVersion> shared_;
+    bool copiesScanned_ = false;
+    // Copies merged that could not be moved away (a folder of another user): not merged again.
+    std::set<std::string> copiesKept_;
+    OutsideNews news_;
+    // A file that looked half written: its bytes' hash, and since when.
+    std::optional<std::pair<std::size_t, Clock::time_point>> unsettled_;
+    bool mergeFailureTold_ = false;
+    std::set<std::string> copiesTold_;
 };
 
 } // namespace store

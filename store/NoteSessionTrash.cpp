@@ -14,6 +14,7 @@ void NoteSession::UseDataFolder(const std::filesystem::path& profileFolder,
                                 std::string profileName) {
     const std::lock_guard lock(mutex_);
     profileName_ = std::move(profileName);
+    dataFolder_ = profileFolder;
     trash_.emplace(profileFolder);
     backups_.emplace(profileFolder);
 }
@@ -98,6 +99,8 @@ RestoredNote NoteSession::RestoreRemoved(const RemovedNote& removed) {
     if (!trash_) {
         throw StoreError("There are no removed notes to put back");
     }
+    // The list the note joins is the file's, with what changed outside merged.
+    SyncQuietly(std::chrono::steady_clock::now());
     if (!SlotOfAddition(list_)) {
         throw NotesFullError();
     }

@@ -2,13 +2,14 @@
 # Runs each fuzz target for SECONDS (default 5) on a seed corpus from tests/data, and prints its
 # executions and findings. ./test.sh runs it short; `tests/fuzz/run.sh 300` is the long run.
 # A finding's input is kept in build-fuzz/findings/ and the run fails.
-# Usage: tests/fuzz/run.sh [seconds] [target...]   (targets: FuzzIni FuzzHive FuzzLists FuzzText)
+# Usage: tests/fuzz/run.sh [seconds] [target...]   (targets: FuzzIni FuzzHive FuzzLists FuzzText
+#        FuzzMerge)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 SECONDS_EACH="${1:-5}"
 shift || true
 TARGETS=("$@")
-[ ${#TARGETS[@]} -gt 0 ] || TARGETS=(FuzzIni FuzzHive FuzzLists FuzzText)
+[ ${#TARGETS[@]} -gt 0 ] || TARGETS=(FuzzIni FuzzHive FuzzLists FuzzText FuzzMerge)
 BIN=build-fuzz/tests/fuzz
 FINDINGS="$PWD/build-fuzz/findings"
 mkdir -p "$FINDINGS"
@@ -21,7 +22,8 @@ seeds() {
     case "$1" in
     FuzzHive) ls tests/data/*.reg ;;
     FuzzIni | FuzzLists) ls tests/data/*.ini ;;
-    *) ls tests/data/* ;;
+    FuzzMerge) ls tests/data/merge/*/*.ini ;;
+    *) find tests/data -maxdepth 1 -type f ;;
     esac
 }
 

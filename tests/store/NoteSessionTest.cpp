@@ -153,13 +153,13 @@ TEST_F(NoteSessionTest, AShowReadsAgainOnlyAFileThatChanged) {
     OpenAndShow(kThree);
     EXPECT_EQ(session_.Show(2).body, "line\r\ntwo");
     EXPECT_EQ(session_.Show(2).date, "d2");
-    // Another program changes a note and the list: the note's texts come in, the list in memory
-    // stays the master.
-    Write(Replaced(Replaced(kThree, "Note=Body 3", "Note=changed outside"), "1;2;3;", "1;2;"));
+    // Another program changes a note and takes another off the list: both come in, and the
+    // list follows the file.
+    Write(Replaced(Replaced(kThree, "Note=Body 3", "Note=changed outside"), "1;2;3;", "1;3;"));
     const NoteTexts three = session_.Show(3);
     EXPECT_EQ(three.body, "changed outside");
-    EXPECT_EQ(session_.Held(2).body.text, "changed outside");
-    EXPECT_EQ(session_.List().Count(), 3);
+    EXPECT_EQ(session_.Held(1).body.text, "changed outside");
+    EXPECT_EQ(session_.List().Count(), 2);
     EXPECT_EQ(session_.Stamp(), StampOf(Path()));
     // A file gone keeps what was held.
     std::filesystem::remove(Path());

@@ -263,7 +263,8 @@ TEST_F(NoteSessionTrashTest, ARemovedNoteComesBackAtTheEndOfTheList) {
         EXPECT_EQ(session_.Held(back.slot).subject.text, "Two") << c.name;
         EXPECT_TRUE(session_.RemovedNotes().empty()) << c.name;
         EXPECT_EQ(session_.CurrentNote(), shown) << c.name;
-        EXPECT_TRUE(session_.Pending()) << c.name;
+        // A file changed outside meanwhile was merged first, the pending edit with it.
+        EXPECT_TRUE(session_.Pending() || Value(shown, kSubjectKey) == "typed meanwhile") << c.name;
         EXPECT_TRUE(session_.Save(SaveReason::SavePoint, NoteSession::Clock::now()).saved);
         EXPECT_EQ(Value(shown, kSubjectKey), "typed meanwhile") << c.name;
     }
@@ -402,7 +403,8 @@ TEST_F(NoteSessionTrashTest, ABackupPutBackIsReadAgainWithThePendingNoteSavedFir
     ASSERT_EQ(copies.size(), 1U);
     EXPECT_EQ(copies.front().notes, 3);
 
-    // The notes file was emptied by another program; the note on screen was being edited.
+    // Another program left one note of the three; the note on screen was being edited, and the
+    // edit wins over that removal when the save merges it.
     now_ += kDay;
     WriteBytes(Path(), "[Notes]\r\nNotes=1;\r\n[1]\r\nSubject=One\r\n");
     session_.Edit(NoteField::Body, "typed before the restore");
@@ -412,17 +414,17 @@ TEST_F(NoteSessionTrashTest, ABackupPutBackIsReadAgainWithThePendingNoteSavedFir
     EXPECT_EQ(session_.List().Count(), 3);
     EXPECT_EQ(session_.Held(1).body.text, "line\r\ntwo");
     EXPECT_FALSE(session_.Pending());
-    // Tuesday's copy came before the save; then the file as it was, the edit saved into it,
-    // was copied before it was replaced.
+    // The file as the other program left it was copied before the merge rewrote it; then the
+    // file as it was, the edit merged into it, was copied before it was replaced.
     const std::vector<BackupCopy> after = session_.BackupCopies();
     ASSERT_EQ(after.size(), 3U);
-    EXPECT_EQ(after.front().notes, 1);
+    EXPECT_EQ(after.front().notes, 2);
     EXPECT_EQ(after[1].notes, 1);
     EXPECT_NE(ReadBytes(Data() / "backups" / after.front().name).find("typed before the restore"),
               std::string::npos);
 
-    // Back to the emptied file: note 3 is not in it, so the first note is shown.
-    EXPECT_EQ(session_.RestoreBackup(after.front()), 1);
+    // Back to the file the other program left: note 3 is not in it, so the first is shown.
+    EXPECT_EQ(session_.RestoreBackup(after[1]), 1);
     EXPECT_EQ(session_.List().Count(), 1);
     EXPECT_EQ(session_.CurrentNote(), 1);
 }

@@ -36,7 +36,8 @@ public:
         QFile::setPermissions(RuntimeDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(ConfigHome()));
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(RuntimeDir()));
-        // The removed notes and the copies of the notes file go there, never into the home.
+        // The removed notes, the copies of the notes file and the conflict copies go there,
+        // never into the home.
         qputenv("XDG_DATA_HOME", QFile::encodeName(DataHome()));
     }
     ~TestEnv() {

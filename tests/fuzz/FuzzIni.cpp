@@ -90,8 +90,11 @@ bool Refused(std::string_view section, std::string_view key, std::string_view va
     const auto breaks = [](std::string_view s) {
         return s.find_first_of("\r\n") != std::string_view::npos;
     };
+    // A CR inside a value reads back; an LF, or a CR that ends it, would not.
+    const bool valueBreaks =
+        value.find('\n') != std::string_view::npos || (!value.empty() && value.back() == '\r');
     const std::string_view k = Trim(key);
-    return breaks(section) || breaks(key) || breaks(value) ||
+    return breaks(section) || breaks(key) || valueBreaks ||
            section.find(']') != std::string_view::npos || key.find('=') != std::string_view::npos ||
            (!k.empty() && (k.front() == '[' || k.front() == ';'));
 }

@@ -102,13 +102,15 @@ InstanceActions ActionsOfTheWindows() {
             // The dialog takes the keys, so it is what comes forward; the window comes back
             // behind it without asking for the focus, which would take it from the dialog.
             frMain->setWindowState(frMain->windowState() & ~Qt::WindowMinimized);
-            if (!frMain->isVisible())
+            if (!frMain->isVisible()) {
                 frMain->show();
+            }
         }
         // Qt's Wayland plugin takes the token from the environment at the next activation and
         // drops it there; it must never reach a program that Quillet starts (the browser).
-        if (!activationToken.isEmpty())
+        if (!activationToken.isEmpty()) {
             qputenv("XDG_ACTIVATION_TOKEN", activationToken.toUtf8());
+        }
         if (dialog) {
             dialog->raise();
             dialog->activateWindow();

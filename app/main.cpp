@@ -24,8 +24,9 @@ int signalPipe[2] = {-1, -1};
 // The session is ending: the exit save runs, and the program ends even when the save fails, so
 // that it never holds up a log-off.
 void EndSession() {
-    if (!frMain || QuilletApplication::Terminated())
+    if (!frMain || QuilletApplication::Terminated()) {
         return;
+    }
     try {
         frMain->SaveAndExit();
     } catch (const std::exception& e) {
@@ -43,8 +44,9 @@ void OnEndSignal(int) {
 // SIGTERM, SIGHUP and SIGINT run the exit save from the event loop, as a log-off does, so that
 // a shutdown while a save is pending loses nothing.
 void InstallEndSignals(QObject* owner) {
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) {
         return;
+    }
     auto* notifier = new QSocketNotifier(signalPipe[1], QSocketNotifier::Read, owner);
     QObject::connect(notifier, &QSocketNotifier::activated, owner, [] {
         char byte;
@@ -55,16 +57,18 @@ void InstallEndSignals(QObject* owner) {
     action.sa_handler = OnEndSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (int sig : {SIGTERM, SIGHUP, SIGINT})
+    for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
         ::sigaction(sig, &action, nullptr);
+    }
 }
 
 } // namespace
 
 int main(int argc, char* argv[]) {
     const auto arguments = cli::HandleArguments(argc, argv);
-    if (const int* status = std::get_if<int>(&arguments))
+    if (const int* status = std::get_if<int>(&arguments)) {
         return *status;
+    }
     const cli::Request& request = std::get<cli::Request>(arguments);
 
     // The lock comes before the application object: an action for the running copy then needs
@@ -72,10 +76,12 @@ int main(int argc, char* argv[]) {
     const std::string activationToken = qEnvironmentVariable("XDG_ACTIVATION_TOKEN").toStdString();
     const StartOutcome start = TakeLockOrForward(request, activationToken);
     const SingleInstance& lock = *start.lock;
-    if (lock.HeldElsewhere() && start.forwarded && request.action != cli::Action::Start)
+    if (lock.HeldElsewhere() && start.forwarded && request.action != cli::Action::Start) {
         return 0;
-    if (lock.HeldElsewhere())
+    }
+    if (lock.HeldElsewhere()) {
         qunsetenv("XDG_ACTIVATION_TOKEN");
+    }
 
     // Qt's own options were refused above; the text to find must not be read as one of them.
     int qtArgc = 1;
@@ -99,13 +105,15 @@ int main(int argc, char* argv[]) {
         ShowMessage(lock.Problem());
         return 1;
     }
-    if (!lock.ChannelProblem().isEmpty())
+    if (!lock.ChannelProblem().isEmpty()) {
         std::fprintf(stderr, "quillet: later starts cannot reach this one: %s\n",
                      qPrintable(lock.ChannelProblem()));
+    }
     // A save cut short by a kill or a power loss is finished before anything reads the files.
     store::SetRecoveryFolder(xdg::RecoveryFolder());
-    for (const std::string& message : store::RepairInterruptedWrites())
+    for (const std::string& message : store::RepairInterruptedWrites()) {
         ShowMessage(QString::fromLocal8Bit(message.c_str()));
+    }
     store::RemoveLeftoverTemporaries(xdg::Hive().hiveFile);
 
     try {
@@ -119,8 +127,9 @@ int main(int argc, char* argv[]) {
 
         frMain->show();
         // What this copy was started for runs once start-up has run.
-        if (request.action != cli::Action::Start)
+        if (request.action != cli::Action::Start) {
             server.Take(request, QString::fromStdString(activationToken));
+        }
         QApplication::exec();
     } catch (const std::exception& e) {
         ShowMessage(QString::fromLocal8Bit(e.what()));

@@ -22,13 +22,15 @@ namespace {
 void WriteFullNotesFile(StartedMain& started) {
     constexpr int kNotes = 249;
     QByteArray text = "[Notes]\r\nNotes=";
-    for (int i = 1; i <= kNotes; ++i)
+    for (int i = 1; i <= kNotes; ++i) {
         text += QByteArray::number(i) + ";";
+    }
     text += "\r\n";
     for (int i = 1; i <= kNotes; ++i) {
         QByteArray body;
-        while (body.size() < 1000)
+        while (body.size() < 1000) {
             body += (body.isEmpty() ? "" : "\xb6\xb6") + QByteArray(58, char('a' + i % 26));
+        }
         text += "[" + QByteArray::number(i) + "]\r\nSubject=" + QByteArray(50, 'S') +
                 "\r\nDate=01/02/25 10:" + QByteArray::number(10 + i % 50) +
                 ":00\r\nNote=" + body.left(1000) + "\r\n";
@@ -90,16 +92,18 @@ BENCHMARK(BM_RemoveNote)->Unit(benchmark::kMicrosecond);
 // Opens the options dialog and closes it as soon as it runs.
 void OpenOptions() {
     QTimer::singleShot(0, qApp, [] {
-        if (QWidget* dialog = QApplication::activeModalWidget())
+        if (QWidget* dialog = QApplication::activeModalWidget()) {
             dialog->close();
+        }
     });
     frMain->mnuOptionsClick();
     Settle();
 }
 
 void BM_OpenOptions(benchmark::State& state) {
-    for (auto _ : state)
+    for (auto _ : state) {
         OpenOptions();
+    }
 }
 BENCHMARK(BM_OpenOptions)->Unit(benchmark::kMicrosecond);
 

@@ -21,13 +21,15 @@ namespace {
 void WriteFullNotesFile(StartedMain& started) {
     constexpr int kNotes = 249;
     QByteArray text = "[Notes]\r\nNotes=";
-    for (int i = 1; i <= kNotes; ++i)
+    for (int i = 1; i <= kNotes; ++i) {
         text += QByteArray::number(i) + ";";
+    }
     text += "\r\n";
     for (int i = 1; i <= kNotes; ++i) {
         QByteArray body;
-        while (body.size() < 1000)
+        while (body.size() < 1000) {
             body += (body.isEmpty() ? "" : "\xb6\xb6") + QByteArray(58, char('a' + i % 26));
+        }
         text += "[" + QByteArray::number(i) + "]\r\nSubject=" + QByteArray(50, 'S') +
                 "\r\nDate=01/02/25 10:" + QByteArray::number(10 + i % 50) +
                 ":00\r\nNote=" + body.left(1000) + "\r\n";
@@ -50,8 +52,9 @@ template <typename Operation> void Counted(Operation operation) {
 
 void OpenOptions() {
     QTimer::singleShot(0, qApp, [] {
-        if (QWidget* dialog = QApplication::activeModalWidget())
+        if (QWidget* dialog = QApplication::activeModalWidget()) {
             dialog->close();
+        }
     });
     frMain->mnuOptionsClick();
 }
@@ -82,11 +85,13 @@ int main(int argc, char** argv) {
 
     Counted(OpenOptions);
     CALLGRIND_DUMP_STATS_AT("options, first");
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
         Counted(OpenOptions);
+    }
     CALLGRIND_DUMP_STATS_AT("options, again");
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
         Counted([] { frMain->NextNote(); });
+    }
     CALLGRIND_DUMP_STATS_AT("next note");
     for (int i = 0; i < count; ++i) {
         frMain->memoNote->setPlainText(QString(990, 'x') + QString::number(i));

@@ -20,8 +20,9 @@ using namespace named;
 
 void SetLabelColor(QLabel* label, const QColor& color) {
     QPalette palette = label->palette();
-    if (palette.color(QPalette::WindowText) == color)
+    if (palette.color(QPalette::WindowText) == color) {
         return;
+    }
     palette.setColor(QPalette::WindowText, color);
     label->setPalette(palette);
 }
@@ -142,40 +143,45 @@ void TdlgAbout::keyPressEvent(QKeyEvent* e) {
 bool TdlgAbout::eventFilter(QObject* watched, QEvent* e) {
     switch (e->type()) {
     case QEvent::MouseMove:
-        if (watched == lblUrl)
+        if (watched == lblUrl) {
             lblUrlMouseMove();
-        else if (watched == lblEmail)
+        } else if (watched == lblEmail) {
             lblEmailMouseMove();
-        else if (watched == pnlLinks)
+        } else if (watched == pnlLinks) {
             pnlLinksMouseMove();
-        else if (watched == lblCmpName)
+        } else if (watched == lblCmpName) {
             lblCmpNameMouseMove();
-        else if (watched == lblAppNameVersion)
+        } else if (watched == lblAppNameVersion) {
             lblAppNameVersionMouseMove();
-        else if (watched == lblCopyright)
+        } else if (watched == lblCopyright) {
             lblCopyrightMouseMove();
-        else if (watched == pnlAppName)
+        } else if (watched == pnlAppName) {
             pnlAppNameMouseMove();
+        }
         e->accept();
         return true;
     case QEvent::MouseButtonPress:
         if (static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton &&
-            (watched == lblUrl || watched == lblEmail))
+            (watched == lblUrl || watched == lblEmail)) {
             FPressedLink = static_cast<QLabel*>(watched);
+        }
         break;
     case QEvent::MouseButtonRelease: {
         // A click, as the class library counts one: pressed and released over the same label.
         const auto* mouse = static_cast<QMouseEvent*>(e);
         QLabel* pressed = FPressedLink;
-        if (mouse->button() == Qt::LeftButton)
+        if (mouse->button() == Qt::LeftButton) {
             FPressedLink = nullptr;
+        }
         if (mouse->button() != Qt::LeftButton || watched != pressed ||
-            !pressed->rect().contains(mouse->position().toPoint()))
+            !pressed->rect().contains(mouse->position().toPoint())) {
             break;
-        if (pressed == lblUrl)
+        }
+        if (pressed == lblUrl) {
             lblUrlClick();
-        else
+        } else {
             lblEmailClick();
+        }
         return true;
     }
     default:

@@ -43,8 +43,9 @@ public:
 // program was started from, "/" from some desktops' menus.
 QString NotesFolder() {
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+    if (!documents.isEmpty() && QFileInfo(documents).isDir()) {
         return documents;
+    }
     return QDir::homePath();
 }
 
@@ -106,17 +107,20 @@ QFileDialog* TdlgAddUser::SaveFileDialog() {
 }
 
 std::optional<QString> TdlgAddUser::RunSaveDialog() {
-    if (SaveFileDialog()->exec() != QDialog::Accepted)
+    if (SaveFileDialog()->exec() != QDialog::Accepted) {
         return std::nullopt;
+    }
     const QStringList files = SaveDialog->selectedFiles();
-    if (files.isEmpty())
+    if (files.isEmpty()) {
         return std::nullopt;
+    }
     return files.first();
 }
 
 void TdlgAddUser::btnBrowseClick() {
-    if (const std::optional<QString> chosen = RunSaveDialog())
+    if (const std::optional<QString> chosen = RunSaveDialog()) {
         edtPath->setText(*chosen);
+    }
 }
 
 void TdlgAddUser::btnOkClick() {

@@ -33,8 +33,9 @@ TdlgConfig::TdlgConfig(DialogsView& mainWindow, QWidget* owner)
 
     const std::array<QRadioButton*, 6> items = {rbtnImageFirst, rbtnImagePrevious, rbtnImageNext,
                                                 rbtnImageLast,  rbtnImageNew,      rbtnImageRemove};
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < 6; ++i) {
         rgrpToolBarImagesItems->setId(items[static_cast<size_t>(i)], i);
+    }
     rgrpToolBarImagesItems->setExclusive(true);
 
     connect(btnOk, &QPushButton::clicked, this, &TdlgConfig::btnOkClick);
@@ -45,8 +46,9 @@ TdlgConfig::TdlgConfig(DialogsView& mainWindow, QWidget* owner)
     connect(btnChangeNoteFont, &QPushButton::clicked, this, &TdlgConfig::btnChangeNoteFontClick);
     connect(rgrpToolBarImagesItems, &QButtonGroup::idToggled, this, [this](int, bool checked) {
         // Arrow keys move the choice as well as clicks do.
-        if (checked)
+        if (checked) {
             rgrpToolBarImagesClick();
+        }
     });
     connect(btnChangeImage, &QPushButton::clicked, this, &TdlgConfig::btnChangeImageClick);
     connect(btnConvertToUtf8, &QPushButton::clicked, this, &TdlgConfig::btnConvertToUtf8Click);
@@ -112,8 +114,9 @@ int TdlgConfig::ImageItemIndex() const {
 }
 
 void TdlgConfig::SetImageItemIndex(int index) {
-    if (QAbstractButton* item = rgrpToolBarImagesItems->button(index))
+    if (QAbstractButton* item = rgrpToolBarImagesItems->button(index)) {
         item->setChecked(true);
+    }
 }
 
 std::string TdlgConfig::ProfileKey() const {
@@ -122,8 +125,9 @@ std::string TdlgConfig::ProfileKey() const {
 
 void TdlgConfig::showEvent(QShowEvent* e) {
     // A window manager's restore is a spontaneous show: it must not reload what the user typed.
-    if (!e->spontaneous())
+    if (!e->spontaneous()) {
         FormShow();
+    }
     QDialog::showEvent(e);
 }
 
@@ -164,10 +168,12 @@ void TdlgConfig::ShowEncoding() {
 }
 
 void TdlgConfig::btnConvertToUtf8Click() {
-    if (FMainWindow.NotesFileEncoding() != store::NotesEncoding::Windows1252)
+    if (FMainWindow.NotesFileEncoding() != store::NotesEncoding::Windows1252) {
         return;
-    if (!AskYesNo(LoadStr(1908).arg(FMainWindow.ActiveNotesFile()), this))
+    }
+    if (!AskYesNo(LoadStr(1908).arg(FMainWindow.ActiveNotesFile()), this)) {
         return;
+    }
     try {
         FMainWindow.ConvertNotesFileToUtf8();
     } catch (const std::exception& e) {
@@ -228,10 +234,11 @@ void TdlgConfig::StoreProfileChoices(store::Registry& reg, int delay) {
 void TdlgConfig::StoreSingleUserMode(store::Registry& reg) {
     try {
         const store::HiveKey settings(reg, layout::kSettingsKey);
-        if (chkboxSingleUserMode->isChecked())
+        if (chkboxSingleUserMode->isChecked()) {
             settings->WriteString(layout::kSingleUser, ToStd(FMainWindow.ActiveProfileName()));
-        else
+        } else {
             settings->DeleteValue(layout::kSingleUser);
+        }
     } catch (const std::exception&) {
         // A choice the user confirmed and that did not reach the disk must not pass in silence.
         ShowMessage("An error occured while writing to the registry: single user mode might not "
@@ -276,8 +283,9 @@ void TdlgConfig::btnChangeNoteFontClick() {
 void TdlgConfig::ChangeFont(store::FontTarget target, std::string_view prefix) {
     QColor color;
     QFont font = FMainWindow.CurrentFont(target, &color);
-    if (!RunFontDialog(font, color))
+    if (!RunFontDialog(font, color)) {
         return;
+    }
 
     // Applied before it is stored, so that a refused write does not undo it.
     FMainWindow.ApplyFont(target, font, color);
@@ -303,8 +311,9 @@ void TdlgConfig::rgrpToolBarImagesClick() {
 
 void TdlgConfig::UpdatePreview() {
     const int index = ImageItemIndex();
-    if (index < 0 || index >= 6)
+    if (index < 0 || index >= 6) {
         return;
+    }
     // The picture as the button draws it: at most 32 by 32, never enlarged.
     imgPreview->setPixmap(FMainWindow.NavBarImage(index).pixmap(imgPreview->size()));
 }
@@ -313,23 +322,26 @@ QString TdlgConfig::RunPictureDialog() {
     const QString path =
         QFileDialog::getOpenFileName(this, QString(), FLastImageFolder, "Bitmaps (*.bmp)", nullptr,
                                      QFileDialog::DontUseNativeDialog);
-    if (!path.isEmpty())
+    if (!path.isEmpty()) {
         FLastImageFolder = QFileInfo(path).absolutePath();
+    }
     return path;
 }
 
 void TdlgConfig::btnChangeImageClick() {
     const QString path = RunPictureDialog();
-    if (path.isEmpty())
+    if (path.isEmpty()) {
         return;
+    }
 
     const int index = ImageItemIndex();
     if (index >= 0 && index < 6) {
         store::Registry reg = xdg::HiveRegistry();
         try {
             const store::HiveKey key(reg, ProfileKey());
-            if (!FMainWindow.SetNavBarImage(index, path))
+            if (!FMainWindow.SetNavBarImage(index, path)) {
                 throw store::StoreError("not a readable bitmap");
+            }
             key->WriteString(layout::kNavBarImages[static_cast<size_t>(index)], ToStd(path));
         } catch (const std::exception&) {
             ShowMessage("An error occured while writing to the registry: image might not be "

@@ -55,8 +55,9 @@ void TdlgConfirmRemoval::btnYesClick() {
     try {
         const store::HiveKey key(reg, layout::ProfileKey(profile));
         // Without its key the profile is gone: the choice then holds for this run only.
-        if (!key.Opened())
+        if (!key.Opened()) {
             throw store::StoreError("the profile key \"" + profile + "\" does not exist");
+        }
         key->WriteBool(layout::kDontPromptRemoval, dontPrompt);
     } catch (const std::exception& e) {
         ShowMessage(QString("The removal prompt setting could not be saved: %1\nIt holds "

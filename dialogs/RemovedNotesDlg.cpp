@@ -124,8 +124,9 @@ void TdlgRemovedNotes::LoadList(int row) {
 
 const store::RemovedNote* TdlgRemovedNotes::SelectedNote() const {
     const QList<QTableWidgetSelectionRange> ranges = strgrRemovedNotes->selectedRanges();
-    if (ranges.isEmpty())
+    if (ranges.isEmpty()) {
         return nullptr;
+    }
     const int row = ranges.front().topRow();
     return row >= 0 && row < static_cast<int>(notes_.size())
                ? &notes_[static_cast<std::size_t>(row)]
@@ -134,8 +135,9 @@ const store::RemovedNote* TdlgRemovedNotes::SelectedNote() const {
 
 void TdlgRemovedNotes::btnRestoreClick() {
     const store::RemovedNote* note = SelectedNote();
-    if (!note || !actions_.restore)
+    if (!note || !actions_.restore) {
         return;
+    }
     const int row = strgrRemovedNotes->currentRow();
     try {
         actions_.restore(*note);
@@ -151,11 +153,13 @@ void TdlgRemovedNotes::btnRestoreClick() {
 
 void TdlgRemovedNotes::btnDeleteForGoodClick() {
     const store::RemovedNote* note = SelectedNote();
-    if (!note || !actions_.deleteForGood)
+    if (!note || !actions_.deleteForGood) {
         return;
+    }
     const int row = strgrRemovedNotes->currentRow();
-    if (!AskYesNo(LoadStr(1714).arg(FromStd(store::SubjectOf(*note))), this))
+    if (!AskYesNo(LoadStr(1714).arg(FromStd(store::SubjectOf(*note))), this)) {
         return;
+    }
     try {
         actions_.deleteForGood(*note);
     } catch (const std::exception& e) {
@@ -172,10 +176,11 @@ void TdlgRemovedNotes::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
     if (!e->spontaneous()) {
         LoadList();
-        if (strgrRemovedNotes->rowCount() > 0)
+        if (strgrRemovedNotes->rowCount() > 0) {
             strgrRemovedNotes->setFocus();
-        else
+        } else {
             btnClose->setFocus();
+        }
     }
 }
 

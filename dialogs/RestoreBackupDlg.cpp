@@ -103,8 +103,9 @@ void TdlgRestoreBackup::LoadList() {
 
 const store::BackupCopy* TdlgRestoreBackup::SelectedCopy() const {
     const QList<QTableWidgetSelectionRange> ranges = strgrBackups->selectedRanges();
-    if (ranges.isEmpty())
+    if (ranges.isEmpty()) {
         return nullptr;
+    }
     const int row = ranges.front().topRow();
     return row >= 0 && row < static_cast<int>(copies_.size())
                ? &copies_[static_cast<std::size_t>(row)]
@@ -113,10 +114,12 @@ const store::BackupCopy* TdlgRestoreBackup::SelectedCopy() const {
 
 void TdlgRestoreBackup::btnRestoreClick() {
     const store::BackupCopy* copy = SelectedCopy();
-    if (!copy || !actions_.restore)
+    if (!copy || !actions_.restore) {
         return;
-    if (!AskYesNo(LoadStr(1726).arg(DateOf(*copy), NotesOf(*copy)), this))
+    }
+    if (!AskYesNo(LoadStr(1726).arg(DateOf(*copy), NotesOf(*copy)), this)) {
         return;
+    }
     try {
         actions_.restore(*copy);
     } catch (const std::exception& e) {
@@ -135,10 +138,11 @@ void TdlgRestoreBackup::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
     if (!e->spontaneous()) {
         LoadList();
-        if (strgrBackups->rowCount() > 0)
+        if (strgrBackups->rowCount() > 0) {
             strgrBackups->setFocus();
-        else
+        } else {
             btnClose->setFocus();
+        }
     }
 }
 

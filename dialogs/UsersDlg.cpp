@@ -43,8 +43,9 @@ public:
 };
 
 void SetButtonPicture(QToolButton* button, const QString& resource) {
-    if (const std::optional<QPixmap> picture = LoadBitmap(resource))
+    if (const std::optional<QPixmap> picture = LoadBitmap(resource)) {
         button->setIcon(BuiltInPicture(*picture));
+    }
 }
 
 } // namespace
@@ -105,17 +106,20 @@ void TdlgUsers::LoadProfiles() {
 
     lbUsers->clear();
     const std::vector<std::string> names = store::SplitProfileList(users);
-    for (const std::string& name : names)
+    for (const std::string& name : names) {
         lbUsers->addItem(FromStd(name));
+    }
     const int preselect = store::PreselectIndex(names, lastUser);
-    if (preselect >= 0)
+    if (preselect >= 0) {
         lbUsers->setCurrentRow(preselect);
+    }
 }
 
 void TdlgUsers::SelectProfile() {
     const int row = SelectedRow();
-    if (row < 0)
+    if (row < 0) {
         return;
+    }
     const QString name = lbUsers->item(row)->text();
     // An empty entry names no profile key: opening it could only end the program.
     if (name.isEmpty()) {
@@ -131,20 +135,23 @@ void TdlgUsers::SelectProfile() {
     {
         const store::HiveKey settings(reg, layout::kSettingsKey);
         settings->WriteString(layout::kLastUser, ToStd(name));
-        if (chkboxSingleUserMode->isChecked())
+        if (chkboxSingleUserMode->isChecked()) {
             settings->WriteString(layout::kSingleUser, ToStd(name));
-        else
+        } else {
             settings->DeleteValue(layout::kSingleUser);
+        }
     }
     done(mrOk);
 }
 
 void TdlgUsers::RemoveProfile() {
     const int row = SelectedRow();
-    if (row < 0)
+    if (row < 0) {
         return;
-    if (MadeAtFirstUse(dlgConfirmUserRemoval).exec() != mrOk)
+    }
+    if (MadeAtFirstUse(dlgConfirmUserRemoval).exec() != mrOk) {
         return;
+    }
     const std::string name = ToStd(lbUsers->item(row)->text());
 
     store::Registry reg = FMainWindow.Hive();
@@ -156,8 +163,9 @@ void TdlgUsers::RemoveProfile() {
         // An empty name, or one with a backslash, would address the settings key itself, a key
         // outside it or another profile's nested key; and a key that another entry still names
         // (the same name in other capitals, in a list made by hand) is that profile's too.
-        if (store::ProfileKeyMayBeDeleted(name) && !store::EntrySharingKey(users, name))
+        if (store::ProfileKeyMayBeDeleted(name) && !store::EntrySharingKey(users, name)) {
             settings->DeleteKey(layout::ProfileKey(name));
+        }
     }
     delete lbUsers->takeItem(row);
     // The list would otherwise select a neighbour, which Enter would then open.
@@ -170,8 +178,9 @@ bool TdlgUsers::CreateProfile(const QString& name, const QString& path, QString*
     const store::ProfileCreation made =
         store::CreateProfile(reg, ToStd(name), ToStd(path), std::time(nullptr), encoding);
     if (!made.created) {
-        if (listedAs)
+        if (listedAs) {
             *listedAs = FromStd(made.listedAs);
+        }
         return false;
     }
     lbUsers->addItem(name);
@@ -200,8 +209,9 @@ void TdlgUsers::reject() {
 
 bool TdlgUsers::eventFilter(QObject* watched, QEvent* e) {
     if (watched == lbUsers && e->type() == QEvent::KeyPress) {
-        if (lbUsersKeyDown(static_cast<QKeyEvent*>(e)))
+        if (lbUsersKeyDown(static_cast<QKeyEvent*>(e))) {
             return true;
+        }
     } else if (watched == lbUsers->viewport() && (e->type() == QEvent::MouseButtonDblClick ||
                                                   e->type() == QEvent::MouseButtonPress)) {
         const auto* mouse = static_cast<QMouseEvent*>(e);

@@ -31,8 +31,9 @@ void TfrMain::AddNote() {
 
     // The new note must be seen: a search it does not match ends.
     const bool searchGoesOn = FSearch && FSession.KeepsSearchAfterAddition(*FSearch, outcome.id);
-    if (FSearch && !searchGoesOn)
+    if (FSearch && !searchGoesOn) {
         CloseFindBar();
+    }
 
     FListReady = false;
     strgrNotesList->setRowCount(FSession.List().Count());
@@ -40,40 +41,46 @@ void TfrMain::AddNote() {
     strgrNotesList->setItem(outcome.slot, 0, new QTableWidgetItem(QString()));
     strgrNotesList->setItem(outcome.slot, 1, new QTableWidgetItem(FromStd(outcome.date)));
     FitDateTexts();
-    if (searchGoesOn)
+    if (searchGoesOn) {
         ShowFoundRows();
+    }
 
     ShowNote(outcome.id);
     // What the user types next goes where it can be seen.
-    if (mnuShowSubject->isChecked())
+    if (mnuShowSubject->isChecked()) {
         edtSubject->setFocus();
-    else
+    } else {
         memoNote->setFocus();
+    }
     UpdateNotesCount();
     TellBackupFailure();
-    if (!outcome.message.empty())
+    if (!outcome.message.empty()) {
         ShowMessage(FromStd(outcome.message));
+    }
 }
 
 void TfrMain::RemoveNote() {
     // While nothing matches no note is shown, and none can be removed unseen.
-    if (FShowingNoMatch)
+    if (FShowingNoMatch) {
         return;
+    }
     if (const std::optional<std::string> refusal = FSession.RemovalRefusal()) {
         ShowMessage(FromStd(*refusal));
         return;
     }
     if (!FDontPromptRemoval) {
-        if (!RunRemovalConfirmation || !RunRemovalConfirmation() || ProgramEnding())
+        if (!RunRemovalConfirmation || !RunRemovalConfirmation() || ProgramEnding()) {
             return;
+        }
     }
     const std::int32_t removed = FSession.CurrentNote();
     store::RemoveOutcome outcome = FSession.Remove();
     if (!outcome.trashFailure.empty()) {
         // The note would be gone with no way back: only the user may decide that.
         const QString question = LoadStr(1720).arg(FromStd(outcome.trashFailure));
-        if (!AskRemoveForGood || !AskRemoveForGood(question) || ProgramEnding())
+        if (!AskRemoveForGood || !AskRemoveForGood(question) || ProgramEnding()) {
             return;
+        }
         outcome = FSession.Remove(store::Removal::ForGood);
     }
     if (outcome.removed) {
@@ -81,16 +88,18 @@ void TfrMain::RemoveNote() {
         const std::optional<std::int32_t> next =
             FSearch ? store::RemoveRow(*FSearch, removed) : outcome.next;
         TakeOutRow(outcome.slot);
-        if (next)
+        if (next) {
             ShowNote(*next);
-        else
+        } else {
             ShowNoMatch();
+        }
         if (outcome.inTrash) {
             FRemovedWord = LoadStr(1719);
             ShowLastingWord();
         }
     }
     TellBackupFailure();
-    if (!outcome.message.empty())
+    if (!outcome.message.empty()) {
         ShowMessage(FromStd(outcome.message));
+    }
 }

@@ -54,13 +54,15 @@ store::ConvertOutcome TfrMain::ConvertNotesFileToUtf8() {
     const store::ConvertOutcome outcome = FSession.ConvertToUtf8([&] {
         // The old file must be there to go back to: no copy, no conversion.
         const store::Backups::Outcome copy = backups.BeforeRewrite(file, std::time(nullptr));
-        if (copy.failed)
+        if (copy.failed) {
             throw store::StoreError(ToStd(LoadStr(1914).arg(FromStd(copy.tell))));
+        }
     });
     // The texts are the same characters as before; the list is shown again from the file.
     FillNotesList();
     SelectRowOfCurrentNote();
-    if (!outcome.notice.empty())
+    if (!outcome.notice.empty()) {
         StatusBarPanel0->setText(FromStd(outcome.notice));
+    }
     return outcome;
 }

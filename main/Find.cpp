@@ -33,8 +33,9 @@ std::pair<int, int> SelectionOf(const TNoteMemo* memo) {
 }
 
 std::pair<int, int> SelectionOf(const TSubjectEdit* subject) {
-    if (!subject->hasSelectedText())
+    if (!subject->hasSelectedText()) {
         return {subject->cursorPosition(), subject->cursorPosition()};
+    }
     return {subject->selectionStart(), subject->selectionEnd()};
 }
 
@@ -95,10 +96,11 @@ void TfrMain::CloseFindBar() {
         SetListPaneWidth(0);
     }
     if (hadFocus) {
-        if (ListPaneWidth() > 0)
+        if (ListPaneWidth() > 0) {
             strgrNotesList->setFocus(Qt::OtherFocusReason);
-        else
+        } else {
             memoNote->setFocus(Qt::OtherFocusReason);
+        }
     }
     edtFind->hide();
 }
@@ -112,8 +114,9 @@ void TfrMain::RunFind() {
     }
     // The same words show the same rows: a note edited so that it no longer matches keeps its
     // row until the words change.
-    if (FSearch && FSearch->query == query)
+    if (FSearch && FSearch->query == query) {
         return;
+    }
     FSearch = FSession.FindNotes(std::move(query));
     ShowFoundRows();
     ShowFirstFound();
@@ -136,8 +139,9 @@ void TfrMain::ShowFirstFound() {
 
 bool TfrMain::SwitchToFound(std::int32_t id) {
     const int slot = FSession.List().SlotOf(id);
-    if (slot < 0)
+    if (slot < 0) {
         return false;
+    }
     const store::MoveOutcome outcome = FSession.Select(slot, store::NoteSession::Clock::now());
     ShowSaveOutcome(outcome.save);
     if (!outcome.show) {
@@ -182,18 +186,20 @@ void TfrMain::ShowNoMatch() {
 
 void TfrMain::EndSearch() {
     tmrFind->stop();
-    if (!FSearch)
+    if (!FSearch) {
         return;
+    }
     FSearch.reset();
     FCurrentMatch.reset();
     ShowHighlights({});
     ShowFoundRows();
     if (FShowingNoMatch) {
         FShowingNoMatch = false;
-        if (FSession.CurrentNote() >= 0)
+        if (FSession.CurrentNote() >= 0) {
             ShowNote(FSession.CurrentNote());
-        else
+        } else {
             ShowNoNote();
+        }
         ShowLastingWord();
     } else {
         SelectRowOfCurrentNote();
@@ -203,8 +209,9 @@ void TfrMain::EndSearch() {
 void TfrMain::ShowFoundRows() {
     const store::NoteList& list = FSession.List();
     std::unordered_set<std::int32_t> found;
-    if (FSearch)
+    if (FSearch) {
         found.insert(FSearch->rows.begin(), FSearch->rows.end());
+    }
     // Hiding the current row must not count as a selection of another one.
     const bool ready = FListReady;
     FListReady = false;
@@ -214,8 +221,9 @@ void TfrMain::ShowFoundRows() {
         for (int slot = 0; slot < list.Count(); ++slot) {
             const bool hidden =
                 FSearch && !found.contains(list.FNoteIds[static_cast<std::size_t>(slot)]);
-            if (strgrNotesList->isRowHidden(slot) != hidden)
+            if (strgrNotesList->isRowHidden(slot) != hidden) {
                 strgrNotesList->setRowHidden(slot, hidden);
+            }
         }
     }
     FListReady = ready;
@@ -223,8 +231,9 @@ void TfrMain::ShowFoundRows() {
 }
 
 std::vector<store::MatchRange> TfrMain::MatchesOfShownNote() const {
-    if (!FSearch || FShowingNoMatch || FSession.CurrentNote() < 0)
+    if (!FSearch || FShowingNoMatch || FSession.CurrentNote() < 0) {
         return {};
+    }
     return FSession.MatchesOf(FSearch->query, FSession.CurrentNote());
 }
 
@@ -240,8 +249,9 @@ void TfrMain::ShowHighlights(const std::vector<store::MatchRange>& ranges) {
         const int begin = static_cast<int>(range.begin);
         const int end = static_cast<int>(range.end);
         if (range.field == store::NoteField::Body) {
-            if (begin >= bodyEnd)
+            if (begin >= bodyEnd) {
                 continue;
+            }
             QTextCursor cursor(document);
             cursor.setPosition(begin);
             cursor.setPosition(std::min(end, bodyEnd), QTextCursor::KeepAnchor);
@@ -274,10 +284,11 @@ void TfrMain::MakeMatchCurrent(const store::MatchRange& range) {
 void TfrMain::NoteShownDuringSearch() {
     FCurrentMatch.reset();
     const std::vector<store::MatchRange> ranges = MatchesOfShownNote();
-    if (ranges.empty())
+    if (ranges.empty()) {
         ShowHighlights(ranges);
-    else
+    } else {
         MakeMatchCurrent(ranges.front());
+    }
 }
 
 void TfrMain::EditedDuringSearch() {
@@ -303,10 +314,12 @@ store::MatchPlace TfrMain::FindPlace() const {
                                  static_cast<std::uint32_t>(std::max(0, end))};
     };
     if (FCurrentMatch && (!field || (*field == FCurrentMatch->field && caret.first == FMatchCaret &&
-                                     caret.second == FMatchCaret)))
+                                     caret.second == FMatchCaret))) {
         return {id, FCurrentMatch->field, FCurrentMatch->begin, FCurrentMatch->end};
-    if (field)
+    }
+    if (field) {
         return place(*field, caret.first, caret.second);
+    }
     // From the top of the note shown.
     return place(store::NoteField::Subject, 0, 0);
 }
@@ -329,18 +342,21 @@ void TfrMain::FindStep(bool forward) {
     }
     const QWidget* focus = QApplication::focusWidget();
     const bool inEditor = focus == memoNote || focus == edtSubject;
-    if ((step->id != FSession.CurrentNote() || FShowingNoMatch) && !SwitchToFound(step->id))
+    if ((step->id != FSession.CurrentNote() || FShowingNoMatch) && !SwitchToFound(step->id)) {
         return;
+    }
     MakeMatchCurrent(step->range);
     // Typing goes on where the match is, when it went into an editor before.
     if (inEditor) {
-        if (step->range.field == store::NoteField::Subject && !pnlSubject->isHidden())
+        if (step->range.field == store::NoteField::Subject && !pnlSubject->isHidden()) {
             edtSubject->setFocus(Qt::OtherFocusReason);
-        else if (step->range.field == store::NoteField::Body)
+        } else if (step->range.field == store::NoteField::Body) {
             memoNote->setFocus(Qt::OtherFocusReason);
+        }
     }
-    if (step->wrapped)
+    if (step->wrapped) {
         StatusBarPanel0->setText(LoadStr(forward ? 1604 : 1605));
+    }
 }
 
 void TfrMain::FindNext() {
@@ -353,8 +369,9 @@ void TfrMain::FindPrevious() {
 
 void TfrMain::GoToFoundMatch() {
     RunFind();
-    if (!FSearch || FShowingNoMatch)
+    if (!FSearch || FShowingNoMatch) {
         return;
+    }
     const std::vector<store::MatchRange> ranges = MatchesOfShownNote();
     const auto inBody = std::find_if(ranges.begin(), ranges.end(), [](const auto& range) {
         return range.field == store::NoteField::Body;
@@ -372,11 +389,13 @@ void TfrMain::GoToFoundMatch() {
 }
 
 bool TfrMain::FilterFindEvent(QObject* watched, QEvent* e) {
-    if (watched != edtFind || e->type() != QEvent::KeyPress)
+    if (watched != edtFind || e->type() != QEvent::KeyPress) {
         return false;
+    }
     const auto* key = static_cast<QKeyEvent*>(e);
-    if (key->modifiers() & ~Qt::KeypadModifier)
+    if (key->modifiers() & ~Qt::KeypadModifier) {
         return false;
+    }
     switch (key->key()) {
     case Qt::Key_Escape:
         CloseFindBar();
@@ -387,8 +406,9 @@ bool TfrMain::FilterFindEvent(QObject* watched, QEvent* e) {
         return true;
     case Qt::Key_Down:
         RunFind();
-        if (ListPaneWidth() > 0)
+        if (ListPaneWidth() > 0) {
             strgrNotesList->setFocus(Qt::OtherFocusReason);
+        }
         return true;
     default:
         return false;

@@ -55,8 +55,9 @@ QWidget* TfrMain::FontControl(store::FontTarget target) const {
 
 QFont TfrMain::CurrentFont(store::FontTarget target, QColor* color) const {
     const QWidget* control = FontControl(target);
-    if (color)
+    if (color) {
         *color = FontColorOf(control);
+    }
     return control->font();
 }
 
@@ -71,11 +72,13 @@ void TfrMain::ApplyFont(store::FontTarget target, const QFont& font, const QColo
 }
 
 bool TfrMain::SetNavBarImage(int index, const QString& path) {
-    if (index < 0 || index >= 6 || path.isEmpty())
+    if (index < 0 || index >= 6 || path.isEmpty()) {
         return false;
+    }
     const auto pixmap = LoadBitmap(path);
-    if (!pixmap)
+    if (!pixmap) {
         return false;
+    }
     NavButtons()[static_cast<size_t>(index)]->setIcon(QIcon(*pixmap));
     return true;
 }
@@ -125,11 +128,13 @@ int TfrMain::DateTextWidth(DateMeasures& measures, const QFontMetrics& metrics,
     // Far longer than any real date: it gets the most room a real one may have (DateRoom), and
     // a damaged Date of a megabyte is not laid out to learn that.
     constexpr qsizetype kLongestDate = 160;
-    if (text.size() > kLongestDate)
+    if (text.size() > kLongestDate) {
         return std::numeric_limits<int>::max();
+    }
     auto known = measures.widths.constFind(text);
-    if (known == measures.widths.cend())
+    if (known == measures.widths.cend()) {
         known = measures.widths.insert(text, metrics.horizontalAdvance(text));
+    }
     return *known;
 }
 
@@ -146,9 +151,10 @@ int TfrMain::DateRoom(DateMeasures& measures, const QFontMetrics& metrics, int w
     if (measures.shapesWidth < 0 &&
         width > ShapeWidth(metrics, measures.widestDigit, kNumericDateShape)) {
         measures.shapesWidth = 0;
-        for (const std::string& shape : store::DateTextShapes())
+        for (const std::string& shape : store::DateTextShapes()) {
             measures.shapesWidth =
                 std::max(measures.shapesWidth, ShapeWidth(metrics, measures.widestDigit, shape));
+        }
     }
     return measures.shapesWidth < 0 ? width : std::min(width, measures.shapesWidth);
 }
@@ -160,8 +166,9 @@ void TfrMain::FitDateTexts() {
     const QFontMetrics labelMetrics = lblDate->fontMetrics();
     for (auto [measures, font] : {std::pair{&FListDates, strgrNotesList->font()},
                                   std::pair{&FLabelDates, lblDate->font()}}) {
-        if (measures->font != font)
+        if (measures->font != font) {
             *measures = DateMeasures{font, {}, {}, -1};
+        }
     }
     int listWidth = 0;
     int labelWidth = 0;
@@ -179,8 +186,9 @@ void TfrMain::FitDateTexts() {
                        1;
     const int needed = DateRoom(FListDates, listMetrics, listWidth) + 2 * margin + 1;
     // Only ever widened: a column the user made wider stays so.
-    if (strgrNotesList->columnWidth(1) < needed)
+    if (strgrNotesList->columnWidth(1) < needed) {
         strgrNotesList->setColumnWidth(1, needed);
+    }
     PlaceDateLabel();
 }
 
@@ -190,15 +198,17 @@ void TfrMain::PlaceDateLabel() {
     constexpr int kGap = 7; // between the subject's right edge (8 + 289) and the date
     constexpr int kSmallestSubject = 120;
     const QFontMetrics metrics = lblDate->fontMetrics();
-    if (FLabelDates.font != lblDate->font())
+    if (FLabelDates.font != lblDate->font()) {
         FLabelDates = DateMeasures{lblDate->font(), {}, {}, -1};
+    }
     const int text =
         std::max(FDateTextWidth, DateRoom(FLabelDates, metrics,
                                           DateTextWidth(FLabelDates, metrics, lblDate->text())));
     const int room = pnlSubject->width() - kMargin;
     int left = kDesignLeft;
-    if (left + text > room)
+    if (left + text > room) {
         left = std::max(kMargin + kSmallestSubject + kGap, room - text);
+    }
     edtSubject->resize(left - kGap - kMargin, edtSubject->height());
     lblDate->setGeometry(left, lblDate->y(), std::max(text, pnlSubject->width() - left),
                          lblDate->height());
@@ -253,11 +263,13 @@ void TfrMain::mnuVisitWebClick() {
 }
 
 void TfrMain::mnuOptionsClick() {
-    if (RunOptionsDialog)
+    if (RunOptionsDialog) {
         RunOptionsDialog();
+    }
 }
 
 void TfrMain::mnuAboutClick() {
-    if (RunAboutBox)
+    if (RunAboutBox) {
         RunAboutBox();
+    }
 }

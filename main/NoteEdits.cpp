@@ -26,14 +26,17 @@ namespace {
 // Ctrl+Alt (AltGr on some keyboards) may type a character.
 bool IsTyping(const QKeyEvent* e) {
     const Qt::KeyboardModifiers modifiers = e->modifiers();
-    if ((modifiers & (Qt::ControlModifier | Qt::MetaModifier)) && !(modifiers & Qt::AltModifier))
+    if ((modifiers & (Qt::ControlModifier | Qt::MetaModifier)) && !(modifiers & Qt::AltModifier)) {
         return false;
+    }
     const QString text = e->text();
-    if (text.isEmpty())
+    if (text.isEmpty()) {
         return false;
+    }
     for (const QChar c : text) {
-        if (c.category() == QChar::Other_Control)
+        if (c.category() == QChar::Other_Control) {
             return false;
+        }
     }
     return true;
 }
@@ -90,22 +93,25 @@ void TSubjectEdit::SetCharacterLimit(int characters) {
 }
 
 void TSubjectEdit::SetHighlights(const QList<Highlight>& highlights) {
-    if (highlights == highlights_)
+    if (highlights == highlights_) {
         return;
+    }
     highlights_ = highlights;
     update();
 }
 
 void TSubjectEdit::paintEvent(QPaintEvent* e) {
     QLineEdit::paintEvent(e);
-    if (highlights_.isEmpty() || composing_ || echoMode() != Normal)
+    if (highlights_.isEmpty() || composing_ || echoMode() != Normal) {
         return;
+    }
     // The text laid out as the line edit lays it out: control characters drawn as blanks.
     QString shown = text();
     for (QChar& c : shown) {
         if ((c.unicode() < 0x20 && c != QLatin1Char('\t')) || c == QChar::LineSeparator ||
-            c == QChar::ParagraphSeparator)
+            c == QChar::ParagraphSeparator) {
             c = QLatin1Char(' ');
+        }
     }
     QTextLayout layout(shown, font());
     QTextOption option = layout.textOption();
@@ -133,8 +139,9 @@ void TSubjectEdit::paintEvent(QPaintEvent* e) {
     for (const Highlight& h : highlights_) {
         const int begin = std::clamp(h.begin, 0, static_cast<int>(shown.size()));
         const int end = std::clamp(h.end, begin, static_cast<int>(shown.size()));
-        if (begin == end)
+        if (begin == end) {
             continue;
+        }
         const qreal a = xOf(begin);
         const qreal b = xOf(end);
         clip += QRect(qFloor(std::min(a, b)), top, qCeil(std::abs(b - a)) + 1, height);
@@ -146,11 +153,13 @@ void TSubjectEdit::paintEvent(QPaintEvent* e) {
         const qreal b = xOf(selectionEnd());
         clip -= QRect(qFloor(std::min(a, b)), top, qCeil(std::abs(b - a)) + 1, height);
     }
-    if (hasFocus())
+    if (hasFocus()) {
         clip -= QRect(qRound(xOf(cursorPosition())) - 1, top, 3, height);
+    }
     clip &= area;
-    if (clip.isEmpty())
+    if (clip.isEmpty()) {
         return;
+    }
     QPainter painter(this);
     painter.setClipRegion(clip);
     layout.draw(&painter, origin, formats);
@@ -169,18 +178,21 @@ void TSubjectEdit::InsertFitted(const QString& text) {
     if (!this->text().isEmpty()) {
         setCursorPosition(start == 0 ? 1 : 0);
         setSelection(start, length);
-        if (length == 0)
+        if (length == 0) {
             setCursorPosition(start);
+        }
     }
     insert(FromStd(fit.text));
-    if (Changed(fit))
+    if (Changed(fit)) {
         emit Fitted(fit);
+    }
 }
 
 void TSubjectEdit::PasteFrom(QClipboard::Mode mode) {
     const QString clip = QGuiApplication::clipboard()->text(mode);
-    if (!clip.isEmpty() || hasSelectedText())
+    if (!clip.isEmpty() || hasSelectedText()) {
         InsertFitted(clip);
+    }
 }
 
 void TSubjectEdit::keyPressEvent(QKeyEvent* e) {
@@ -193,8 +205,9 @@ void TSubjectEdit::keyPressEvent(QKeyEvent* e) {
         const store::Insertion fit = FitText(InsertedText(e->text()), Room());
         // Typing that goes in whole is the edit's own, so that its undo steps stay as they are.
         if (Changed(fit)) {
-            if (!fit.text.empty())
+            if (!fit.text.empty()) {
                 insert(FromStd(fit.text));
+            }
             emit Fitted(fit);
             e->accept();
             return;
@@ -233,9 +246,10 @@ void TSubjectEdit::contextMenuEvent(QContextMenuEvent* e) {
     for (QAction* action : menu->actions()) {
         const bool paste = disconnect(action, SIGNAL(triggered()), this, SLOT(paste())) ||
                            disconnect(action, &QAction::triggered, this, &QLineEdit::paste);
-        if (paste)
+        if (paste) {
             connect(action, &QAction::triggered, this,
                     [this] { PasteFrom(QClipboard::Clipboard); });
+        }
     }
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(e->globalPos());
@@ -261,8 +275,9 @@ TNoteMemo::TNoteMemo(QWidget* parent) : QPlainTextEdit(parent) {}
 QString TNoteMemo::Text() const {
     QString text = document()->toRawText();
     for (QChar& c : text) {
-        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
+        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator) {
             c = QLatin1Char('\n');
+        }
     }
     return text;
 }
@@ -288,13 +303,15 @@ void TNoteMemo::InsertFitted(const QString& text) {
     cursor.endEditBlock();
     setTextCursor(cursor);
     ensureCursorVisible();
-    if (Changed(fit))
+    if (Changed(fit)) {
         emit Fitted(fit);
+    }
 }
 
 void TNoteMemo::insertFromMimeData(const QMimeData* source) {
-    if (isReadOnly() || !source || !source->hasText())
+    if (isReadOnly() || !source || !source->hasText()) {
         return;
+    }
     InsertFitted(source->text());
 }
 
@@ -321,8 +338,9 @@ void TNoteMemo::keyPressEvent(QKeyEvent* e) {
     if (!lineBreak && IsTyping(e)) {
         const store::Insertion fit = FitText(InsertedText(e->text()), Room());
         if (Changed(fit)) {
-            if (!fit.text.empty())
+            if (!fit.text.empty()) {
                 textCursor().insertText(FromStd(fit.text));
+            }
             emit Fitted(fit);
             e->accept();
             return;

@@ -38,11 +38,13 @@ void SaveWhenTheDisplayGoes(QtMsgType type, const QMessageLogContext& context,
                             const QString& message) {
     if (type == QtWarningMsg && message.startsWith(QLatin1String("The Wayland connection "))) {
         const std::string failure = store::NoteSession::SaveAtProcessEnd();
-        if (!failure.empty())
+        if (!failure.empty()) {
             std::fprintf(stderr, "Quillet: %s\n", failure.c_str());
+        }
     }
-    if (previousHandler)
+    if (previousHandler) {
         previousHandler(type, context, message);
+    }
 }
 
 // Once a process: the session's own hook (atexit) and the warning's.
@@ -58,8 +60,9 @@ void GuardPendingNoteAtProcessEnd(store::NoteSession& session) {
 } // namespace
 
 void TfrMain::StartUp() {
-    if (FStartUpDone)
+    if (FStartUpDone) {
         return;
+    }
     FStartUpDone = true;
     GuardPendingNoteAtProcessEnd(FSession);
     FExePath = QCoreApplication::applicationFilePath();
@@ -69,8 +72,9 @@ void TfrMain::StartUp() {
         store::RunStartUp(*this, reg, ToStd(FExePath));
     }
     // Once the profile is known; nothing has been written to its notes file yet.
-    if (FProfileRestored && !ProgramEnding())
+    if (FProfileRestored && !ProgramEnding()) {
         OpenDataFolder();
+    }
 #ifdef __GLIBC__
     // What start-up read and let go (the whole hive, the notes file) would stay resident under
     // the widgets made meanwhile: the free pages go back to the system.
@@ -166,11 +170,13 @@ void TfrMain::ApplyStoredFont(store::FontTarget target, const store::FontValues&
     QWidget* control = FontControl(target);
     control->setFont(FontWithValues(control->font(), values, applied));
     // The colour is the second value: it applies once it could be read.
-    if (applied >= 2)
+    if (applied >= 2) {
         SetFontColor(control, ColorFromNumber(values.color, palette().color(QPalette::WindowText)));
+    }
     // The date column follows the list's font, whatever of it could be read.
-    if (target == store::FontTarget::List)
+    if (target == store::FontTarget::List) {
         FitDateTexts();
+    }
 }
 
 bool TfrMain::SaveCurrentNoteAtExit() {
@@ -207,8 +213,9 @@ void TfrMain::FitWindowToScreen(bool again) {
     const QMargins frame = FrameOf(this);
     const store::WindowRect fitted = store::FitToScreens(
         FStoredGeometry, areas, frame.left() + frame.right(), frame.top() + frame.bottom());
-    if (again && fitted == FAppliedGeometry)
+    if (again && fitted == FAppliedGeometry) {
         return;
+    }
     // The size first: setting it asks again for a position of the client, not the frame.
     resize(fitted.width, fitted.height);
     if (!CanPlaceWindows()) {
@@ -218,18 +225,20 @@ void TfrMain::FitWindowToScreen(bool again) {
         FAppliedGeometry = {FStoredGeometry.left, FStoredGeometry.top, width(), height()};
         return;
     }
-    if (again)
+    if (again) {
         MoveFrameTo(this, QPoint(fitted.left, fitted.top));
-    else
+    } else {
         MoveFrame(QPoint(fitted.left, fitted.top));
+    }
     FAppliedGeometry = {fitted.left, fitted.top, width(), height()};
     // Fitted before the window manager had framed the window: fitted again with the frame, once
     // the window has the size asked for (the window system's answers to the first show may
     // still be on their way).
     if (!again && frame.isNull()) {
         WhenFramed(this, [this] {
-            if (width() != FAppliedGeometry.width || height() != FAppliedGeometry.height)
+            if (width() != FAppliedGeometry.width || height() != FAppliedGeometry.height) {
                 return false;
+            }
             FitWindowToScreen(true);
             return true;
         });
@@ -237,14 +246,16 @@ void TfrMain::FitWindowToScreen(bool again) {
 }
 
 void TfrMain::FollowScreens() {
-    if (FFollowingScreens)
+    if (FFollowingScreens) {
         return;
+    }
     FFollowingScreens = true;
     const auto follow = [this](const QScreen* screen) {
         connect(screen, &QScreen::availableGeometryChanged, this, &TfrMain::ScreensChanged);
     };
-    for (const QScreen* screen : QGuiApplication::screens())
+    for (const QScreen* screen : QGuiApplication::screens()) {
         follow(screen);
+    }
     connect(qApp, &QGuiApplication::screenAdded, this, [this, follow](const QScreen* screen) {
         follow(screen);
         ScreensChanged();
@@ -267,10 +278,11 @@ void TfrMain::MoveFrame(const QPoint& topLeft) {
     // move() on a shown window takes the frame extents that it knows; so early after the first
     // show the window manager has not told them yet, and the frame would land above the place.
     // Asking for the frame's position lets the window manager place the frame itself.
-    if (QWindow* window = windowHandle())
+    if (QWindow* window = windowHandle()) {
         window->setFramePosition(topLeft);
-    else
+    } else {
         move(topLeft);
+    }
 }
 
 QPoint TfrMain::FramePosition() const {

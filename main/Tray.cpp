@@ -16,8 +16,9 @@
 void TfrMain::AddTrayIcon() {
     // On X11 the icon is made even while no tray is there: it docks by itself once a tray host
     // starts, as a panel may do after the program at log-in.
-    if (FTrayIcon || (!TrayAvailable() && QGuiApplication::platformName() != "xcb"))
+    if (FTrayIcon || (!TrayAvailable() && QGuiApplication::platformName() != "xcb")) {
         return;
+    }
     FTrayIcon = new QSystemTrayIcon(FAppIcon, this);
     FTrayIcon->setToolTip("Quillet");
     // The right button opens the tray menu at the mouse, and a click elsewhere closes it.
@@ -48,18 +49,20 @@ void TfrMain::WMTrayIcon(QSystemTrayIcon::ActivationReason reason) {
     // Single clicks of an XEmbed icon and its right button (the menu opens by itself) do nothing
     // here; a StatusNotifier host sends its primary click in place of the double click, and one
     // that draws no menus asks for ours.
-    if (TrayActivationShowsWindow(reason))
+    if (TrayActivationShowsWindow(reason)) {
         pmnuShowWindowClick();
-    else if (TrayActivationOpensMenu(reason))
+    } else if (TrayActivationOpensMenu(reason)) {
         pmnuTrayIcon->popup(QCursor::pos());
+    }
 }
 
 void TfrMain::ShowWindow() {
     // Restoring keeps a maximised window maximised; a hidden window comes back with its
     // taskbar entry, where it was.
     setWindowState(windowState() & ~Qt::WindowMinimized);
-    if (!isVisible())
+    if (!isVisible()) {
         show();
+    }
     raise();
     activateWindow();
 }
@@ -70,10 +73,11 @@ void TfrMain::pmnuShowWindowClick() {
 
 void TfrMain::pmnuFindWindowClick() {
     // Where the compositor alone places windows, bringing the window forward is what fetches it.
-    if (CanPlaceWindows())
+    if (CanPlaceWindows()) {
         MoveFrameTo(this, QPoint(10, 10));
-    else
+    } else {
         ShowWindow();
+    }
 }
 
 void TfrMain::pmnuExitClick() {
@@ -105,8 +109,9 @@ void TfrMain::FormClose(QCloseEvent* e) {
     }
     e->ignore();
     if (FTrayIcon && TrayAvailable()) {
-        if (CanPlaceWindows())
+        if (CanPlaceWindows()) {
             FLastFramePos = pos();
+        }
         hide();
     } else {
         // Without a tray a hidden window could never be reached again.

@@ -545,7 +545,7 @@ TEST_F(NoteSessionTest, AfterAWriteTheHeldNotesAreTheFilesOwn) {
     const std::string outside = Replaced(Replaced(kThree, "Subject=Three", "Subject=3 outside"),
                                          "Date=d2", "Date=d2 outside");
     // An ASCII file in the encoding its profile chose, which the write's "é" decides.
-    for (const NotesEncoding chosen : {NotesEncoding::Windows1252, NotesEncoding::Utf8})
+    for (const NotesEncoding chosen : {NotesEncoding::Windows1252, NotesEncoding::Utf8}) {
         for (const bool changedOutside : {false, true}) {
             for (const Case& c : cases) {
                 const std::string name = std::string(c.name) + (changedOutside ? ", outside" : "") +
@@ -575,6 +575,7 @@ TEST_F(NoteSessionTest, AfterAWriteTheHeldNotesAreTheFilesOwn) {
                 EXPECT_EQ(session_.BytesHash(), fresh.BytesHash()) << name;
             }
         }
+    }
     // Whether the fields were read anew shows, for a list on screen to show them.
     OpenAndShow(kThree, 1);
     const std::uint64_t reads = session_.FieldReads();

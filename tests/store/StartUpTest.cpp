@@ -67,8 +67,9 @@ public:
     void SetNotesFile(const std::string& path) override { notesFile = path; }
     bool AskProfile(Registry&) override {
         Log("ask profile");
-        if (dialogAnswer)
+        if (dialogAnswer) {
             profile = *dialogAnswer;
+        }
         return dialogAnswer.has_value();
     }
     NoteSession& Notes() override { return *notes; }
@@ -88,8 +89,9 @@ public:
             (v.showSubject ? "S" : "-"));
     }
     bool LoadNavBarImage(int index, const std::string& path) override {
-        if (!path.empty())
+        if (!path.empty()) {
             Log("image " + std::to_string(index) + " " + path);
+        }
         return !path.empty();
     }
     void SetSaveDelay(int ms) override { Log("delay " + std::to_string(ms)); }
@@ -142,8 +144,9 @@ public:
         }
         const HiveKey key(reg, layout::ProfileKey("Anne"), true);
         key->WriteString(layout::kPath2Ini, NotesPath());
-        if (extra)
+        if (extra) {
             extra(*key);
+        }
     }
     void WriteNotes(const std::string& list = "1;2;3;") {
         WriteBytes(dir_ / "notes.ini", "[Notes]\r\nNotes=" + list + "\r\n[1]\r\nSubject=One\r\n");
@@ -183,8 +186,9 @@ TEST_F(StartUpTest, TheProfileIsRestoredInTheSequencesOrder) {
         reg.WriteInteger(layout::kRight, 850);
         reg.WriteInteger(layout::kListWidth, 0);
         for (auto name : {layout::kShowList, layout::kWordWrap, layout::kShowStatusBar,
-                          layout::kShowNavBar, layout::kShowSubject})
+                          layout::kShowNavBar, layout::kShowSubject}) {
             reg.WriteBool(name, name != layout::kWordWrap);
+        }
         reg.WriteString(layout::kNavBarImages[2], "/pictures/next.bmp");
         reg.WriteInteger(layout::kSaveDelai, 1234);
         reg.WriteBool(layout::kDontPromptRemoval, true);
@@ -222,8 +226,9 @@ TEST_F(StartUpTest, TheProfilesEncodingIsTheUndecidedFilesEncoding) {
     WriteNotes();
     for (const bool chosen : {false, true}) {
         WriteProfile([chosen](Registry& reg) {
-            if (chosen)
+            if (chosen) {
                 WriteNotesEncoding(reg, NotesEncoding::Utf8);
+            }
         });
         RecordingView view;
         Registry reg(Where());
@@ -255,8 +260,9 @@ TEST_F(StartUpTest, EachGroupFallsBackAlone) {
         {"view: one of another kind",
          [](Registry& r) {
              for (auto name : {layout::kShowList, layout::kWordWrap, layout::kShowStatusBar,
-                               layout::kShowNavBar})
+                               layout::kShowNavBar}) {
                  r.WriteBool(name, false);
+             }
              r.WriteString(layout::kShowSubject, "no");
          },
          "view LWBNS"},
@@ -342,10 +348,11 @@ TEST_F(StartUpTest, EachFatalPathTellsAndEndsAndWritesNothing) {
         ASSERT_FALSE(calls.empty());
         EXPECT_EQ(calls.back(), "end") << c.name;
         const std::vector<std::string> messages = view_.Messages();
-        if (*c.message)
+        if (*c.message) {
             EXPECT_EQ(messages, std::vector<std::string>{c.message}) << c.name;
-        else
+        } else {
             EXPECT_TRUE(messages.empty()) << c.name;
+        }
         EXPECT_FALSE(view_.Called("tray")) << c.name;
         // The exit save after a failed start writes nothing.
         Registry reg(Where());

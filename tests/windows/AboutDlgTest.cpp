@@ -25,12 +25,14 @@ class ShellRecorder : public QObject {
     Q_OBJECT
 public:
     ShellRecorder() {
-        for (const char* scheme : {"http", "https", "mailto"})
+        for (const char* scheme : {"http", "https", "mailto"}) {
             QDesktopServices::setUrlHandler(scheme, this, "open");
+        }
     }
     ~ShellRecorder() override {
-        for (const char* scheme : {"http", "https", "mailto"})
+        for (const char* scheme : {"http", "https", "mailto"}) {
             QDesktopServices::unsetUrlHandler(scheme);
+        }
     }
     QList<QUrl> opened;
 public slots:
@@ -170,8 +172,9 @@ private slots:
     void hoverRules() {
         QFETCH(QList<int>, path);
         QFETCH(QList<QColor>, colors);
-        for (int spot : path)
+        for (int spot : path) {
             MoveTo(static_cast<Spot>(spot));
+        }
         QCOMPARE(Colors(), colors);
     }
 

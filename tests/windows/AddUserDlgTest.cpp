@@ -185,9 +185,10 @@ private slots:
         const int result = AddThroughButton([&](TdlgAddUser* d) {
             TypeAndBrowse(d, name);
             QCOMPARE(d->edtPath->text(), *chosenFile);
-            if (windows1252)
+            if (windows1252) {
                 QTest::mouseClick(d->chkboxWindows1252, Qt::LeftButton, {},
                                   QPoint(6, d->chkboxWindows1252->height() / 2));
+            }
             QCOMPARE(d->chkboxWindows1252->isChecked(), windows1252);
             // Back in the name field, Enter presses the default button, OK.
             d->edtUser->setFocus();
@@ -284,8 +285,9 @@ private slots:
         bool stayedOpen = false;
         ModalScript script({[&](QWidget*) {
                                 dlgAddUser->edtUser->setText(name);
-                                if (browse)
+                                if (browse) {
                                     QTest::mouseClick(dlgAddUser->btnBrowse, Qt::LeftButton);
+                                }
                                 QTest::mouseClick(dlgAddUser->btnOk, Qt::LeftButton);
                             },
                             ReadMessage(shown),
@@ -314,12 +316,13 @@ private slots:
         const QByteArray hive = world->HiveText();
         const int result = AddThroughButton([&](TdlgAddUser* d) {
             TypeAndBrowse(d, "Bob");
-            if (how == "button")
+            if (how == "button") {
                 QTest::mouseClick(d->btnCancel, Qt::LeftButton);
-            else if (how == "escape")
+            } else if (how == "escape") {
                 QTest::keyClick(d->edtUser, Qt::Key_Escape);
-            else
+            } else {
                 d->close();
+            }
         });
         QCOMPARE(result, int(mrCancel));
         QCOMPARE(world->HiveText(), hive);
@@ -405,8 +408,9 @@ private slots:
         if (blocked == "file") {
             WriteBytes(folder, "not a folder\n");
         } else {
-            if (::geteuid() == 0)
+            if (::geteuid() == 0) {
                 QSKIP("root writes into any folder: run this case as a normal user");
+            }
             QVERIFY(QDir().mkpath(folder));
             QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
         }
@@ -450,8 +454,9 @@ private slots:
         QFETCH(bool, documents);
         const QString home = world->Path() + "/home";
         QVERIFY(QDir().mkpath(home));
-        if (documents)
+        if (documents) {
             QVERIFY(QDir().mkpath(home + "/Documents"));
+        }
         const QByteArray oldHome = qgetenv("HOME");
         const QString oldFolder = QDir::currentPath();
         qputenv("HOME", QFile::encodeName(home));

@@ -57,13 +57,15 @@ public:
     explicit BoxAnswers(bool yes) {
         QObject::connect(&timer_, &QTimer::timeout, [this, yes] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible())
+            if (!box || !box->isVisible()) {
                 return;
+            }
             texts << box->text();
-            if (QAbstractButton* question = box->button(yes ? QMessageBox::Yes : QMessageBox::No))
+            if (QAbstractButton* question = box->button(yes ? QMessageBox::Yes : QMessageBox::No)) {
                 question->click();
-            else
+            } else {
                 box->button(QMessageBox::Ok)->click();
+            }
         });
         timer_.start(10);
     }
@@ -221,8 +223,9 @@ void ConfigDlgTest::init() {
 }
 
 void ConfigDlgTest::cleanup() {
-    if (dlgConfig && dlgConfig->isVisible())
+    if (dlgConfig && dlgConfig->isVisible()) {
         dlgConfig->done(mrCancel);
+    }
     dlgConfig.reset();
     mainWindow.reset();
 }
@@ -251,8 +254,9 @@ void ConfigDlgTest::designTextsAndPlaces() {
     QCOMPARE(tabs, QStringList({"General", "Appearance", "Profiles"}));
     QCOMPARE(dlgConfig->PageControl->currentWidget(), dlgConfig->pgGeneral);
     QStringList items;
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < 6; ++i) {
         items << dlgConfig->rgrpToolBarImagesItems->button(i)->text();
+    }
     QCOMPARE(items, QStringList({"First", "Previous", "Next", "Last", "Add note", "Remove note"}));
     QCOMPARE(dlgConfig->ImageItemIndex(), 0);
     QCOMPARE(dlgConfig->btnOk->text(), QString("OK"));
@@ -303,12 +307,13 @@ void ConfigDlgTest::cancelAndCloseBoxApplyNothing() {
         dlgConfig->chkboxDontPrompt->setChecked(true);
         dlgConfig->chkboxStartUp->setChecked(true);
         dlgConfig->chkboxSingleUserMode->setChecked(false);
-        if (way == 0)
+        if (way == 0) {
             QTest::mouseClick(dlgConfig->btnCancel, Qt::LeftButton);
-        else if (way == 1)
+        } else if (way == 1) {
             QTest::keyClick(dlgConfig->edtSaveDelai, Qt::Key_Escape);
-        else
+        } else {
             dlgConfig->close();
+        }
         QVERIFY(!dlgConfig->isVisible());
         QCOMPARE(dlgConfig->result(), int(mrCancel));
     }
@@ -601,8 +606,9 @@ void ConfigDlgTest::realFontDialogStartsFromTheControlAndReturnsTheChoice() {
         });
         QTest::mouseClick(ColorButton(dialog), Qt::LeftButton);
         for (QCheckBox* box : FontPart(dialog)->findChildren<QCheckBox*>()) {
-            if (box->text().remove('&') == "Underline")
+            if (box->text().remove('&') == "Underline") {
                 ClickBox(box);
+            }
         }
         auto* buttons = dialog->findChild<QDialogButtonBox*>();
         QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
@@ -634,8 +640,9 @@ void ConfigDlgTest::realFontDialogEscChangesNothing() {
     AnswerNextModal([&](QWidget* modal) {
         auto* dialog = qobject_cast<FontDialog*>(modal);
         QVERIFY(dialog);
-        for (QCheckBox* box : FontPart(dialog)->findChildren<QCheckBox*>())
+        for (QCheckBox* box : FontPart(dialog)->findChildren<QCheckBox*>()) {
             box->setChecked(true);
+        }
         // Esc from inside Qt's own part of the dialog cancels the whole dialog.
         QWidget* inside = dialog->focusWidget() ? dialog->focusWidget() : FontPart(dialog);
         QTest::keyClick(inside, Qt::Key_Escape);
@@ -672,8 +679,9 @@ void ConfigDlgTest::realFontDialogTakesReturn() {
             QTest::keyClick(FontPart(dialog)->findChild<QListView*>(), Qt::Key_Return);
         }
         // Left open, the dialog would hold the test: close it so that the checks below fail.
-        if (dialog->isVisible())
+        if (dialog->isVisible()) {
             dialog->reject();
+        }
     });
     dlgConfig->btnChangeSubjectFontClick();
     QCOMPARE(FontOf(*mainWindow, store::FontTarget::Subject).pointSize(), inSizeField ? 13 : 8);
@@ -722,8 +730,9 @@ void ConfigDlgTest::chosenBitmapIsShownAndStored() {
     reg.OpenKey(ProfileKey(), false);
     QCOMPARE(QString::fromStdString(reg.ReadString(layout::kNavBarImages[4])), path);
     for (size_t i = 0; i < 6; ++i) {
-        if (i != 4)
+        if (i != 4) {
             QVERIFY(!reg.ValueExists(layout::kNavBarImages[i]));
+        }
     }
 }
 

@@ -91,8 +91,9 @@ private slots:
         AnswerNextModal([&](QWidget* modal) {
             auto* dialog = qobject_cast<TdlgUsers*>(modal);
             QVERIFY(dialog);
-            for (int i = 0; i < dialog->lbUsers->count(); ++i)
+            for (int i = 0; i < dialog->lbUsers->count(); ++i) {
                 shown << dialog->lbUsers->item(i)->text();
+            }
             selected = dialog->lbUsers->currentRow();
             QTest::keyClick(dialog->lbUsers, Qt::Key_Return);
         });
@@ -151,8 +152,9 @@ private slots:
         QCOMPARE(options.result(), int(mrOk));
         QCOMPARE(frMain->tmrSave->interval(), 9000);
         QCOMPARE(frMain->tmrSave->isActive(), pending);
-        if (pending)
+        if (pending) {
             QVERIFY(frMain->tmrSave->remainingTime() > 8000);
+        }
     }
 
     void listRowHeightFollowsTheFont_data() {
@@ -271,8 +273,9 @@ private slots:
         QTimer boxes;
         QObject::connect(&boxes, &QTimer::timeout, [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible())
+            if (!box || !box->isVisible()) {
                 return;
+            }
             if (QAbstractButton* yes = box->button(QMessageBox::Yes)) {
                 question = box->text();
                 yes->click();

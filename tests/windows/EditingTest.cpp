@@ -91,8 +91,9 @@ private slots:
         // focus gets them, and nothing is clicked first.
         QWindow* window = w->windowHandle();
         const auto type = [window](const char* text) {
-            for (const char* c = text; *c; ++c)
+            for (const char* c = text; *c; ++c) {
                 QTest::keyClick(window, *c);
+            }
         };
         QCOMPARE(QApplication::focusWidget(), w->edtSubject);
         QTest::keyClick(window, Qt::Key_Return);
@@ -331,8 +332,9 @@ private slots:
             QTRY_VERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget()));
             auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
             QAction* paste = nullptr;
-            for (QAction* action : popup->actions())
+            for (QAction* action : popup->actions()) {
                 paste = action->text().startsWith("&Paste") ? action : paste;
+            }
             QVERIFY(paste);
             paste->trigger();
             popup->close();
@@ -454,8 +456,9 @@ private slots:
         QFETCH(bool, utf8);
         StartedMain app;
         app.WriteProfile("Anne", [utf8](store::Registry& reg) {
-            if (utf8)
+            if (utf8) {
                 store::WriteNotesEncoding(reg, store::NotesEncoding::Utf8);
+            }
         });
         app.WriteNotes(1);
         TfrMain* w = app.Start();

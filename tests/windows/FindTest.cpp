@@ -38,8 +38,9 @@ TfrMain* StartActive(StartedMain& app, const QByteArray& notes = kNotes) {
     TfrMain* w = app.Start();
     w->tmrSave->setInterval(60000);
     w->activateWindow();
-    if (!QTest::qWaitForWindowActive(w))
+    if (!QTest::qWaitForWindowActive(w)) {
         qWarning("the main window did not become active");
+    }
     return w;
 }
 
@@ -62,8 +63,9 @@ void Find(TfrMain* w, const QString& words) {
 QStringList ShownRows(const TfrMain* w) {
     QStringList rows;
     for (int row = 0; row < w->strgrNotesList->rowCount(); ++row) {
-        if (!w->strgrNotesList->isRowHidden(row))
+        if (!w->strgrNotesList->isRowHidden(row)) {
             rows << w->strgrNotesList->item(row, 0)->text();
+        }
     }
     return rows;
 }
@@ -97,10 +99,11 @@ QList<int> ColumnsOf(const QImage& image, const std::function<bool(QRgb)>& wante
 QList<QPair<int, int>> Runs(const QList<int>& columns, int gap = 0) {
     QList<QPair<int, int>> runs;
     for (int x : columns) {
-        if (!runs.isEmpty() && x <= runs.last().second + gap + 1)
+        if (!runs.isEmpty() && x <= runs.last().second + gap + 1) {
             runs.last().second = x;
-        else
+        } else {
             runs.append({x, x});
+        }
     }
     return runs;
 }
@@ -125,13 +128,15 @@ private slots:
     void everyCommandOpensTheBarAndAHiddenListComesWithIt() {
         QFETCH(QString, command);
         QFETCH(bool, listHidden);
-        if (listHidden && command == "Ctrl+F in the list")
+        if (listHidden && command == "Ctrl+F in the list") {
             QSKIP("a hidden list takes no keys");
+        }
         StartedMain app;
         TfrMain* w = StartActive(app);
         QVERIFY(w->edtFind->isHidden());
-        if (listHidden)
+        if (listHidden) {
             QTest::keyClick(w, Qt::Key_L, Qt::ControlModifier);
+        }
         QCOMPARE(w->Splitter->sizes()[0] == 0, listHidden);
 
         if (command.startsWith("Ctrl+F")) {
@@ -394,18 +399,22 @@ private slots:
         TfrMain* w = StartActive(app);
         Find(w, "garage");
         const auto current = [w] {
-            for (const auto& h : BodyHighlights(w))
-                if (h.current)
+            for (const auto& h : BodyHighlights(w)) {
+                if (h.current) {
                     return QString("%1 body %2-%3")
                         .arg(w->Session().CurrentNote())
                         .arg(h.begin)
                         .arg(h.end);
-            for (const auto& h : w->edtSubject->Highlights())
-                if (h.current)
+                }
+            }
+            for (const auto& h : w->edtSubject->Highlights()) {
+                if (h.current) {
                     return QString("%1 subject %2-%3")
                         .arg(w->Session().CurrentNote())
                         .arg(h.begin)
                         .arg(h.end);
+                }
+            }
             return QString("none");
         };
         QCOMPARE(current(), QString("2 subject 0-6"));

@@ -35,8 +35,9 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override {
-        if (e->type() == QEvent::Paint)
+        if (e->type() == QEvent::Paint) {
             painted += static_cast<QPaintEvent*>(e)->region();
+        }
         return QObject::eventFilter(watched, e);
     }
 };
@@ -139,8 +140,9 @@ private slots:
             QTest::qWait(50);
             QCOMPARE(!rows.painted.isEmpty(), ownInactiveColours);
             QCOMPARE(!header.painted.isEmpty(), ownInactiveColours);
-            if (ownInactiveColours)
+            if (ownInactiveColours) {
                 QCOMPARE(rows.painted.boundingRect(), list->viewport()->rect());
+            }
         }
     }
 

@@ -111,10 +111,12 @@ private slots:
         const QImage outlined = Argb(ReadablePicture(picture, kDarkWindow, Qt::white));
         QCOMPARE(outlined.pixelColor(16, 16), QColor(0, 0, 255));
         // One pixel around the shape, the corners too, and nothing further out.
-        for (const QPoint at : {QPoint(7, 16), QPoint(24, 16), QPoint(16, 7), QPoint(7, 7)})
+        for (const QPoint at : {QPoint(7, 16), QPoint(24, 16), QPoint(16, 7), QPoint(7, 7)}) {
             QCOMPARE(outlined.pixelColor(at), QColor(Qt::white));
-        for (const QPoint at : {QPoint(6, 16), QPoint(0, 0), QPoint(25, 25)})
+        }
+        for (const QPoint at : {QPoint(6, 16), QPoint(0, 0), QPoint(25, 25)}) {
             QCOMPARE(qAlpha(outlined.pixel(at)), 0);
+        }
     }
 
     void aBuiltInPictureFollowsTheApplicationPalette() {

@@ -51,10 +51,11 @@ public:
     explicit EnvGuard(const char* name)
         : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {}
     ~EnvGuard() {
-        if (had_)
+        if (had_) {
             qputenv(name_, old_);
-        else
+        } else {
             qunsetenv(name_);
+        }
     }
 
 private:
@@ -99,9 +100,11 @@ private slots:
 
 void PlatformTest::stringTableHasEveryEntry() {
     int entries = 0;
-    for (int id = 100; id <= 528; id += 4)
-        if (!LoadStr(id).isEmpty())
+    for (int id = 100; id <= 528; id += 4) {
+        if (!LoadStr(id).isEmpty()) {
             ++entries;
+        }
+    }
     QCOMPARE(entries, 107);
 }
 
@@ -160,17 +163,21 @@ void PlatformTest::bottomLeftColourIsMaskedEverywhere() {
     QTemporaryDir dir;
     QImage image(8, 6, QImage::Format_RGB32);
     image.fill(QColor(128, 128, 128));
-    for (int y = 1; y <= 2; ++y)
-        for (int x = 2; x <= 4; ++x)
+    for (int y = 1; y <= 2; ++y) {
+        for (int x = 2; x <= 4; ++x) {
             image.setPixelColor(x, y, Qt::black);
+        }
+    }
     const QString path = dir.filePath(QStringLiteral("square.bmp"));
     QVERIFY(image.save(path, "BMP"));
 
     const std::optional<QPixmap> pixmap = LoadBitmap(path);
     QVERIFY(pixmap);
-    for (int y = 0; y < 6; ++y)
-        for (int x = 0; x < 8; ++x)
+    for (int y = 0; y < 6; ++y) {
+        for (int x = 0; x < 8; ++x) {
             QCOMPARE(Opaque(*pixmap, x, y), image.pixelColor(x, y) == Qt::black);
+        }
+    }
 }
 
 void PlatformTest::nonBitmapsAreRefused() {
@@ -205,8 +212,9 @@ QByteArray Bitmap16() {
 }
 
 void PutLe32(QByteArray& bytes, int at, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 4; ++i) {
         bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    }
 }
 
 } // namespace
@@ -301,10 +309,11 @@ void PlatformTest::fontHeight() {
     QFETCH(int, pixels);
     QFETCH(int, height);
     QFont font(QStringLiteral("DejaVu Sans"));
-    if (pixels > 0)
+    if (pixels > 0) {
         font.setPixelSize(pixels);
-    else
+    } else {
         font.setPointSizeF(points);
+    }
     QCOMPARE(FontHeight(font), height);
 }
 
@@ -449,10 +458,11 @@ void PlatformTest::lockFolderIsTheSettingsFolderWhateverTheRuntimeFolder() {
                     {dir.filePath(QStringLiteral("missing")), false},
                     {good, true}};
     for (const auto& value : runtimes) {
-        if (value.value.isNull())
+        if (value.value.isNull()) {
             qunsetenv("XDG_RUNTIME_DIR");
-        else
+        } else {
             qputenv("XDG_RUNTIME_DIR", QFile::encodeName(value.value));
+        }
         const xdg::LockPlace place = xdg::LockFolder();
         QCOMPARE(place.folder, settings);
         QVERIFY2(place.fd >= 0, qPrintable(place.problem));
@@ -582,8 +592,9 @@ void PlatformTest::capsLockFromKeyEvents() {
     QApplication::sendEvent(&edit, &focus);
     QVERIFY(CapsLockFromKeyEvents());
     // Off the Wayland platform the indicator never reads it from keys.
-    if (!NativeWayland())
+    if (!NativeWayland()) {
         QVERIFY(!CapsLockOn());
+    }
     send(QEvent::KeyPress, 0);
 }
 

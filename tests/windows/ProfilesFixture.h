@@ -47,11 +47,13 @@ public:
 
 private:
     void Tick() {
-        if (last_ && !last_->isVisible())
+        if (last_ && !last_->isVisible()) {
             last_ = nullptr;
+        }
         QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible())
+        if (!modal || !modal->isVisible()) {
             return;
+        }
         if (modal == last_) {
             // An answer that failed half-way must fail the test, not hang it.
             if (answered_.elapsed() > kStuckMs) {
@@ -94,8 +96,9 @@ public:
         reg.WriteFloat(layout::kVersion, layout::kVersionValue);
         reg.WriteBool(layout::kLoadAtStartup, true);
         reg.WriteString(layout::kUsers, users);
-        if (!lastUser.empty())
+        if (!lastUser.empty()) {
             reg.WriteString(layout::kLastUser, lastUser);
+        }
         reg.CloseKey();
     }
     void WriteSetting(std::string_view name, const std::string& value) {
@@ -127,8 +130,9 @@ public:
     }
     static std::string ProfileValue(const std::string& profile, std::string_view name) {
         store::Registry reg = Reg();
-        if (!reg.OpenKey(layout::ProfileKey(profile), false))
+        if (!reg.OpenKey(layout::ProfileKey(profile), false)) {
             return "<no key>";
+        }
         return reg.ReadString(name);
     }
 
@@ -152,8 +156,9 @@ inline void DeleteProfileSubDialogs() {
 
 inline QStringList Items(const QListWidget* list) {
     QStringList items;
-    for (int i = 0; i < list->count(); ++i)
+    for (int i = 0; i < list->count(); ++i) {
         items << list->item(i)->text();
+    }
     return items;
 }
 

@@ -40,11 +40,13 @@ public:
                                                  "last",  "new",      "remove"};
         for (std::size_t i = 0; i < pictures.size(); ++i) {
             if (const std::optional<QPixmap> picture =
-                    LoadBitmap(QStringLiteral(":/images/%1.bmp").arg(kPictures[i])))
+                    LoadBitmap(QStringLiteral(":/images/%1.bmp").arg(kPictures[i]))) {
                 pictures[i] = QIcon(*picture);
+            }
         }
-        for (QFont& font : fonts)
+        for (QFont& font : fonts) {
             font = QFont(QStringLiteral("MS Sans Serif"), 8);
+        }
     }
 
     QString profileName = QStringLiteral("Anne");
@@ -67,8 +69,9 @@ public:
     int SaveDelay() const override { return saveDelay; }
     void SetSaveDelay(int milliseconds) override { saveDelay = milliseconds; }
     QFont CurrentFont(store::FontTarget target, QColor* color) const override {
-        if (color)
+        if (color) {
             *color = colors[Index(target)];
+        }
         return fonts[Index(target)];
     }
     void ApplyFont(store::FontTarget target, const QFont& font, const QColor& color) override {
@@ -80,11 +83,13 @@ public:
         return index >= 0 && index < 6 ? pictures[static_cast<std::size_t>(index)] : QIcon();
     }
     bool SetNavBarImage(int index, const QString& path) override {
-        if (index < 0 || index >= 6 || path.isEmpty())
+        if (index < 0 || index >= 6 || path.isEmpty()) {
             return false;
+        }
         const std::optional<QPixmap> picture = LoadBitmap(path);
-        if (!picture)
+        if (!picture) {
             return false;
+        }
         pictures[static_cast<std::size_t>(index)] = QIcon(*picture);
         return true;
     }
@@ -97,8 +102,9 @@ public:
     bool NotesFileHasByteOrderMark() const override { return byteOrderMark; }
     store::ConvertOutcome ConvertNotesFileToUtf8() override {
         ++conversions;
-        if (!convertFailure.isEmpty())
+        if (!convertFailure.isEmpty()) {
             throw store::StoreError(convertFailure.toStdString());
+        }
         encoding = store::NotesEncoding::Utf8;
         return {true, {}};
     }

@@ -32,10 +32,11 @@ public:
     explicit EnvGuard(const char* name)
         : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {}
     ~EnvGuard() {
-        if (had_)
+        if (had_) {
             qputenv(name_, old_);
-        else
+        } else {
             qunsetenv(name_);
+        }
     }
     EnvGuard(const EnvGuard&) = delete;
     EnvGuard& operator=(const EnvGuard&) = delete;
@@ -186,10 +187,11 @@ void SingleInstanceTest::oneLockWhateverTheEnvironment() {
     QVERIFY(QDir().mkpath(runtime));
     const QByteArray runtimeNative = QFile::encodeName(runtime);
     const auto setRuntime = [&](bool set) {
-        if (set)
+        if (set) {
             qputenv("XDG_RUNTIME_DIR", runtimeNative);
-        else
+        } else {
             qunsetenv("XDG_RUNTIME_DIR");
+        }
     };
 
     // The first copy's environment, what changes while it runs, the second copy's.
@@ -255,8 +257,9 @@ void SingleInstanceTest::aFolderExchangedForALinkGivesNoSecondHolder() {
     std::thread exchanger([&] {
         while (!stop) {
             if (renameat2(AT_FDCWD, settings.constData(), AT_FDCWD, link.constData(),
-                          RENAME_EXCHANGE) == 0)
+                          RENAME_EXCHANGE) == 0) {
                 ++exchanges;
+            }
         }
     });
     int secondHolders = 0, refused = 0;
@@ -346,8 +349,9 @@ void SingleInstanceTest::requestsReachTheRunningCopy() {
 }
 
 void SingleInstanceTest::anotherUserIsNotHeard() {
-    if (geteuid() != 0)
+    if (geteuid() != 0) {
         QSKIP("needs root, to run a process as another user");
+    }
     QTemporaryDir dir;
     QVERIFY(chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0);
     const SingleInstance first(Place(dir.path()));

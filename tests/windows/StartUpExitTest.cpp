@@ -48,8 +48,9 @@ public:
         path_ = path.toStdString();
         count_ = 0;
         store::Sys().open = [](const char* opened, int flags, mode_t mode) {
-            if (path_ == opened)
+            if (path_ == opened) {
                 ++count_;
+            }
             return ::open(opened, flags, mode);
         };
     }
@@ -97,8 +98,9 @@ private slots:
 
         // No placeholder caption is left: every menu item carries its table text.
         for (QAction* action : w->findChildren<QAction*>()) {
-            if (action->isSeparator() || action->objectName().isEmpty())
+            if (action->isSeparator() || action->objectName().isEmpty()) {
                 continue;
+            }
             QVERIFY2(action->text() != action->objectName(), qPrintable(action->objectName()));
         }
         QCOMPARE(w->mnuWordWrap->text(), QString("&Word-wrap note"));
@@ -169,8 +171,9 @@ private slots:
         QCOMPARE(w->tmrSave->interval(), 5000);
         QVERIFY(!w->FDontPromptRemoval);
         for (QAction* a : {w->mnuShowList, w->mnuWordWrap, w->mnuShowStatusBar, w->mnuShowNavBar,
-                           w->mnuShowSubject})
+                           w->mnuShowSubject}) {
             QVERIFY(a->isChecked());
+        }
         QCOMPARE(w->pnlTop->height(), 88);
         QCOMPARE(w->strgrNotesList->verticalHeader()->defaultSectionSize(), 15);
 
@@ -399,10 +402,11 @@ private slots:
                 reg.DeleteKey(layout::ProfileKey("Anne"));
             } else if (path2IniKind != 3) {
                 reg.OpenKey(layout::ProfileKey("Anne"), false);
-                if (path2IniKind == 0)
+                if (path2IniKind == 0) {
                     reg.WriteString(layout::kPath2Ini, "");
-                else
+                } else {
                     reg.WriteInteger(layout::kPath2Ini, 5);
+                }
             }
         }
         const QByteArray hiveBefore = [] {
@@ -461,14 +465,15 @@ private slots:
         QFETCH(int, expected);
         StartedMain app;
         app.WriteProfile("Anne", [kind](store::Registry& reg) {
-            if (kind == 0)
+            if (kind == 0) {
                 reg.WriteString(layout::kLast, "3");
-            else if (kind == 1)
+            } else if (kind == 1) {
                 reg.WriteString(layout::kLast, "77");
-            else if (kind == 2)
+            } else if (kind == 2) {
                 reg.WriteString(layout::kLast, "three");
-            else if (kind == 3)
+            } else if (kind == 3) {
                 reg.WriteInteger(layout::kLast, 3);
+            }
         });
         app.WriteNotes(3);
         TfrMain* w = app.Start();

@@ -49,20 +49,23 @@ public:
         reg.CloseKey();
         reg.OpenKey(layout::ProfileKey(name.toStdString()), true);
         reg.WriteString(layout::kPath2Ini, notesPath_.toStdString());
-        if (extra)
+        if (extra) {
             extra(reg);
+        }
         reg.CloseKey();
     }
 
     // A notes file of `count` notes with IDs 1..count, subjects "Note i", bodies "Body i".
     void WriteNotes(int count) {
         QByteArray text = "[Notes]\r\nNotes=";
-        for (int i = 1; i <= count; ++i)
+        for (int i = 1; i <= count; ++i) {
             text += QByteArray::number(i) + ";";
+        }
         text += "\r\n";
-        for (int i = 1; i <= count; ++i)
+        for (int i = 1; i <= count; ++i) {
             text += "[" + QByteArray::number(i) + "]\r\nSubject=Note " + QByteArray::number(i) +
                     "\r\nDate=01/02/25 10:00:00\r\nNote=Body " + QByteArray::number(i) + "\r\n";
+        }
         WriteNotesBytes(text);
     }
     void WriteNotesBytes(const QByteArray& bytes) {
@@ -77,8 +80,9 @@ public:
         ResetTerminated();
         CreateForms();
         frMain->show();
-        if (!QTest::qWaitFor([] { return frMain->StartedUp(); }, 5000))
+        if (!QTest::qWaitFor([] { return frMain->StartedUp(); }, 5000)) {
             qWarning("the main window's start-up did not run");
+        }
         QTest::qWait(20);
         return frMain;
     }
@@ -107,8 +111,9 @@ inline QString NoteField(const QString& path, int id, const char* key) {
 inline void AnswerMessage(QString* text) {
     AnswerNextModal([text](QWidget* w) {
         if (auto* box = qobject_cast<QMessageBox*>(w)) {
-            if (text)
+            if (text) {
                 *text = box->text();
+            }
             box->accept();
         } else {
             w->close();

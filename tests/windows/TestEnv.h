@@ -55,10 +55,11 @@ public:
 
 private:
     static void Restore(const char* name, bool had, const QByteArray& value) {
-        if (had)
+        if (had) {
             qputenv(name, value);
-        else
+        } else {
             qunsetenv(name);
+        }
     }
 
     QTemporaryDir dir_;

@@ -29,8 +29,9 @@ TfrMain* StartActive(StartedMain& app, int notes) {
     app.WriteNotes(notes);
     TfrMain* w = app.Start();
     w->activateWindow();
-    if (!QTest::qWaitForWindowActive(w))
+    if (!QTest::qWaitForWindowActive(w)) {
         qWarning("the main window did not become active");
+    }
     return w;
 }
 
@@ -66,8 +67,9 @@ QString ListValue(const StartedMain& app) {
 
 QStringList RowSubjects(const TfrMain* w) {
     QStringList subjects;
-    for (int row = 0; row < w->strgrNotesList->rowCount(); ++row)
+    for (int row = 0; row < w->strgrNotesList->rowCount(); ++row) {
         subjects << w->strgrNotesList->item(row, 0)->text();
+    }
     return subjects;
 }
 
@@ -75,8 +77,9 @@ QStringList RowSubjects(const TfrMain* w) {
 void AnswerQuestion(QWidget* modal, bool yes, QString* text = nullptr) {
     auto* box = qobject_cast<QMessageBox*>(modal);
     QVERIFY(box);
-    if (text)
+    if (text) {
         *text = box->text();
+    }
     box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
 }
 
@@ -100,9 +103,10 @@ private slots:
         QVERIFY(w->mnuMenu->actions().contains(w->mnuRestoreBackup));
         const auto made = [] {
             int count = 0;
-            for (QWidget* top : QApplication::topLevelWidgets())
+            for (QWidget* top : QApplication::topLevelWidgets()) {
                 count +=
                     qobject_cast<TdlgRemovedNotes*>(top) || qobject_cast<TdlgRestoreBackup*>(top);
+            }
             return count;
         };
         QCOMPARE(made(), 0);
@@ -146,8 +150,9 @@ private slots:
         AnswerNextModal([&](QWidget* modal) {
             auto* dlg = qobject_cast<TdlgRemovedNotes*>(modal);
             QVERIFY(dlg);
-            for (int row = 0; row < dlg->strgrRemovedNotes->rowCount(); ++row)
+            for (int row = 0; row < dlg->strgrRemovedNotes->rowCount(); ++row) {
                 listed << dlg->strgrRemovedNotes->item(row, 0)->text();
+            }
             QTest::keyClick(dlg->strgrRemovedNotes, Qt::Key_Return); // Restore
             QTest::mouseClick(dlg->btnClose, Qt::LeftButton);
         });
@@ -275,8 +280,9 @@ private slots:
         AnswerNextModal([&](QWidget* modal) {
             auto* dlg = qobject_cast<TdlgRemovedNotes*>(modal);
             QVERIFY(dlg);
-            for (int row = 0; row < dlg->strgrRemovedNotes->rowCount(); ++row)
+            for (int row = 0; row < dlg->strgrRemovedNotes->rowCount(); ++row) {
                 listed << dlg->strgrRemovedNotes->item(row, 0)->text();
+            }
             QTest::keyClick(dlg, Qt::Key_Escape);
         });
         w->mnuRemovedNotes->trigger();

@@ -83,8 +83,9 @@ private slots:
         QCOMPARE(icon->contextMenu(), w->pmnuTrayIcon);
 
         QStringList items;
-        for (const QAction* a : w->pmnuTrayIcon->actions())
+        for (const QAction* a : w->pmnuTrayIcon->actions()) {
             items << (a->isSeparator() ? QString("-") : a->text());
+        }
         QCOMPARE(items,
                  (QStringList{"Show window", "Find window", "-", "Close window", "Exit Quillet"}));
         QCOMPARE(w->pmnuTrayIcon->defaultAction(), w->pmnuShowWindow);
@@ -105,10 +106,11 @@ private slots:
         app.WriteProfile();
         app.WriteNotes(1);
         TfrMain* w = app.Start();
-        if (state == 1)
+        if (state == 1) {
             w->showMinimized();
-        else if (state == 2)
+        } else if (state == 2) {
             w->close();
+        }
 
         // Opposite of what the menu must show, so that only the opening can set it right.
         w->pmnuFindWindow->setEnabled(!enabled);
@@ -204,13 +206,15 @@ private slots:
 
         emit w->TrayIcon()->activated(static_cast<QSystemTrayIcon::ActivationReason>(reason));
         QCOMPARE(w->isVisible(), showsWindow);
-        if (opensMenu)
+        if (opensMenu) {
             QTRY_VERIFY(w->pmnuTrayIcon->isVisible());
-        else
+        } else {
             QVERIFY(!w->pmnuTrayIcon->isVisible());
+        }
         // The menu opened for a hidden window offers what a hidden window allows.
-        if (opensMenu)
+        if (opensMenu) {
             QVERIFY(!w->pmnuFindWindow->isEnabled());
+        }
         w->pmnuTrayIcon->close();
     }
 
@@ -262,8 +266,9 @@ private slots:
         TfrMain* w = app.Start();
         w->move(-2000, 3000);
         w->resize(640, 420);
-        if (hidden)
+        if (hidden) {
             w->close();
+        }
 
         w->pmnuFindWindowClick();
         QCOMPARE(w->pos(), QPoint(10, 10));
@@ -305,12 +310,13 @@ private slots:
             w->pmnuExit->trigger(); // as the tray menu delivers it, behind the dialog
         });
         QTimer::singleShot(0, w, [w, dialog] {
-            if (dialog == 0)
+            if (dialog == 0) {
                 w->mnuOptions->trigger();
-            else if (dialog == 1)
+            } else if (dialog == 1) {
                 QTest::keyClick(w->memoNote, Qt::Key_F1, Qt::ControlModifier);
-            else
+            } else {
                 w->mnuRemoveNote->trigger();
+            }
         });
         bool hung = false;
         QTimer::singleShot(10000, qApp, [&hung] {

@@ -142,8 +142,9 @@ private slots:
         QFETCH(std::string, lastUser);
         QFETCH(QStringList, items);
         QFETCH(int, selected);
-        if (settingsKey)
+        if (settingsKey) {
             world->WriteSettings(users, lastUser);
+        }
         OpenDialog();
         QCOMPARE(Items(dlg->lbUsers), items);
         QCOMPARE(SelectedRow(dlg->lbUsers), selected);
@@ -166,9 +167,10 @@ private slots:
         world->WriteSettings("Anne;Bob;", "Bob");
         world->WriteSetting(layout::kSingleUser, "Old");
         OpenDialog();
-        if (singleUser)
+        if (singleUser) {
             QTest::mouseClick(dlg->chkboxSingleUserMode, Qt::LeftButton, {},
                               QPoint(6, dlg->chkboxSingleUserMode->height() / 2));
+        }
         QCOMPARE(dlg->chkboxSingleUserMode->isChecked(), singleUser);
 
         QWidget* viewport = dlg->lbUsers->viewport();
@@ -191,10 +193,11 @@ private slots:
         QCOMPARE(dlg->result(), int(mrOk));
         QCOMPARE(mainWindow->profileName, chosen);
         QCOMPARE(ProfilesWorld::Setting(layout::kLastUser), chosen.toStdString());
-        if (singleUser)
+        if (singleUser) {
             QCOMPARE(ProfilesWorld::Setting(layout::kSingleUser), chosen.toStdString());
-        else
+        } else {
             QVERIFY(!ProfilesWorld::SettingExists(layout::kSingleUser));
+        }
     }
 
     void emptyListLeadsNowhere() {

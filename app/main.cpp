@@ -62,9 +62,7 @@ void InstallEndSignals(QObject* owner) {
     }
 }
 
-} // namespace
-
-int main(int argc, char* argv[]) {
+int Run(int argc, char* argv[]) {
     const auto arguments = cli::HandleArguments(argc, argv);
     if (const int* status = std::get_if<int>(&arguments)) {
         return *status;
@@ -137,4 +135,19 @@ int main(int argc, char* argv[]) {
 
     DestroyForms();
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    // What escapes before the windows' own box can show it still reaches the user, and the
+    // program ends with a failure status instead of an abort.
+    try {
+        return Run(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "quillet: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "quillet: an unknown error occured\n");
+    }
+    return 1;
 }

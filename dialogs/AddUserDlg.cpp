@@ -42,7 +42,7 @@ public:
 // Where a new notes file is first looked for: the process's working folder is wherever the
 // program was started from, "/" from some desktops' menus.
 QString NotesFolder() {
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (!documents.isEmpty() && QFileInfo(documents).isDir()) {
         return documents;
     }

@@ -319,7 +319,7 @@ void TdlgConfig::UpdatePreview() {
 }
 
 QString TdlgConfig::RunPictureDialog() {
-    const QString path =
+    QString path =
         QFileDialog::getOpenFileName(this, QString(), FLastImageFolder, "Bitmaps (*.bmp)", nullptr,
                                      QFileDialog::DontUseNativeDialog);
     if (!path.isEmpty()) {

@@ -51,7 +51,7 @@ store::ConvertOutcome TfrMain::ConvertNotesFileToUtf8() {
     // A copy of its own, so that a failure is told whether or not an earlier one was.
     store::Backups backups(store::ProfileDataFolder(xdg::DataFolder(), ToStd(FProfileName)));
     const std::filesystem::path file = FSession.Path();
-    const store::ConvertOutcome outcome = FSession.ConvertToUtf8([&] {
+    store::ConvertOutcome outcome = FSession.ConvertToUtf8([&] {
         // The old file must be there to go back to: no copy, no conversion.
         const store::Backups::Outcome copy = backups.BeforeRewrite(file, std::time(nullptr));
         if (copy.failed) {

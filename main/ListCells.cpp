@@ -99,7 +99,8 @@ void TListCells::paint(QPainter* painter, const QStyleOptionViewItem& option,
     key.append(reinterpret_cast<const char*>(opt.text.constData()),
                opt.text.size() * static_cast<qsizetype>(sizeof(QChar)));
     Append(key, opt.text.size());
-    Append(key, view_->style());
+    // The style object itself, by its address: a new style draws anew.
+    Append(key, reinterpret_cast<quintptr>(view_->style()));
     Append(key, static_cast<int>(format));
     Append(key, option.rect.size());
     Append(key, static_cast<int>(opt.state));

@@ -19,9 +19,16 @@
 // After the Qt headers, as the X11 ones. The keyboard extension's header names a field
 // `explicit`, which C++ keeps for itself.
 #include <xcb/xcb.h>
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wkeyword-macro"
+#endif
 #define explicit explicit_
 #include <xcb/xkb.h>
 #undef explicit
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 
 namespace {
 
@@ -140,7 +147,7 @@ bool ShellOpen(const QUrl& url) {
     return QDesktopServices::openUrl(url);
 }
 
-void ShellOpenOrTell(const QUrl& url, QObject* context, std::function<void()> failed) {
+void ShellOpenOrTell(const QUrl& url, QObject* context, const std::function<void()>& failed) {
     // Qt hands the address to xdg-open and forgets it: run it here instead, to hear its answer.
     const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
     if (opener.isEmpty()) {

@@ -21,7 +21,7 @@ bool ShellOpen(const QUrl& url);
 // while `context` lives, when it could not be done: no helper to hand it to, or the desktop's
 // opener (xdg-open) failing within a few seconds, as it does where no program can show it.
 // An opener still running after that is taken to have found its program.
-void ShellOpenOrTell(const QUrl& url, QObject* context, std::function<void()> failed);
+void ShellOpenOrTell(const QUrl& url, QObject* context, const std::function<void()>& failed);
 
 // Whether the desktop has a tray.
 bool TrayAvailable();

@@ -28,8 +28,8 @@ constexpr std::string_view kRemovedKey = "Removed";
 constexpr std::string_view kEncodingKey = "Encoding";
 constexpr std::string_view kEntryExtension = ".ini";
 // Three full fields and the rest fit in a few kilobytes; anything much larger is not an entry.
-constexpr off_t kLargestEntry = 64 * 1024;
-constexpr std::time_t kDay = 24 * 60 * 60;
+constexpr off_t kLargestEntry = off_t{64} * 1024;
+constexpr std::time_t kDay = std::time_t{24} * 60 * 60;
 
 bool EndsWith(std::string_view text, std::string_view end) {
     return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;

@@ -60,8 +60,10 @@ void CheckReadsByKind(const store::Hive& hive, const store::HiveLocation& where)
                 break;
             case store::ValueKind::Binary:
                 if (value.data.size() == 8) {
-                    const double read = reg.ReadFloat(value.name);
-                    fuzz::Check(std::memcmp(&read, value.data.data(), 8) == 0,
+                    // Bit for bit: a NaN's payload and the sign of a zero come back too.
+                    std::uint64_t stored = 0;
+                    std::memcpy(&stored, value.data.data(), 8);
+                    fuzz::Check(std::bit_cast<std::uint64_t>(reg.ReadFloat(value.name)) == stored,
                                 "a float reads otherwise");
                 }
                 break;

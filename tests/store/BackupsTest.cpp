@@ -44,6 +44,7 @@ std::string NotesText(int notes, const std::string& mark) {
 
 std::vector<std::string> Names(const std::vector<BackupCopy>& copies) {
     std::vector<std::string> names;
+    names.reserve(copies.size());
     for (const BackupCopy& c : copies) {
         names.push_back(c.name);
     }

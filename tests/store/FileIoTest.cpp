@@ -940,7 +940,7 @@ Owner OwnerOf(const std::filesystem::path& path) {
 // may run wherever the build tree is.
 std::filesystem::path OpenToUsers(const TempDir& dir) {
     EXPECT_EQ(chmod(dir.Path().c_str(), 0755), 0);
-    const std::filesystem::path saver = dir / "save_loop";
+    std::filesystem::path saver = dir / "save_loop";
     std::filesystem::copy_file(QUILLET_SAVE_LOOP, saver);
     EXPECT_EQ(chmod(saver.c_str(), 0755), 0);
     return saver;

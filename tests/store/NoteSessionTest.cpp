@@ -204,7 +204,7 @@ TEST_F(NoteSessionTest, ASaveWritesOnlyWhatTheUserChanged) {
          true},
         {"the subject, while another program changed the body",
          kThree,
-         [](std::string f) { return Replaced(f, "Note=Body 1", "Note=from outside"); },
+         [](std::string f) { return Replaced(std::move(f), "Note=Body 1", "Note=from outside"); },
          "One!",
          {},
          Replaced(Replaced(kThree, "Note=Body 1", "Note=from outside"), "Subject=One",
@@ -212,7 +212,9 @@ TEST_F(NoteSessionTest, ASaveWritesOnlyWhatTheUserChanged) {
          true},
         {"the body, while another program changed the subject",
          kThree,
-         [](std::string f) { return Replaced(f, "Subject=One", "Subject=from outside"); },
+         [](std::string f) {
+             return Replaced(std::move(f), "Subject=One", "Subject=from outside");
+         },
          {},
          "new\r\nbody",
          Replaced(Replaced(kThree, "Subject=One", "Subject=from outside"), "Note=Body 1",
@@ -526,7 +528,7 @@ TEST_F(NoteSessionTest, AfterAWriteTheHeldNotesAreTheFilesOwn) {
         const char* name;
         std::function<void(NoteSession&)> act;
     };
-    const auto edited = [](NoteField field, std::string text) {
+    const auto edited = [](NoteField field, const std::string& text) {
         return [field, text](NoteSession& s) {
             s.Edit(field, text);
             ASSERT_TRUE(s.Save(SaveReason::SavePoint, NoteSession::Clock::now()).saved);

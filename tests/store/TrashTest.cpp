@@ -17,7 +17,7 @@ using store::RemovedNote;
 using store::Trash;
 
 constexpr std::time_t kNow = 1717243509; // 2024-06-01
-constexpr std::time_t kDay = 24 * 60 * 60;
+constexpr std::time_t kDay = std::time_t{24} * 60 * 60;
 
 const std::string kPilcrows = "\xB6\xB6";
 
@@ -54,6 +54,7 @@ void RemoveFromNotesFile(IniFile& notes, std::int32_t id) {
 
 std::vector<std::string> Keys(const std::vector<RemovedNote>& notes) {
     std::vector<std::string> keys;
+    keys.reserve(notes.size());
     for (const RemovedNote& n : notes) {
         keys.push_back(n.key);
     }
@@ -240,6 +241,7 @@ TEST(IdOfRestoredNote, IsTheOwnIdOrANewOneAndNothingWhenFull) {
 TEST_F(TrashTest, AFullListRefusesTheNoteWithTheAdditionsMessageAndKeepsIt) {
     const RemovedNote put = trash.Put(notes, 731, "Anne", kNow);
     std::vector<std::int32_t> ids;
+    ids.reserve(store::NOTES_CAPACITY);
     for (int i = 0; i < store::NOTES_CAPACITY; ++i) {
         ids.push_back(1000 + i);
     }

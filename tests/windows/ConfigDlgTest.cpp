@@ -715,6 +715,7 @@ void ConfigDlgTest::chosenBitmapIsShownAndStored() {
     const QString path = Path() + "/my pictures/add.bmp";
     QVERIFY(QDir().mkpath(Path() + "/my pictures"));
     WritePicture(path, "BMP", Qt::darkGreen);
+    // NOLINTNEXTLINE(performance-no-automatic-move): a captured variable is never moved from.
     dlgConfig->pictureAnswer = [&] { return path; };
     OpenOptions();
     dlgConfig->SetImageItemIndex(4);
@@ -762,6 +763,7 @@ void ConfigDlgTest::fileThatIsNoBitmapChangesNothing() {
     }
     const QImage before = ImageOf(mainWindow->pictures[2]);
     dlgConfig->SetImageItemIndex(2);
+    // NOLINTNEXTLINE(performance-no-automatic-move): a captured variable is never moved from.
     dlgConfig->pictureAnswer = [&] { return path; };
     MessageCatcher messages;
     dlgConfig->btnChangeImageClick();
@@ -779,6 +781,7 @@ void ConfigDlgTest::refusedImageWriteKeepsThePicture() {
     WritePicture(path, "BMP", Qt::blue);
     QVERIFY(Reg().DeleteKey(ProfileKey()));
     dlgConfig->SetImageItemIndex(0);
+    // NOLINTNEXTLINE(performance-no-automatic-move): a captured variable is never moved from.
     dlgConfig->pictureAnswer = [&] { return path; };
     MessageCatcher messages;
     dlgConfig->btnChangeImageClick();

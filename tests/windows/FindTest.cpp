@@ -29,8 +29,6 @@ const QByteArray kNotes = "[Notes]\r\nNotes=1;2;3;4;5;\r\n"
                           "[5]\r\nSubject=Caf\xE9 Garage\r\nDate=d5\r\nNote=coffee\r\n";
 
 using Range = store::MatchRange;
-constexpr store::NoteField kSubject = store::NoteField::Subject;
-constexpr store::NoteField kBody = store::NoteField::Body;
 
 TfrMain* StartActive(StartedMain& app, const QByteArray& notes = kNotes) {
     app.WriteProfile();
@@ -261,11 +259,11 @@ private slots:
             {[w] { QTest::keyClick(w, Qt::Key_1, Qt::ControlModifier); }, "Ctrl+1", 2},
             {[w] { QTest::mouseClick(w->sbtnLast, Qt::LeftButton); }, "last button", 5},
             {[w] { QTest::keyClick(w, Qt::Key_2, Qt::ControlModifier); }, "Ctrl+2", 4},
-            {[w] { Press(Qt::Key_Down); }, "Down from the field into the list", 4},
-            {[w] { Press(Qt::Key_Up); }, "Up skips the hidden row", 2},
-            {[w] { Press(Qt::Key_End); }, "End", 5},
-            {[w] { Press(Qt::Key_Home); }, "Home", 2},
-            {[w] { Press(Qt::Key_Down); }, "Down skips the hidden row", 4},
+            {[] { Press(Qt::Key_Down); }, "Down from the field into the list", 4},
+            {[] { Press(Qt::Key_Up); }, "Up skips the hidden row", 2},
+            {[] { Press(Qt::Key_End); }, "End", 5},
+            {[] { Press(Qt::Key_Home); }, "Home", 2},
+            {[] { Press(Qt::Key_Down); }, "Down skips the hidden row", 4},
             {[w] { QTest::keyClick(w, Qt::Key_4, Qt::ControlModifier); }, "Ctrl+4", 5},
         };
         w->edtFind->setFocus();

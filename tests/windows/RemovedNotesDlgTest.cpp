@@ -42,7 +42,7 @@ QString Answer(QWidget* w, QMessageBox::StandardButton button) {
     if (!box) {
         return QStringLiteral("<not a message box>");
     }
-    const QString text = box->text();
+    QString text = box->text();
     if (QAbstractButton* b = box->button(button)) {
         b->click();
     } else {

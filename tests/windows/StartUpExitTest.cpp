@@ -266,7 +266,7 @@ private slots:
         OverrideCanPlaceWindows(0);
         const std::int32_t last = std::numeric_limits<std::int32_t>::max();
         StartedMain app;
-        app.WriteProfile("Anne", [last](store::Registry& reg) {
+        app.WriteProfile("Anne", [](store::Registry& reg) {
             WriteWindowRect(reg, last - 10, last - 10, last, last, 277);
         });
         app.WriteNotes(1);
@@ -419,7 +419,7 @@ private slots:
         TfrMain* w = app.Start();
         QTRY_COMPARE(shown, message);
         QVERIFY(QuilletApplication::Terminated());
-        QCOMPARE(w->strgrNotesList->rowCount(), path2IniKind == 3 ? 0 : 0);
+        QCOMPARE(w->strgrNotesList->rowCount(), 0);
         app.Stop();
         // Start-up read none of the window's values: the exit save writes none over them, and
         // with no profile key it creates none and writes nowhere else.

@@ -92,7 +92,7 @@ inline QByteArray FileBytes(const QString& path) {
 // Calls `answer` on the next modal widget to appear, polling every 20 ms for up to 5 s. The
 // widget that is modal at the time of the call (an open dialog whose button will raise the
 // next one) is passed over. Call it before the code that opens the dialog.
-inline void AnswerNextModal(std::function<void(QWidget*)> answer) {
+inline void AnswerNextModal(const std::function<void(QWidget*)>& answer) {
     auto* timer = new QTimer(qApp);
     auto tries = std::make_shared<int>(0);
     QPointer<QWidget> already = QApplication::activeModalWidget();

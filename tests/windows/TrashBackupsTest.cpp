@@ -257,7 +257,7 @@ private slots:
                 store::RemovedNote note;
                 note.id = 40 + daysAgo;
                 note.profile = "Anne";
-                note.removed = now - daysAgo * 24 * 60 * 60;
+                note.removed = now - std::time_t{daysAgo} * 24 * 60 * 60;
                 note.subject = subject;
                 trash.Put(note);
             }

@@ -24,7 +24,7 @@ const std::string kBobby = layout::ProfileKey("Bobby");
 
 // The hive's text without the profile list's line: what must stay as it was when only the
 // list changes.
-QByteArray WithoutUsersLine(QByteArray hive) {
+QByteArray WithoutUsersLine(const QByteArray& hive) {
     QList<QByteArray> lines = hive.split('\n');
     lines.removeIf([](const QByteArray& line) { return line.startsWith("\"Users\"="); });
     return lines.join('\n');

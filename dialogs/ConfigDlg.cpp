@@ -12,7 +12,7 @@
 #include "platform/Xdg.h"
 #include "store/Convert.h"
 #include "store/HiveKey.h"
-#include "store/Layout.h"
+#include "store/HiveLayout.h"
 #include "store/Registry.h"
 #include "store/Settings.h"
 
@@ -120,7 +120,7 @@ void TdlgConfig::SetImageItemIndex(int index) {
 }
 
 std::string TdlgConfig::ProfileKey() const {
-    return layout::ProfileKey(ToStd(FMainWindow.ActiveProfileName()));
+    return store::hivelayout::ProfileKey(ToStd(FMainWindow.ActiveProfileName()));
 }
 
 void TdlgConfig::showEvent(QShowEvent* e) {
@@ -142,14 +142,14 @@ void TdlgConfig::FormShow() {
     bool singleUser = false;
     bool startUp = true;
     try {
-        const store::HiveKey settings(reg, layout::kSettingsKey);
-        singleUser = !settings->ReadString(layout::kSingleUser).empty();
+        const store::HiveKey settings(reg, store::hivelayout::kSettingsKey);
+        singleUser = !settings->ReadString(store::hivelayout::kSingleUser).empty();
     } catch (const std::exception&) {
         singleUser = false; // unreadable reads as not set
     }
     try {
-        const store::HiveKey settings(reg, layout::kSettingsKey);
-        startUp = settings->ReadBool(layout::kLoadAtStartup);
+        const store::HiveKey settings(reg, store::hivelayout::kSettingsKey);
+        startUp = settings->ReadBool(store::hivelayout::kLoadAtStartup);
     } catch (const std::exception&) {
         startUp = true; // missing or unreadable: ticked, as start-up would write it back
     }
@@ -221,9 +221,9 @@ void TdlgConfig::StoreProfileChoices(store::Registry& reg, int delay) {
     try {
         const store::HiveKey key(reg, ProfileKey());
         FMainWindow.SetDontPromptRemoval(chkboxDontPrompt->isChecked());
-        key->WriteBool(layout::kDontPromptRemoval, chkboxDontPrompt->isChecked());
+        key->WriteBool(store::hivelayout::kDontPromptRemoval, chkboxDontPrompt->isChecked());
         FMainWindow.SetSaveDelay(delay);
-        key->WriteInteger(layout::kSaveDelai, FMainWindow.SaveDelay());
+        key->WriteInteger(store::hivelayout::kSaveDelai, FMainWindow.SaveDelay());
     } catch (const std::exception&) {
         ShowMessage("Some errors occured while writing to the registry: some of your options "
                     "were not saved",
@@ -233,11 +233,12 @@ void TdlgConfig::StoreProfileChoices(store::Registry& reg, int delay) {
 
 void TdlgConfig::StoreSingleUserMode(store::Registry& reg) {
     try {
-        const store::HiveKey settings(reg, layout::kSettingsKey);
+        const store::HiveKey settings(reg, store::hivelayout::kSettingsKey);
         if (chkboxSingleUserMode->isChecked()) {
-            settings->WriteString(layout::kSingleUser, ToStd(FMainWindow.ActiveProfileName()));
+            settings->WriteString(store::hivelayout::kSingleUser,
+                                  ToStd(FMainWindow.ActiveProfileName()));
         } else {
-            settings->DeleteValue(layout::kSingleUser);
+            settings->DeleteValue(store::hivelayout::kSingleUser);
         }
     } catch (const std::exception&) {
         // A choice the user confirmed and that did not reach the disk must not pass in silence.
@@ -251,8 +252,8 @@ void TdlgConfig::StoreStartUp(store::Registry& reg) {
     const bool startUp = chkboxStartUp->isChecked();
     try {
         {
-            const store::HiveKey settings(reg, layout::kSettingsKey);
-            settings->WriteBool(layout::kLoadAtStartup, startUp);
+            const store::HiveKey settings(reg, store::hivelayout::kSettingsKey);
+            settings->WriteBool(store::hivelayout::kLoadAtStartup, startUp);
         }
         store::SetAutorun(reg, ToStd(FMainWindow.ExePath()), startUp);
     } catch (const std::exception&) {
@@ -269,15 +270,15 @@ void TdlgConfig::reject() {
 }
 
 void TdlgConfig::btnChangeListFontClick() {
-    ChangeFont(store::FontTarget::List, layout::kListFont);
+    ChangeFont(store::FontTarget::List, store::hivelayout::kListFont);
 }
 
 void TdlgConfig::btnChangeSubjectFontClick() {
-    ChangeFont(store::FontTarget::Subject, layout::kSubjectFont);
+    ChangeFont(store::FontTarget::Subject, store::hivelayout::kSubjectFont);
 }
 
 void TdlgConfig::btnChangeNoteFontClick() {
-    ChangeFont(store::FontTarget::Note, layout::kNoteFont);
+    ChangeFont(store::FontTarget::Note, store::hivelayout::kNoteFont);
 }
 
 void TdlgConfig::ChangeFont(store::FontTarget target, std::string_view prefix) {
@@ -342,7 +343,8 @@ void TdlgConfig::btnChangeImageClick() {
             if (!FMainWindow.SetNavBarImage(index, path)) {
                 throw store::StoreError("not a readable bitmap");
             }
-            key->WriteString(layout::kNavBarImages[static_cast<size_t>(index)], ToStd(path));
+            key->WriteString(store::hivelayout::kNavBarImages[static_cast<size_t>(index)],
+                             ToStd(path));
         } catch (const std::exception&) {
             ShowMessage("An error occured while writing to the registry: image might not be "
                         "restored at next startup",

@@ -8,7 +8,7 @@
 #include "platform/Text.h"
 #include "platform/Xdg.h"
 #include "store/HiveKey.h"
-#include "store/Layout.h"
+#include "store/HiveLayout.h"
 #include "store/Registry.h"
 
 TdlgConfirmRemoval* dlgConfirmRemoval = nullptr;
@@ -53,12 +53,12 @@ void TdlgConfirmRemoval::btnYesClick() {
     const std::string profile = ToStd(FMainWindow.ActiveProfileName());
     store::Registry reg = xdg::HiveRegistry();
     try {
-        const store::HiveKey key(reg, layout::ProfileKey(profile));
+        const store::HiveKey key(reg, store::hivelayout::ProfileKey(profile));
         // Without its key the profile is gone: the choice then holds for this run only.
         if (!key.Opened()) {
             throw store::StoreError("the profile key \"" + profile + "\" does not exist");
         }
-        key->WriteBool(layout::kDontPromptRemoval, dontPrompt);
+        key->WriteBool(store::hivelayout::kDontPromptRemoval, dontPrompt);
     } catch (const std::exception& e) {
         ShowMessage(QString("The removal prompt setting could not be saved: %1\nIt holds "
                             "until Quillet ends.")

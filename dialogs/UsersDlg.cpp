@@ -13,7 +13,7 @@
 #include "platform/Text.h"
 #include "platform/Xdg.h"
 #include "store/HiveKey.h"
-#include "store/Layout.h"
+#include "store/HiveLayout.h"
 #include "store/Profiles.h"
 #include "store/Registry.h"
 
@@ -97,9 +97,9 @@ void TdlgUsers::LoadProfiles() {
     // On the very first run there is no settings key yet: the list stays empty.
     try {
         store::Registry reg = FMainWindow.Hive();
-        const store::HiveKey settings(reg, layout::kSettingsKey);
-        users = settings->ReadString(layout::kUsers);
-        lastUser = settings->ReadString(layout::kLastUser);
+        const store::HiveKey settings(reg, store::hivelayout::kSettingsKey);
+        users = settings->ReadString(store::hivelayout::kUsers);
+        lastUser = settings->ReadString(store::hivelayout::kLastUser);
     } catch (const std::exception&) {
         // What was read so far is shown; start-up names a hive that cannot be read.
     }
@@ -133,12 +133,12 @@ void TdlgUsers::SelectProfile() {
 
     store::Registry reg = FMainWindow.Hive();
     {
-        const store::HiveKey settings(reg, layout::kSettingsKey);
-        settings->WriteString(layout::kLastUser, ToStd(name));
+        const store::HiveKey settings(reg, store::hivelayout::kSettingsKey);
+        settings->WriteString(store::hivelayout::kLastUser, ToStd(name));
         if (chkboxSingleUserMode->isChecked()) {
-            settings->WriteString(layout::kSingleUser, ToStd(name));
+            settings->WriteString(store::hivelayout::kSingleUser, ToStd(name));
         } else {
-            settings->DeleteValue(layout::kSingleUser);
+            settings->DeleteValue(store::hivelayout::kSingleUser);
         }
     }
     done(mrOk);
@@ -156,15 +156,15 @@ void TdlgUsers::RemoveProfile() {
 
     store::Registry reg = FMainWindow.Hive();
     {
-        const store::HiveKey settings(reg, layout::kSettingsKey);
+        const store::HiveKey settings(reg, store::hivelayout::kSettingsKey);
         const std::string users =
-            store::RemoveProfileEntry(settings->ReadString(layout::kUsers), name);
-        settings->WriteString(layout::kUsers, users);
+            store::RemoveProfileEntry(settings->ReadString(store::hivelayout::kUsers), name);
+        settings->WriteString(store::hivelayout::kUsers, users);
         // An empty name, or one with a backslash, would address the settings key itself, a key
         // outside it or another profile's nested key; and a key that another entry still names
         // (the same name in other capitals, in a list made by hand) is that profile's too.
         if (store::ProfileKeyMayBeDeleted(name) && !store::EntrySharingKey(users, name)) {
-            settings->DeleteKey(layout::ProfileKey(name));
+            settings->DeleteKey(store::hivelayout::ProfileKey(name));
         }
     }
     delete lbUsers->takeItem(row);

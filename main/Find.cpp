@@ -8,7 +8,7 @@
 
 #include "main/MainShared.h"
 #include "platform/StringTable.h"
-#include "store/Layout.h"
+#include "store/HiveLayout.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -69,7 +69,7 @@ void TfrMain::OpenFindBar() {
     if (ListPaneWidth() == 0) {
         FListShownForFind = true;
         mnuShowList->setChecked(true);
-        SetListPaneWidth(FListWidth > 0 ? FListWidth : layout::kDefaultListWidth);
+        SetListPaneWidth(FListWidth > 0 ? FListWidth : store::hivelayout::kDefaultListWidth);
     }
     edtFind->show();
     edtFind->setFocus(Qt::ShortcutFocusReason);

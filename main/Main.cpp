@@ -12,7 +12,7 @@
 #include "platform/Session.h"
 #include "platform/StringTable.h"
 #include "platform/TrayBehindModal.h"
-#include "store/Layout.h"
+#include "store/HiveLayout.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -162,7 +162,7 @@ void TfrMain::MakeTimers() {
     tmrSave->setObjectName("tmrSave");
     // Like the class library's timer it keeps running until a save stops it, so that it is
     // still active, and the save pending, when its tick arrives.
-    tmrSave->setInterval(layout::kDefaultSaveDelai);
+    tmrSave->setInterval(store::hivelayout::kDefaultSaveDelai);
     connect(tmrSave, &QTimer::timeout, this, &TfrMain::tmrSaveTimer);
 
     // The Caps Lock timer is kept for its name and never started: its poll woke the program ten
@@ -268,8 +268,8 @@ void TfrMain::SetUpPanes() {
     Splitter->setStretchFactor(1, 1);
     Splitter->setCollapsible(0, true);
     Splitter->setCollapsible(1, false);
-    Splitter->setSizes(
-        {layout::kDefaultListWidth, width() - Splitter->handleWidth() - layout::kDefaultListWidth});
+    Splitter->setSizes({store::hivelayout::kDefaultListWidth,
+                        width() - Splitter->handleWidth() - store::hivelayout::kDefaultListWidth});
     connect(Splitter, &QSplitter::splitterMoved, this, &TfrMain::SplitterMoved);
 }
 

@@ -10,7 +10,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Session.h"
 #include "platform/Xdg.h"
-#include "store/Layout.h"
+#include "store/HiveLayout.h"
 
 #include <QCoreApplication>
 #include <QScreen>

@@ -1,7 +1,7 @@
 #include "platform/Fonts.h"
 
 #include "platform/Text.h"
-#include "store/Layout.h"
+#include "store/HiveLayout.h"
 
 #include <QApplication>
 #include <QFontInfo>
@@ -34,7 +34,7 @@ QPalette::ColorRole TextRoleOf(const QWidget* widget) {
 } // namespace
 
 QColor ColorFromNumber(std::uint32_t number, const QColor& windowText) {
-    if (number == layout::kWindowTextColor) {
+    if (number == store::hivelayout::kWindowTextColor) {
         return windowText;
     }
     return QColor(static_cast<int>(number & 0xFF), static_cast<int>((number >> 8) & 0xFF),
@@ -43,7 +43,7 @@ QColor ColorFromNumber(std::uint32_t number, const QColor& windowText) {
 
 std::uint32_t NumberFromColor(const QColor& color) {
     if (!color.isValid()) {
-        return layout::kWindowTextColor;
+        return store::hivelayout::kWindowTextColor;
     }
     return static_cast<std::uint32_t>(color.red()) |
            (static_cast<std::uint32_t>(color.green()) << 8) |

@@ -149,17 +149,17 @@ void Activate(TfrMain* w) {
 
 void WriteDontPrompt(StartedMain& app, bool value) {
     app.WriteProfile("Anne", [value](store::Registry& reg) {
-        reg.WriteBool(layout::kDontPromptRemoval, value);
+        reg.WriteBool(store::hivelayout::kDontPromptRemoval, value);
     });
 }
 
 std::optional<bool> StoredDontPrompt() {
     store::Registry reg = StartedMain::Reg();
-    if (!reg.OpenKey(layout::ProfileKey("Anne"), false) ||
-        !reg.ValueExists(layout::kDontPromptRemoval)) {
+    if (!reg.OpenKey(store::hivelayout::ProfileKey("Anne"), false) ||
+        !reg.ValueExists(store::hivelayout::kDontPromptRemoval)) {
         return std::nullopt;
     }
-    return reg.ReadBool(layout::kDontPromptRemoval);
+    return reg.ReadBool(store::hivelayout::kDontPromptRemoval);
 }
 
 enum class Command {
@@ -233,7 +233,7 @@ private slots:
         app.WriteProfile();
         app.WriteNotes(3);
         TfrMain* w = app.Start();
-        QVERIFY(StartedMain::Reg().DeleteKey(layout::ProfileKey("Anne")));
+        QVERIFY(StartedMain::Reg().DeleteKey(store::hivelayout::ProfileKey("Anne")));
         Confirmations c;
         c.tick = true;
         Answerer answerer([&](QWidget* m) { c.Answer(m); });
@@ -243,7 +243,7 @@ private slots:
         QVERIFY2(c.messages[0].contains("could not be saved"), qPrintable(c.messages[0]));
         QCOMPARE(ListValue(app), QString("2;3;"));
         QVERIFY(w->FDontPromptRemoval); // for the rest of this run
-        QVERIFY(!StartedMain::Reg().KeyExists(layout::ProfileKey("Anne")));
+        QVERIFY(!StartedMain::Reg().KeyExists(store::hivelayout::ProfileKey("Anne")));
     }
 
     void addingAppendsAnEmptyCurrentNote() {

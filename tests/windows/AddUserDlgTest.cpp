@@ -79,7 +79,7 @@ private:
     // with `chosenFile`.
     void Prepare(const std::string& usersList = "Anne;") {
         world->WriteSettings(usersList, "Anne");
-        world->WriteKey(layout::ProfileKey("Anne"), "/notes/anne.ini");
+        world->WriteKey(store::hivelayout::ProfileKey("Anne"), "/notes/anne.ini");
         users = std::make_unique<TdlgUsers>(mainWindow);
         dlgUsers = users.get();
         QCOMPARE(SelectedRow(users->lbUsers), 0);
@@ -201,9 +201,9 @@ private slots:
         const store::NotesEncoding encoding =
             windows1252 ? store::NotesEncoding::Windows1252 : store::NotesEncoding::Utf8;
         QCOMPARE(ProfilesWorld::Path2Ini(n), chosenFile->toStdString());
-        QCOMPARE(ProfilesWorld::ProfileValue(n, layout::kNotesEncoding),
+        QCOMPARE(ProfilesWorld::ProfileValue(n, store::hivelayout::kNotesEncoding),
                  std::string(windows1252 ? "Windows-1252" : "UTF-8"));
-        QCOMPARE(ProfilesWorld::Setting(layout::kUsers), "Anne;" + n + ";");
+        QCOMPARE(ProfilesWorld::Setting(store::hivelayout::kUsers), "Anne;" + n + ";");
         QCOMPARE(Items(users->lbUsers), (QStringList{"Anne", name}));
         QCOMPARE(SelectedRow(users->lbUsers), 0);
 
@@ -240,7 +240,7 @@ private slots:
         QCOMPARE(result, int(mrOk));
         QCOMPARE(FileBytes(*chosenFile), notes);
         QCOMPARE(ProfilesWorld::Path2Ini("Bob"), chosenFile->toStdString());
-        QCOMPARE(ProfilesWorld::Setting(layout::kUsers), std::string("Anne;Bob;"));
+        QCOMPARE(ProfilesWorld::Setting(store::hivelayout::kUsers), std::string("Anne;Bob;"));
     }
 
     void iniWithoutNoteListKeepsItsSections() {
@@ -437,7 +437,7 @@ private slots:
             QTest::mouseClick(d->btnOk, Qt::LeftButton);
         });
         QCOMPARE(retried, int(mrOk));
-        QCOMPARE(ProfilesWorld::Setting(layout::kUsers), std::string("Anne;Bob;"));
+        QCOMPARE(ProfilesWorld::Setting(store::hivelayout::kUsers), std::string("Anne;Bob;"));
         QCOMPARE(ProfilesWorld::Path2Ini("Bob"), good.toStdString());
         QCOMPARE(Items(users->lbUsers), (QStringList{"Anne", "Bob"}));
         QCOMPARE(IniValue(good, "Notes", "Notes"), std::string("0;"));

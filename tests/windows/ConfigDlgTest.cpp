@@ -10,7 +10,7 @@
 #include "platform/ModalResult.h"
 #include "platform/StringTable.h"
 #include "platform/Xdg.h"
-#include "store/Layout.h"
+#include "store/HiveLayout.h"
 #include "store/Registry.h"
 #include "store/Settings.h"
 
@@ -115,7 +115,7 @@ void ClickBox(QAbstractButton* box) {
 }
 
 std::string ProfileKey() {
-    return layout::ProfileKey("Anne");
+    return store::hivelayout::ProfileKey("Anne");
 }
 
 store::Registry Reg() {
@@ -125,14 +125,14 @@ store::Registry Reg() {
 // The settings key with the profile Anne in single-user mode, and her profile key.
 void WriteProfile(const QString& notesPath) {
     store::Registry reg = Reg();
-    reg.OpenKey(layout::kSettingsKey, true);
-    reg.WriteFloat(layout::kVersion, 1.0);
-    reg.WriteBool(layout::kLoadAtStartup, false);
-    reg.WriteString(layout::kSingleUser, "Anne");
-    reg.WriteString(layout::kUsers, "Anne;");
+    reg.OpenKey(store::hivelayout::kSettingsKey, true);
+    reg.WriteFloat(store::hivelayout::kVersion, 1.0);
+    reg.WriteBool(store::hivelayout::kLoadAtStartup, false);
+    reg.WriteString(store::hivelayout::kSingleUser, "Anne");
+    reg.WriteString(store::hivelayout::kUsers, "Anne;");
     reg.CloseKey();
     reg.OpenKey(ProfileKey(), true);
-    reg.WriteString(layout::kPath2Ini, notesPath.toStdString());
+    reg.WriteString(store::hivelayout::kPath2Ini, notesPath.toStdString());
     reg.CloseKey();
 }
 
@@ -274,9 +274,9 @@ void ConfigDlgTest::showingLoadsLiveAndStoredState() {
     {
         // No LoadAtStartup at all shows the box ticked.
         store::Registry reg = Reg();
-        reg.OpenKey(layout::kSettingsKey, false);
-        reg.DeleteValue(layout::kLoadAtStartup);
-        reg.WriteString(layout::kSingleUser, "Bob");
+        reg.OpenKey(store::hivelayout::kSettingsKey, false);
+        reg.DeleteValue(store::hivelayout::kLoadAtStartup);
+        reg.WriteString(store::hivelayout::kSingleUser, "Bob");
     }
     OpenOptions();
     QCOMPARE(dlgConfig->edtSaveDelai->text(), QString("1234"));
@@ -289,9 +289,9 @@ void ConfigDlgTest::showingLoadsLiveAndStoredState() {
 
     {
         store::Registry reg = Reg();
-        reg.OpenKey(layout::kSettingsKey, false);
-        reg.WriteBool(layout::kLoadAtStartup, false);
-        reg.DeleteValue(layout::kSingleUser);
+        reg.OpenKey(store::hivelayout::kSettingsKey, false);
+        reg.WriteBool(store::hivelayout::kLoadAtStartup, false);
+        reg.DeleteValue(store::hivelayout::kSingleUser);
     }
     OpenOptions();
     QVERIFY(!dlgConfig->chkboxSingleUserMode->isChecked());
@@ -365,9 +365,9 @@ void ConfigDlgTest::delayValidation() {
         QVERIFY(!dlgConfig->isVisible());
         QCOMPARE(dlgConfig->result(), int(mrOk));
         QCOMPARE(mainWindow->saveDelay, textAfter.toInt());
-        QCOMPARE(reg.ReadInteger(layout::kSaveDelai), textAfter.toInt());
+        QCOMPARE(reg.ReadInteger(store::hivelayout::kSaveDelai), textAfter.toInt());
         QVERIFY(mainWindow->dontPromptRemoval);
-        QVERIFY(reg.ReadBool(layout::kDontPromptRemoval));
+        QVERIFY(reg.ReadBool(store::hivelayout::kDontPromptRemoval));
     } else {
         QCOMPARE(messages.texts, QStringList({kRefused}));
         QVERIFY(dlgConfig->isVisible());
@@ -375,10 +375,10 @@ void ConfigDlgTest::delayValidation() {
         QCOMPARE(dlgConfig->focusWidget(), dlgConfig->edtSaveDelai);
         QCOMPARE(mainWindow->saveDelay, 5000);
         QVERIFY(!mainWindow->dontPromptRemoval);
-        QVERIFY(!reg.ValueExists(layout::kSaveDelai));
-        QVERIFY(!reg.ValueExists(layout::kDontPromptRemoval));
-        reg.OpenKey(layout::kSettingsKey, false);
-        QVERIFY(!reg.ReadBool(layout::kLoadAtStartup));
+        QVERIFY(!reg.ValueExists(store::hivelayout::kSaveDelai));
+        QVERIFY(!reg.ValueExists(store::hivelayout::kDontPromptRemoval));
+        reg.OpenKey(store::hivelayout::kSettingsKey, false);
+        QVERIFY(!reg.ReadBool(store::hivelayout::kLoadAtStartup));
     }
 }
 
@@ -391,8 +391,8 @@ void ConfigDlgTest::missingProfileKeyStillRunsTheOtherBlocks() {
     QVERIFY(dlgConfig->chkboxSingleUserMode->isChecked());
     {
         store::Registry reg = Reg();
-        reg.OpenKey(layout::kSettingsKey, false);
-        reg.DeleteValue(layout::kSingleUser);
+        reg.OpenKey(store::hivelayout::kSettingsKey, false);
+        reg.DeleteValue(store::hivelayout::kSingleUser);
     }
     MessageCatcher messages;
     ClickOk();
@@ -406,11 +406,11 @@ void ConfigDlgTest::missingProfileKeyStillRunsTheOtherBlocks() {
     QVERIFY(!Reg().KeyExists(ProfileKey()));
 
     store::Registry reg = Reg();
-    reg.OpenKey(layout::kSettingsKey, false);
-    QCOMPARE(reg.ReadString(layout::kSingleUser), std::string("Anne"));
-    QVERIFY(reg.ReadBool(layout::kLoadAtStartup));
-    reg.OpenKey(layout::kRunKey, false);
-    QCOMPARE(QString::fromStdString(reg.ReadString(layout::kRunValue)),
+    reg.OpenKey(store::hivelayout::kSettingsKey, false);
+    QCOMPARE(reg.ReadString(store::hivelayout::kSingleUser), std::string("Anne"));
+    QVERIFY(reg.ReadBool(store::hivelayout::kLoadAtStartup));
+    reg.OpenKey(store::hivelayout::kRunKey, false);
+    QCOMPARE(QString::fromStdString(reg.ReadString(store::hivelayout::kRunValue)),
              "\"" + mainWindow->exePath + "\"");
 }
 
@@ -430,12 +430,12 @@ void ConfigDlgTest::everyFailingBlockTellsAndOkStillCloses() {
     const QString entry = QString::fromStdString(xdg::Hive().autostartFile.string());
     {
         store::Registry reg = Reg();
-        reg.OpenKey(layout::kRunKey, false);
-        reg.WriteString(layout::kRunValue, "\"/usr/bin/quillet\"");
+        reg.OpenKey(store::hivelayout::kRunKey, false);
+        reg.WriteString(store::hivelayout::kRunValue, "\"/usr/bin/quillet\"");
     }
     OpenOptions();
     // The settings key, and the profile key under it, go away while the dialog is open.
-    QVERIFY(Reg().DeleteKey(layout::kSettingsKey));
+    QVERIFY(Reg().DeleteKey(store::hivelayout::kSettingsKey));
     dlgConfig->chkboxSingleUserMode->setChecked(ticked);
     dlgConfig->chkboxStartUp->setChecked(ticked);
     MessageCatcher messages;
@@ -443,7 +443,7 @@ void ConfigDlgTest::everyFailingBlockTellsAndOkStillCloses() {
     QCOMPARE(messages.texts, expected);
     QVERIFY(!dlgConfig->isVisible());
     QCOMPARE(dlgConfig->result(), int(mrOk));
-    QVERIFY(!Reg().KeyExists(layout::kSettingsKey));
+    QVERIFY(!Reg().KeyExists(store::hivelayout::kSettingsKey));
     // Either way the failed LoadAtStartup comes first: the entry is left as it was.
     QFile file(entry);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -453,16 +453,16 @@ void ConfigDlgTest::everyFailingBlockTellsAndOkStillCloses() {
 void ConfigDlgTest::singleUserIsRewrittenWithTheActiveProfile() {
     {
         store::Registry reg = Reg();
-        reg.OpenKey(layout::kSettingsKey, false);
-        reg.WriteString(layout::kSingleUser, "Bob");
+        reg.OpenKey(store::hivelayout::kSettingsKey, false);
+        reg.WriteString(store::hivelayout::kSingleUser, "Bob");
     }
     OpenOptions();
     QVERIFY(dlgConfig->chkboxSingleUserMode->isChecked());
     ClickOk();
     {
         store::Registry reg = Reg();
-        reg.OpenKey(layout::kSettingsKey, false);
-        QCOMPARE(reg.ReadString(layout::kSingleUser), std::string("Anne"));
+        reg.OpenKey(store::hivelayout::kSettingsKey, false);
+        QCOMPARE(reg.ReadString(store::hivelayout::kSingleUser), std::string("Anne"));
     }
 
     OpenOptions();
@@ -470,8 +470,8 @@ void ConfigDlgTest::singleUserIsRewrittenWithTheActiveProfile() {
     QVERIFY(!dlgConfig->chkboxSingleUserMode->isChecked());
     ClickOk();
     store::Registry reg = Reg();
-    reg.OpenKey(layout::kSettingsKey, false);
-    QVERIFY(!reg.ValueExists(layout::kSingleUser));
+    reg.OpenKey(store::hivelayout::kSettingsKey, false);
+    QVERIFY(!reg.ValueExists(store::hivelayout::kSingleUser));
 }
 
 void ConfigDlgTest::startAtLogInWritesAndRemovesTheAutostartEntry() {
@@ -493,10 +493,11 @@ void ConfigDlgTest::startAtLogInWritesAndRemovesTheAutostartEntry() {
     QVERIFY(file.readAll().split('\n').contains("Exec=\"/opt/my tools/quillet\""));
     {
         store::Registry reg = Reg();
-        reg.OpenKey(layout::kSettingsKey, false);
-        QVERIFY(reg.ReadBool(layout::kLoadAtStartup));
-        reg.OpenKey(layout::kRunKey, false);
-        QCOMPARE(reg.ReadString(layout::kRunValue), std::string("\"/opt/my tools/quillet\""));
+        reg.OpenKey(store::hivelayout::kSettingsKey, false);
+        QVERIFY(reg.ReadBool(store::hivelayout::kLoadAtStartup));
+        reg.OpenKey(store::hivelayout::kRunKey, false);
+        QCOMPARE(reg.ReadString(store::hivelayout::kRunValue),
+                 std::string("\"/opt/my tools/quillet\""));
     }
 
     OpenOptions();
@@ -506,8 +507,8 @@ void ConfigDlgTest::startAtLogInWritesAndRemovesTheAutostartEntry() {
     QVERIFY(!QFile::exists(entry));
     {
         store::Registry reg = Reg();
-        reg.OpenKey(layout::kSettingsKey, false);
-        QVERIFY(!reg.ReadBool(layout::kLoadAtStartup));
+        reg.OpenKey(store::hivelayout::kSettingsKey, false);
+        QVERIFY(!reg.ReadBool(store::hivelayout::kLoadAtStartup));
     }
 
     // Clearing it again, with the entry already gone, is no error.
@@ -549,7 +550,8 @@ void ConfigDlgTest::fontIsAppliedAndStoredAtOnce() {
 
     store::Registry reg = Reg();
     reg.OpenKey(ProfileKey(), false);
-    const layout::FontValueNames names = layout::FontValues(layout::kListFont);
+    const store::hivelayout::FontValueNames names =
+        store::hivelayout::FontValues(store::hivelayout::kListFont);
     QCOMPARE(reg.ReadString(names.face), std::string("DejaVu Serif"));
     QCOMPARE(reg.ReadInteger(names.color), 0x0000FF);
     QCOMPARE(reg.ReadInteger(names.size), 12);
@@ -557,7 +559,7 @@ void ConfigDlgTest::fontIsAppliedAndStoredAtOnce() {
     QVERIFY(reg.ReadBool(names.italic));
     QVERIFY(!reg.ReadBool(names.underlined));
     QVERIFY(!reg.ReadBool(names.strikeout));
-    QVERIFY(!reg.ValueExists(layout::FontValues(layout::kNoteFont).face));
+    QVERIFY(!reg.ValueExists(store::hivelayout::FontValues(store::hivelayout::kNoteFont).face));
 }
 
 void ConfigDlgTest::fontCancelledChangesNothing() {
@@ -573,7 +575,7 @@ void ConfigDlgTest::fontCancelledChangesNothing() {
     QCOMPARE(ColorOf(*mainWindow, store::FontTarget::Note), colorBefore);
     store::Registry reg = Reg();
     reg.OpenKey(ProfileKey(), false);
-    QVERIFY(!reg.ValueExists(layout::FontValues(layout::kNoteFont).face));
+    QVERIFY(!reg.ValueExists(store::hivelayout::FontValues(store::hivelayout::kNoteFont).face));
 }
 
 void ConfigDlgTest::fontWithoutProfileKeyStaysOnScreen() {
@@ -627,7 +629,8 @@ void ConfigDlgTest::realFontDialogStartsFromTheControlAndReturnsTheChoice() {
 
     store::Registry reg = Reg();
     reg.OpenKey(ProfileKey(), false);
-    const layout::FontValueNames names = layout::FontValues(layout::kNoteFont);
+    const store::hivelayout::FontValueNames names =
+        store::hivelayout::FontValues(store::hivelayout::kNoteFont);
     QCOMPARE(QString::fromStdString(reg.ReadString(names.face)), shown.family());
     QCOMPARE(reg.ReadInteger(names.color), 0xC80000);
     QCOMPARE(reg.ReadInteger(names.size), 8);
@@ -653,7 +656,7 @@ void ConfigDlgTest::realFontDialogEscChangesNothing() {
     QCOMPARE(FontOf(*mainWindow, store::FontTarget::Subject), before);
     store::Registry reg = Reg();
     reg.OpenKey(ProfileKey(), false);
-    QVERIFY(!reg.ValueExists(layout::FontValues(layout::kSubjectFont).face));
+    QVERIFY(!reg.ValueExists(store::hivelayout::FontValues(store::hivelayout::kSubjectFont).face));
 }
 
 void ConfigDlgTest::realFontDialogTakesReturn_data() {
@@ -687,7 +690,8 @@ void ConfigDlgTest::realFontDialogTakesReturn() {
     QCOMPARE(FontOf(*mainWindow, store::FontTarget::Subject).pointSize(), inSizeField ? 13 : 8);
     store::Registry reg = Reg();
     reg.OpenKey(ProfileKey(), false);
-    QCOMPARE(reg.ReadInteger(layout::FontValues(layout::kSubjectFont).size), inSizeField ? 13 : 8);
+    QCOMPARE(reg.ReadInteger(store::hivelayout::FontValues(store::hivelayout::kSubjectFont).size),
+             inSizeField ? 13 : 8);
 }
 
 void ConfigDlgTest::previewFollowsTheSelection() {
@@ -729,10 +733,10 @@ void ConfigDlgTest::chosenBitmapIsShownAndStored() {
     QCOMPARE(ImageOf(dlgConfig->imgPreview->pixmap()), expected);
     store::Registry reg = Reg();
     reg.OpenKey(ProfileKey(), false);
-    QCOMPARE(QString::fromStdString(reg.ReadString(layout::kNavBarImages[4])), path);
+    QCOMPARE(QString::fromStdString(reg.ReadString(store::hivelayout::kNavBarImages[4])), path);
     for (size_t i = 0; i < 6; ++i) {
         if (i != 4) {
-            QVERIFY(!reg.ValueExists(layout::kNavBarImages[i]));
+            QVERIFY(!reg.ValueExists(store::hivelayout::kNavBarImages[i]));
         }
     }
 }
@@ -773,7 +777,7 @@ void ConfigDlgTest::fileThatIsNoBitmapChangesNothing() {
     QCOMPARE(ImageOf(dlgConfig->imgPreview->pixmap()), before);
     store::Registry reg = Reg();
     reg.OpenKey(ProfileKey(), false);
-    QVERIFY(!reg.ValueExists(layout::kNavBarImages[2]));
+    QVERIFY(!reg.ValueExists(store::hivelayout::kNavBarImages[2]));
 }
 
 void ConfigDlgTest::refusedImageWriteKeepsThePicture() {
@@ -867,7 +871,7 @@ void ConfigDlgTest::conversionAsksFirstThenConvertsAndRecordsIt() {
     {
         store::Registry reg = Reg();
         QVERIFY(reg.OpenKey(ProfileKey(), false));
-        QVERIFY(!reg.ValueExists(layout::kNotesEncoding));
+        QVERIFY(!reg.ValueExists(store::hivelayout::kNotesEncoding));
     }
 
     BoxAnswers yes(true);
@@ -877,7 +881,7 @@ void ConfigDlgTest::conversionAsksFirstThenConvertsAndRecordsIt() {
     QCOMPARE(yes.texts[1], LoadStr(1909));
     store::Registry reg = Reg();
     QVERIFY(reg.OpenKey(ProfileKey(), false));
-    QCOMPARE(reg.ReadString(layout::kNotesEncoding), std::string("UTF-8"));
+    QCOMPARE(reg.ReadString(store::hivelayout::kNotesEncoding), std::string("UTF-8"));
     QCOMPARE(dlgConfig->edtEncoding->text(), QString("UTF-8"));
     QVERIFY(!dlgConfig->btnConvertToUtf8->isEnabled());
     // It is done at once: Cancel does not undo it.
@@ -897,7 +901,7 @@ void ConfigDlgTest::aFailedConversionIsToldAndRecordsNothing() {
     }
     store::Registry reg = Reg();
     QVERIFY(reg.OpenKey(ProfileKey(), false));
-    QVERIFY(!reg.ValueExists(layout::kNotesEncoding));
+    QVERIFY(!reg.ValueExists(store::hivelayout::kNotesEncoding));
     QCOMPARE(dlgConfig->edtEncoding->text(), QString("Windows-1252"));
     QVERIFY(dlgConfig->btnConvertToUtf8->isEnabled());
 

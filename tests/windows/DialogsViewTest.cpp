@@ -80,10 +80,10 @@ private slots:
         fx->WriteProfile("Bob");
         {
             store::Registry reg = StartedMain::Reg();
-            reg.OpenKey(layout::kSettingsKey, false);
-            reg.DeleteValue(layout::kSingleUser);
-            reg.WriteString(layout::kUsers, "Anne;Bob;");
-            reg.WriteString(layout::kLastUser, "Bob");
+            reg.OpenKey(store::hivelayout::kSettingsKey, false);
+            reg.DeleteValue(store::hivelayout::kSingleUser);
+            reg.WriteString(store::hivelayout::kUsers, "Anne;Bob;");
+            reg.WriteString(store::hivelayout::kLastUser, "Bob");
         }
         fx->WriteNotes(2);
         QStringList shown;
@@ -310,8 +310,8 @@ private slots:
         QCOMPARE(frMain->strgrNotesList->currentRow(), 0);
         {
             store::Registry reg = StartedMain::Reg();
-            QVERIFY(reg.OpenKey(layout::ProfileKey("Anne"), false));
-            QCOMPARE(reg.ReadString(layout::kNotesEncoding), std::string("UTF-8"));
+            QVERIFY(reg.OpenKey(store::hivelayout::ProfileKey("Anne"), false));
+            QCOMPARE(reg.ReadString(store::hivelayout::kNotesEncoding), std::string("UTF-8"));
         }
         QVERIFY(frMain->tmrSave->isActive());
         QVERIFY(frMain->SaveCurrentNote());

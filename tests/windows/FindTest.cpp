@@ -180,11 +180,11 @@ private slots:
     void aListTheBarBroughtOutIsStoredHidden() {
         StartedMain app;
         app.WriteProfile("Anne", [](store::Registry& reg) {
-            reg.WriteBool(layout::kShowList, false);
-            reg.WriteBool(layout::kWordWrap, true);
-            reg.WriteBool(layout::kShowStatusBar, true);
-            reg.WriteBool(layout::kShowNavBar, true);
-            reg.WriteBool(layout::kShowSubject, true);
+            reg.WriteBool(store::hivelayout::kShowList, false);
+            reg.WriteBool(store::hivelayout::kWordWrap, true);
+            reg.WriteBool(store::hivelayout::kShowStatusBar, true);
+            reg.WriteBool(store::hivelayout::kShowNavBar, true);
+            reg.WriteBool(store::hivelayout::kShowSubject, true);
         });
         app.WriteNotesBytes(kNotes);
         TfrMain* w = app.Start();
@@ -193,8 +193,8 @@ private slots:
         QVERIFY(w->Splitter->sizes()[0] > 0);
         app.Stop();
         store::Registry reg = StartedMain::Reg();
-        reg.OpenKey(layout::ProfileKey("Anne"), false);
-        QCOMPARE(reg.ReadBool(layout::kShowList), false);
+        reg.OpenKey(store::hivelayout::ProfileKey("Anne"), false);
+        QCOMPARE(reg.ReadBool(store::hivelayout::kShowList), false);
     }
 
     void typingSearchesAfterAPauseAndEnterAtOnce() {

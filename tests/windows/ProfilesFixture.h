@@ -10,7 +10,7 @@
 #include "dialogs/FirstUse.h"
 #include "dialogs/UsersDlg.h"
 #include "platform/Xdg.h"
-#include "store/Layout.h"
+#include "store/HiveLayout.h"
 #include "store/Registry.h"
 
 #include <QApplication>
@@ -92,18 +92,18 @@ public:
     // The settings key as the first start leaves it, plus the profile list and LastUser.
     void WriteSettings(const std::string& users, const std::string& lastUser = {}) {
         store::Registry reg = Reg();
-        reg.OpenKey(layout::kSettingsKey, true);
-        reg.WriteFloat(layout::kVersion, layout::kVersionValue);
-        reg.WriteBool(layout::kLoadAtStartup, true);
-        reg.WriteString(layout::kUsers, users);
+        reg.OpenKey(store::hivelayout::kSettingsKey, true);
+        reg.WriteFloat(store::hivelayout::kVersion, store::hivelayout::kVersionValue);
+        reg.WriteBool(store::hivelayout::kLoadAtStartup, true);
+        reg.WriteString(store::hivelayout::kUsers, users);
         if (!lastUser.empty()) {
-            reg.WriteString(layout::kLastUser, lastUser);
+            reg.WriteString(store::hivelayout::kLastUser, lastUser);
         }
         reg.CloseKey();
     }
     void WriteSetting(std::string_view name, const std::string& value) {
         store::Registry reg = Reg();
-        reg.OpenKey(layout::kSettingsKey, true);
+        reg.OpenKey(store::hivelayout::kSettingsKey, true);
         reg.WriteString(name, value);
         reg.CloseKey();
     }
@@ -111,26 +111,26 @@ public:
     void WriteKey(const std::string& path, const std::string& pathToNotes) {
         store::Registry reg = Reg();
         reg.OpenKey(path, true);
-        reg.WriteString(layout::kPath2Ini, pathToNotes);
+        reg.WriteString(store::hivelayout::kPath2Ini, pathToNotes);
         reg.CloseKey();
     }
 
     static std::string Setting(std::string_view name) {
         store::Registry reg = Reg();
-        reg.OpenKey(layout::kSettingsKey, false);
+        reg.OpenKey(store::hivelayout::kSettingsKey, false);
         return reg.ReadString(name);
     }
     static bool SettingExists(std::string_view name) {
         store::Registry reg = Reg();
-        return reg.OpenKey(layout::kSettingsKey, false) && reg.ValueExists(name);
+        return reg.OpenKey(store::hivelayout::kSettingsKey, false) && reg.ValueExists(name);
     }
     static bool KeyExists(const std::string& path) { return Reg().KeyExists(path); }
     static std::string Path2Ini(const std::string& profile) {
-        return ProfileValue(profile, layout::kPath2Ini);
+        return ProfileValue(profile, store::hivelayout::kPath2Ini);
     }
     static std::string ProfileValue(const std::string& profile, std::string_view name) {
         store::Registry reg = Reg();
-        if (!reg.OpenKey(layout::ProfileKey(profile), false)) {
+        if (!reg.OpenKey(store::hivelayout::ProfileKey(profile), false)) {
             return "<no key>";
         }
         return reg.ReadString(name);

@@ -34,11 +34,11 @@ namespace {
 // The window's edges and list width as a profile stores them.
 void WriteWindowRect(store::Registry& reg, std::int32_t left, std::int32_t top, std::int32_t right,
                      std::int32_t bottom, std::int32_t listWidth) {
-    reg.WriteInteger(layout::kLeft, left);
-    reg.WriteInteger(layout::kTop, top);
-    reg.WriteInteger(layout::kRight, right);
-    reg.WriteInteger(layout::kBottom, bottom);
-    reg.WriteInteger(layout::kListWidth, listWidth);
+    reg.WriteInteger(store::hivelayout::kLeft, left);
+    reg.WriteInteger(store::hivelayout::kTop, top);
+    reg.WriteInteger(store::hivelayout::kRight, right);
+    reg.WriteInteger(store::hivelayout::kBottom, bottom);
+    reg.WriteInteger(store::hivelayout::kListWidth, listWidth);
 }
 
 // Counts the openings of one file while it lives.
@@ -116,8 +116,8 @@ private slots:
         app.WriteNotes(2);
         {
             store::Registry reg = StartedMain::Reg();
-            reg.OpenKey(layout::kSettingsKey, false);
-            reg.DeleteValue(layout::kSingleUser);
+            reg.OpenKey(store::hivelayout::kSettingsKey, false);
+            reg.DeleteValue(store::hivelayout::kSingleUser);
         }
         AnswerNextModal([](QWidget* modal) {
             auto* users = qobject_cast<TdlgUsers*>(modal);
@@ -134,8 +134,8 @@ private slots:
         QCOMPARE(w->windowTitle(), QString("Quillet 1.0 - Anne"));
         QCOMPARE(w->Session().CurrentNote(), 1);
         store::Registry reg = StartedMain::Reg();
-        QVERIFY(reg.OpenKey(layout::kSettingsKey, false));
-        QCOMPARE(reg.ReadString(layout::kLastUser), std::string("Anne"));
+        QVERIFY(reg.OpenKey(store::hivelayout::kSettingsKey, false));
+        QCOMPARE(reg.ReadString(store::hivelayout::kLastUser), std::string("Anne"));
     }
 
     void firstRunCreatesTheKeysAndWindowDefaults() {
@@ -144,22 +144,22 @@ private slots:
         {
             // Only the profile exists: start-up creates the maker and settings keys itself.
             store::Registry reg = StartedMain::Reg();
-            reg.OpenKey(layout::ProfileKey("Anne"), true);
-            reg.WriteString(layout::kPath2Ini, app.NotesPath().toStdString());
+            reg.OpenKey(store::hivelayout::ProfileKey("Anne"), true);
+            reg.WriteString(store::hivelayout::kPath2Ini, app.NotesPath().toStdString());
             reg.CloseKey();
-            reg.OpenKey(layout::kSettingsKey, false);
-            reg.WriteString(layout::kSingleUser, "Anne");
+            reg.OpenKey(store::hivelayout::kSettingsKey, false);
+            reg.WriteString(store::hivelayout::kSingleUser, "Anne");
         }
         {
             store::Registry reg = StartedMain::Reg();
-            QVERIFY(reg.OpenKey(layout::kSettingsKey, false));
-            QVERIFY(reg.DeleteValue(layout::kLoadAtStartup) || true);
+            QVERIFY(reg.OpenKey(store::hivelayout::kSettingsKey, false));
+            QVERIFY(reg.DeleteValue(store::hivelayout::kLoadAtStartup) || true);
         }
         TfrMain* w = app.Start();
         store::Registry reg = StartedMain::Reg();
-        QVERIFY(reg.KeyExists(layout::kMakerKey));
-        QVERIFY(reg.OpenKey(layout::kSettingsKey, false));
-        QCOMPARE(reg.ReadBool(layout::kLoadAtStartup), true);
+        QVERIFY(reg.KeyExists(store::hivelayout::kMakerKey));
+        QVERIFY(reg.OpenKey(store::hivelayout::kSettingsKey, false));
+        QCOMPARE(reg.ReadBool(store::hivelayout::kLoadAtStartup), true);
         reg.CloseKey();
         // LoadAtStartup was unreadable: written back, the autostart entry left alone this time.
         QVERIFY(!QFile::exists(QString::fromStdString(xdg::Hive().autostartFile.string())));
@@ -181,8 +181,8 @@ private slots:
         app.Stop();
         app.Start();
         QVERIFY(QFile::exists(QString::fromStdString(xdg::Hive().autostartFile.string())));
-        reg.OpenKey(layout::kRunKey, false);
-        QCOMPARE(QString::fromStdString(reg.ReadString(layout::kRunValue)),
+        reg.OpenKey(store::hivelayout::kRunKey, false);
+        QCOMPARE(QString::fromStdString(reg.ReadString(store::hivelayout::kRunValue)),
                  "\"" + QCoreApplication::applicationFilePath() + "\"");
     }
 
@@ -191,13 +191,13 @@ private slots:
         app.WriteProfile("Anne", [](store::Registry& reg) {
             // The offscreen screen is 800 wide: a window that fits it, frame included.
             WriteWindowRect(reg, 50, 100, 750, 600, 0);
-            reg.WriteBool(layout::kShowList, true);
-            reg.WriteBool(layout::kWordWrap, false);
-            reg.WriteBool(layout::kShowStatusBar, false);
-            reg.WriteBool(layout::kShowNavBar, false);
-            reg.WriteBool(layout::kShowSubject, true);
-            reg.WriteInteger(layout::kSaveDelai, 1234);
-            reg.WriteBool(layout::kDontPromptRemoval, true);
+            reg.WriteBool(store::hivelayout::kShowList, true);
+            reg.WriteBool(store::hivelayout::kWordWrap, false);
+            reg.WriteBool(store::hivelayout::kShowStatusBar, false);
+            reg.WriteBool(store::hivelayout::kShowNavBar, false);
+            reg.WriteBool(store::hivelayout::kShowSubject, true);
+            reg.WriteInteger(store::hivelayout::kSaveDelai, 1234);
+            reg.WriteBool(store::hivelayout::kDontPromptRemoval, true);
         });
         app.WriteNotes(2);
         TfrMain* w = app.Start();
@@ -218,9 +218,9 @@ private slots:
         app.Stop();
         {
             store::Registry reg = StartedMain::Reg();
-            reg.OpenKey(layout::ProfileKey("Anne"), false);
-            reg.WriteString(layout::kShowNavBar, "yes");
-            reg.WriteString(layout::kSaveDelai, "100");
+            reg.OpenKey(store::hivelayout::ProfileKey("Anne"), false);
+            reg.WriteString(store::hivelayout::kShowNavBar, "yes");
+            reg.WriteString(store::hivelayout::kSaveDelai, "100");
         }
         w = app.Start();
         QVERIFY(!w->pnlBtns->isHidden() && !w->StatusBar->isHidden());
@@ -251,11 +251,11 @@ private slots:
         app.Stop();
         {
             store::Registry reg = StartedMain::Reg();
-            reg.OpenKey(layout::ProfileKey("Anne"), false);
-            QCOMPARE(reg.ReadInteger(layout::kLeft), 50);
-            QCOMPARE(reg.ReadInteger(layout::kTop), 100);
-            QCOMPARE(reg.ReadInteger(layout::kRight), 690);
-            QCOMPARE(reg.ReadInteger(layout::kBottom), 520);
+            reg.OpenKey(store::hivelayout::ProfileKey("Anne"), false);
+            QCOMPARE(reg.ReadInteger(store::hivelayout::kLeft), 50);
+            QCOMPARE(reg.ReadInteger(store::hivelayout::kTop), 100);
+            QCOMPARE(reg.ReadInteger(store::hivelayout::kRight), 690);
+            QCOMPARE(reg.ReadInteger(store::hivelayout::kBottom), 520);
         }
         QCOMPARE(app.Start()->size(), QSize(640, 420));
     }
@@ -276,11 +276,11 @@ private slots:
         {
             // The edges wrap as the stored 32-bit integers add, which the next read turns down.
             store::Registry reg = StartedMain::Reg();
-            reg.OpenKey(layout::ProfileKey("Anne"), false);
-            QCOMPARE(reg.ReadInteger(layout::kLeft), last - 10);
-            QCOMPARE(reg.ReadInteger(layout::kRight),
+            reg.OpenKey(store::hivelayout::ProfileKey("Anne"), false);
+            QCOMPARE(reg.ReadInteger(store::hivelayout::kLeft), last - 10);
+            QCOMPARE(reg.ReadInteger(store::hivelayout::kRight),
                      std::numeric_limits<std::int32_t>::min() + 629);
-            QCOMPARE(reg.ReadInteger(layout::kBottom),
+            QCOMPARE(reg.ReadInteger(store::hivelayout::kBottom),
                      std::numeric_limits<std::int32_t>::min() + 409);
         }
         QCOMPARE(app.Start()->size(), QSize(697, 461));
@@ -298,20 +298,28 @@ private slots:
         QTRY_VERIFY(area.contains(w->frameGeometry()));
         app.Stop();
         store::Registry reg = StartedMain::Reg();
-        reg.OpenKey(layout::ProfileKey("Anne"), false);
-        QCOMPARE(reg.ReadInteger(layout::kRight) - reg.ReadInteger(layout::kLeft), 2500);
-        QCOMPARE(reg.ReadInteger(layout::kBottom) - reg.ReadInteger(layout::kTop), 3000);
-        QCOMPARE(reg.ReadInteger(layout::kLeft), 30);
-        QCOMPARE(reg.ReadInteger(layout::kTop), 20);
+        reg.OpenKey(store::hivelayout::ProfileKey("Anne"), false);
+        QCOMPARE(reg.ReadInteger(store::hivelayout::kRight) -
+                     reg.ReadInteger(store::hivelayout::kLeft),
+                 2500);
+        QCOMPARE(reg.ReadInteger(store::hivelayout::kBottom) -
+                     reg.ReadInteger(store::hivelayout::kTop),
+                 3000);
+        QCOMPARE(reg.ReadInteger(store::hivelayout::kLeft), 30);
+        QCOMPARE(reg.ReadInteger(store::hivelayout::kTop), 20);
 
         // Once the user resizes the window, its own size is what the exit saves.
         w = app.Start();
         QTRY_VERIFY(area.contains(w->frameGeometry()));
         w->resize(400, 300);
         app.Stop();
-        reg.OpenKey(layout::ProfileKey("Anne"), false);
-        QCOMPARE(reg.ReadInteger(layout::kRight) - reg.ReadInteger(layout::kLeft), 400);
-        QCOMPARE(reg.ReadInteger(layout::kBottom) - reg.ReadInteger(layout::kTop), 300);
+        reg.OpenKey(store::hivelayout::ProfileKey("Anne"), false);
+        QCOMPARE(reg.ReadInteger(store::hivelayout::kRight) -
+                     reg.ReadInteger(store::hivelayout::kLeft),
+                 400);
+        QCOMPARE(reg.ReadInteger(store::hivelayout::kBottom) -
+                     reg.ReadInteger(store::hivelayout::kTop),
+                 300);
     }
 
     void aWindowMostlyOffTheScreenIsBroughtOnAndItsPlaceKept() {
@@ -328,9 +336,9 @@ private slots:
         app.Stop();
         {
             store::Registry reg = StartedMain::Reg();
-            reg.OpenKey(layout::ProfileKey("Anne"), false);
-            QCOMPARE(reg.ReadInteger(layout::kLeft), 2000);
-            QCOMPARE(reg.ReadInteger(layout::kTop), 1500);
+            reg.OpenKey(store::hivelayout::ProfileKey("Anne"), false);
+            QCOMPARE(reg.ReadInteger(store::hivelayout::kLeft), 2000);
+            QCOMPARE(reg.ReadInteger(store::hivelayout::kTop), 1500);
             // Half on the screen is the user's choice: kept where it is.
             WriteWindowRect(reg, 300, 100, 300 + 697, 100 + 461, 277);
         }
@@ -346,20 +354,20 @@ private slots:
         QTRY_VERIFY(area.contains(w->frameGeometry()));
         app.Stop();
         store::Registry reg = StartedMain::Reg();
-        reg.OpenKey(layout::ProfileKey("Anne"), false);
-        QCOMPARE(reg.ReadInteger(layout::kLeft), 3000);
-        QCOMPARE(reg.ReadInteger(layout::kTop), 2500);
+        reg.OpenKey(store::hivelayout::ProfileKey("Anne"), false);
+        QCOMPARE(reg.ReadInteger(store::hivelayout::kLeft), 3000);
+        QCOMPARE(reg.ReadInteger(store::hivelayout::kTop), 2500);
     }
 
     void hiddenListIsSavedWithItsLastWidth() {
         StartedMain app;
         app.WriteProfile("Anne", [](store::Registry& reg) {
             WriteWindowRect(reg, 10, 10, 707, 471, 200);
-            reg.WriteBool(layout::kShowList, false);
-            reg.WriteBool(layout::kWordWrap, true);
-            reg.WriteBool(layout::kShowStatusBar, true);
-            reg.WriteBool(layout::kShowNavBar, true);
-            reg.WriteBool(layout::kShowSubject, true);
+            reg.WriteBool(store::hivelayout::kShowList, false);
+            reg.WriteBool(store::hivelayout::kWordWrap, true);
+            reg.WriteBool(store::hivelayout::kShowStatusBar, true);
+            reg.WriteBool(store::hivelayout::kShowNavBar, true);
+            reg.WriteBool(store::hivelayout::kShowSubject, true);
         });
         app.WriteNotes(2);
         TfrMain* w = app.Start();
@@ -374,11 +382,13 @@ private slots:
 
         app.Stop();
         store::Registry reg = StartedMain::Reg();
-        reg.OpenKey(layout::ProfileKey("Anne"), false);
-        QCOMPARE(reg.ReadBool(layout::kShowList), false);
-        QCOMPARE(reg.ReadInteger(layout::kListWidth), 200);
-        QCOMPARE(reg.ReadInteger(layout::kBottom) - reg.ReadInteger(layout::kTop), 461);
-        QCOMPARE(reg.ReadString(layout::kLast), std::string("1"));
+        reg.OpenKey(store::hivelayout::ProfileKey("Anne"), false);
+        QCOMPARE(reg.ReadBool(store::hivelayout::kShowList), false);
+        QCOMPARE(reg.ReadInteger(store::hivelayout::kListWidth), 200);
+        QCOMPARE(reg.ReadInteger(store::hivelayout::kBottom) -
+                     reg.ReadInteger(store::hivelayout::kTop),
+                 461);
+        QCOMPARE(reg.ReadString(store::hivelayout::kLast), std::string("1"));
     }
 
     void fatalStartPathsEndTheProgram_data() {
@@ -399,13 +409,13 @@ private slots:
         {
             store::Registry reg = StartedMain::Reg();
             if (path2IniKind == 1) {
-                reg.DeleteKey(layout::ProfileKey("Anne"));
+                reg.DeleteKey(store::hivelayout::ProfileKey("Anne"));
             } else if (path2IniKind != 3) {
-                reg.OpenKey(layout::ProfileKey("Anne"), false);
+                reg.OpenKey(store::hivelayout::ProfileKey("Anne"), false);
                 if (path2IniKind == 0) {
-                    reg.WriteString(layout::kPath2Ini, "");
+                    reg.WriteString(store::hivelayout::kPath2Ini, "");
                 } else {
-                    reg.WriteInteger(layout::kPath2Ini, 5);
+                    reg.WriteInteger(store::hivelayout::kPath2Ini, 5);
                 }
             }
         }
@@ -466,13 +476,13 @@ private slots:
         StartedMain app;
         app.WriteProfile("Anne", [kind](store::Registry& reg) {
             if (kind == 0) {
-                reg.WriteString(layout::kLast, "3");
+                reg.WriteString(store::hivelayout::kLast, "3");
             } else if (kind == 1) {
-                reg.WriteString(layout::kLast, "77");
+                reg.WriteString(store::hivelayout::kLast, "77");
             } else if (kind == 2) {
-                reg.WriteString(layout::kLast, "three");
+                reg.WriteString(store::hivelayout::kLast, "three");
             } else if (kind == 3) {
-                reg.WriteInteger(layout::kLast, 3);
+                reg.WriteInteger(store::hivelayout::kLast, 3);
             }
         });
         app.WriteNotes(3);

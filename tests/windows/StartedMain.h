@@ -16,8 +16,8 @@
 #include "main/Main.h"
 #include "platform/Application.h"
 #include "platform/Xdg.h"
+#include "store/HiveLayout.h"
 #include "store/IniFile.h"
-#include "store/Layout.h"
 #include "store/Registry.h"
 
 #include <QFile>
@@ -41,14 +41,14 @@ public:
     void WriteProfile(const QString& name = "Anne",
                       const std::function<void(store::Registry&)>& extra = {}) {
         store::Registry reg = Reg();
-        reg.OpenKey(layout::kSettingsKey, true);
-        reg.WriteFloat(layout::kVersion, 1.0);
-        reg.WriteBool(layout::kLoadAtStartup, false);
-        reg.WriteString(layout::kSingleUser, name.toStdString());
-        reg.WriteString(layout::kUsers, name.toStdString() + ";");
+        reg.OpenKey(store::hivelayout::kSettingsKey, true);
+        reg.WriteFloat(store::hivelayout::kVersion, 1.0);
+        reg.WriteBool(store::hivelayout::kLoadAtStartup, false);
+        reg.WriteString(store::hivelayout::kSingleUser, name.toStdString());
+        reg.WriteString(store::hivelayout::kUsers, name.toStdString() + ";");
         reg.CloseKey();
-        reg.OpenKey(layout::ProfileKey(name.toStdString()), true);
-        reg.WriteString(layout::kPath2Ini, notesPath_.toStdString());
+        reg.OpenKey(store::hivelayout::ProfileKey(name.toStdString()), true);
+        reg.WriteString(store::hivelayout::kPath2Ini, notesPath_.toStdString());
         if (extra) {
             extra(reg);
         }

@@ -266,10 +266,11 @@ private slots:
         app.Stop();
         {
             store::Registry reg = StartedMain::Reg();
-            reg.DeleteKey(layout::ProfileKey("Anne"));
-            reg.OpenKey(layout::kSettingsKey, false);
-            reg.WriteString(layout::kUsers,
-                            store::RemoveProfileEntry(reg.ReadString(layout::kUsers), "Anne"));
+            reg.DeleteKey(store::hivelayout::ProfileKey("Anne"));
+            reg.OpenKey(store::hivelayout::kSettingsKey, false);
+            reg.WriteString(
+                store::hivelayout::kUsers,
+                store::RemoveProfileEntry(reg.ReadString(store::hivelayout::kUsers), "Anne"));
             reg.CloseKey();
             const std::string elsewhere = app.Env().Path().toStdString() + "/other.ini";
             QVERIFY(store::CreateProfile(reg, "Anne", elsewhere, now, store::NotesEncoding::Utf8)

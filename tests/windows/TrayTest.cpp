@@ -339,8 +339,8 @@ private slots:
         QCOMPARE(w->Session().List().Count(), 3);
         QCOMPARE(NoteField(app.NotesPath(), 1, "Subject"), QString("Note 1"));
         store::Registry reg = StartedMain::Reg();
-        QVERIFY(reg.OpenKey(layout::ProfileKey("Anne"), false));
-        QCOMPARE(reg.ReadString(layout::kLast), std::string("1"));
+        QVERIFY(reg.OpenKey(store::hivelayout::ProfileKey("Anne"), false));
+        QCOMPARE(reg.ReadString(store::hivelayout::kLast), std::string("1"));
     }
 };
 

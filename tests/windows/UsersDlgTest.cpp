@@ -18,9 +18,9 @@ Q_DECLARE_METATYPE(std::string)
 
 namespace {
 
-const std::string kAnne = layout::ProfileKey("Anne");
-const std::string kBob = layout::ProfileKey("Bob");
-const std::string kBobby = layout::ProfileKey("Bobby");
+const std::string kAnne = store::hivelayout::ProfileKey("Anne");
+const std::string kBob = store::hivelayout::ProfileKey("Bob");
+const std::string kBobby = store::hivelayout::ProfileKey("Bobby");
 
 // The hive's text without the profile list's line: what must stay as it was when only the
 // list changes.
@@ -165,7 +165,7 @@ private slots:
         QFETCH(bool, singleUser);
         QFETCH(QString, chosen);
         world->WriteSettings("Anne;Bob;", "Bob");
-        world->WriteSetting(layout::kSingleUser, "Old");
+        world->WriteSetting(store::hivelayout::kSingleUser, "Old");
         OpenDialog();
         if (singleUser) {
             QTest::mouseClick(dlg->chkboxSingleUserMode, Qt::LeftButton, {},
@@ -192,11 +192,11 @@ private slots:
         QVERIFY(!dlg->isVisible());
         QCOMPARE(dlg->result(), int(mrOk));
         QCOMPARE(mainWindow->profileName, chosen);
-        QCOMPARE(ProfilesWorld::Setting(layout::kLastUser), chosen.toStdString());
+        QCOMPARE(ProfilesWorld::Setting(store::hivelayout::kLastUser), chosen.toStdString());
         if (singleUser) {
-            QCOMPARE(ProfilesWorld::Setting(layout::kSingleUser), chosen.toStdString());
+            QCOMPARE(ProfilesWorld::Setting(store::hivelayout::kSingleUser), chosen.toStdString());
         } else {
-            QVERIFY(!ProfilesWorld::SettingExists(layout::kSingleUser));
+            QVERIFY(!ProfilesWorld::SettingExists(store::hivelayout::kSingleUser));
         }
     }
 
@@ -252,7 +252,7 @@ private slots:
 
     void removesOnlyThatEntryAndItsKey() {
         world->WriteSettings("Bobby;Bob;Anne;", "Bob");
-        world->WriteSetting(layout::kSingleUser, "Bob");
+        world->WriteSetting(store::hivelayout::kSingleUser, "Bob");
         world->WriteKey(kBobby, "/notes/bobby.ini");
         world->WriteKey(kBob, "/notes/bob.ini");
         world->WriteKey(kBob + "\\Nested", "/notes/nested.ini");
@@ -264,13 +264,13 @@ private slots:
         QTest::keyClick(dlg->lbUsers, Qt::Key_Delete);
         QVERIFY(script.Done());
 
-        QCOMPARE(ProfilesWorld::Setting(layout::kUsers), std::string("Bobby;Anne;"));
+        QCOMPARE(ProfilesWorld::Setting(store::hivelayout::kUsers), std::string("Bobby;Anne;"));
         QVERIFY(!ProfilesWorld::KeyExists(kBob));
         QVERIFY(!ProfilesWorld::KeyExists(kBob + "\\Nested"));
         QCOMPARE(ProfilesWorld::Path2Ini("Bobby"), std::string("/notes/bobby.ini"));
         QCOMPARE(ProfilesWorld::Path2Ini("Anne"), std::string("/notes/anne.ini"));
-        QCOMPARE(ProfilesWorld::Setting(layout::kLastUser), std::string("Bob"));
-        QCOMPARE(ProfilesWorld::Setting(layout::kSingleUser), std::string("Bob"));
+        QCOMPARE(ProfilesWorld::Setting(store::hivelayout::kLastUser), std::string("Bob"));
+        QCOMPARE(ProfilesWorld::Setting(store::hivelayout::kSingleUser), std::string("Bob"));
         QCOMPARE(Items(dlg->lbUsers), (QStringList{"Bobby", "Anne"}));
 
         // Nothing is selected, so Enter opens nothing until an item is chosen.
@@ -314,7 +314,7 @@ private slots:
         ModalScript script({[](QWidget* confirm) { ClickButton(confirm, "btnOk"); }});
         QTest::mouseClick(dlg->sbtnRemoveUser, Qt::LeftButton);
         QVERIFY(script.Done());
-        QCOMPARE(ProfilesWorld::Setting(layout::kUsers), std::string("Bob;"));
+        QCOMPARE(ProfilesWorld::Setting(store::hivelayout::kUsers), std::string("Bob;"));
         QVERIFY(!ProfilesWorld::KeyExists(kAnne));
         QVERIFY(ProfilesWorld::KeyExists(kBob));
         QCOMPARE(Items(dlg->lbUsers), (QStringList{"Bob"}));
@@ -332,7 +332,7 @@ private slots:
         ModalScript script({[](QWidget* confirm) { ClickButton(confirm, "btnOk"); }});
         QTest::keyClick(dlg->lbUsers, Qt::Key_Delete);
         QVERIFY(script.Done());
-        QCOMPARE(ProfilesWorld::Setting(layout::kUsers), std::string("Anne;"));
+        QCOMPARE(ProfilesWorld::Setting(store::hivelayout::kUsers), std::string("Anne;"));
         QCOMPARE(ProfilesWorld::Path2Ini("Anne"), std::string("/notes/anne.ini"));
     }
 
@@ -362,9 +362,9 @@ private slots:
         QFETCH(int, row);
         QFETCH(std::string, usersAfter);
         world->WriteSettings(";\\Evil;Work\\Anne;", "");
-        world->WriteKey(layout::ProfileKey("Evil"), "/notes/evil.ini");
-        world->WriteKey(layout::ProfileKey("Work"), "/notes/work.ini");
-        world->WriteKey(layout::ProfileKey("Work\\Anne"), "/notes/work-anne.ini");
+        world->WriteKey(store::hivelayout::ProfileKey("Evil"), "/notes/evil.ini");
+        world->WriteKey(store::hivelayout::ProfileKey("Work"), "/notes/work.ini");
+        world->WriteKey(store::hivelayout::ProfileKey("Work\\Anne"), "/notes/work-anne.ini");
         world->WriteKey("\\Software\\Evil", "/notes/outside.ini");
         OpenDialog();
         const QByteArray before = world->HiveText();
@@ -372,7 +372,7 @@ private slots:
         ModalScript script({[](QWidget* confirm) { ClickButton(confirm, "btnOk"); }});
         QTest::keyClick(dlg->lbUsers, Qt::Key_Delete);
         QVERIFY(script.Done());
-        QCOMPARE(ProfilesWorld::Setting(layout::kUsers), usersAfter);
+        QCOMPARE(ProfilesWorld::Setting(store::hivelayout::kUsers), usersAfter);
         QCOMPARE(WithoutUsersLine(world->HiveText()), WithoutUsersLine(before));
         QCOMPARE(dlg->lbUsers->count(), 2);
     }

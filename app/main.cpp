@@ -112,7 +112,7 @@ int Run(int argc, char* argv[]) {
     for (const std::string& message : store::RepairInterruptedWrites()) {
         ShowMessage(QString::fromLocal8Bit(message.c_str()));
     }
-    store::RemoveLeftoverTemporaries(xdg::Hive().hiveFile);
+    store::RemoveLeftoverTemporaries(xdg::HiveFiles().hiveFile);
 
     try {
         QApplication::setQuitOnLastWindowClosed(false);

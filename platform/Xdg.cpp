@@ -47,14 +47,14 @@ std::filesystem::path RecoveryFolder() {
     return ToPath(DataHome() + QStringLiteral("/Quillet/.recovery"));
 }
 
-store::HiveLocation Hive() {
+store::HiveLocation HiveFiles() {
     const QString config = ConfigHome();
     return {ToPath(config + QStringLiteral("/Quillet/registry.reg")),
             ToPath(config + QStringLiteral("/autostart/Quillet.desktop"))};
 }
 
 store::Registry HiveRegistry() {
-    return store::Registry(Hive());
+    return store::Registry(HiveFiles());
 }
 
 LockPlace::LockPlace(QString folder, int fd, QString problem)

@@ -407,7 +407,7 @@ void PlatformTest::configHomeFollowsEnvironment() {
     qputenv("HOME", "/home/anne");
     qputenv("XDG_CONFIG_HOME", "/tmp/elsewhere");
     QCOMPARE(xdg::ConfigHome(), QStringLiteral("/tmp/elsewhere"));
-    const store::HiveLocation hive = xdg::Hive();
+    const store::HiveLocation hive = xdg::HiveFiles();
     QCOMPARE(hive.hiveFile.string(), std::string("/tmp/elsewhere/Quillet/registry.reg"));
     QCOMPARE(hive.autostartFile.string(), std::string("/tmp/elsewhere/autostart/Quillet.desktop"));
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <system_error>
 
-namespace cli {
+namespace app::cli {
 
 namespace {
 
@@ -100,4 +100,4 @@ std::variant<int, Request> HandleArguments(int argc, const char* const* argv) {
     return Print(help ? Usage() : kVersionLine);
 }
 
-} // namespace cli
+} // namespace app::cli

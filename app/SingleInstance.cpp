@@ -63,23 +63,23 @@ std::optional<uid_t> PeerUid(int fd) {
     return credentials.uid;
 }
 
-const char* ActionName(cli::Action action) {
+const char* ActionName(app::cli::Action action) {
     switch (action) {
-    case cli::Action::Start:
+    case app::cli::Action::Start:
         return "start";
-    case cli::Action::Show:
+    case app::cli::Action::Show:
         return "show";
-    case cli::Action::NewNote:
+    case app::cli::Action::NewNote:
         return "new-note";
-    case cli::Action::Find:
+    case app::cli::Action::Find:
         return "find";
     }
     return "start";
 }
 
-std::optional<cli::Action> ActionNamed(std::string_view name) {
-    for (cli::Action action :
-         {cli::Action::Start, cli::Action::Show, cli::Action::NewNote, cli::Action::Find}) {
+std::optional<app::cli::Action> ActionNamed(std::string_view name) {
+    for (app::cli::Action action : {app::cli::Action::Start, app::cli::Action::Show,
+                                    app::cli::Action::NewNote, app::cli::Action::Find}) {
         if (name == ActionName(action)) {
             return action;
         }
@@ -87,7 +87,7 @@ std::optional<cli::Action> ActionNamed(std::string_view name) {
     return std::nullopt;
 }
 
-std::string Encode(const cli::Request& request, const std::string& token) {
+std::string Encode(const app::cli::Request& request, const std::string& token) {
     std::string bytes(kMagic);
     for (const std::string_view field : {std::string_view(ActionName(request.action)),
                                          std::string_view(request.text), std::string_view(token)}) {
@@ -111,7 +111,7 @@ bool PlausibleToken(std::string_view token) {
 }
 
 struct Received {
-    cli::Request request;
+    app::cli::Request request;
     QString token;
 };
 
@@ -153,7 +153,7 @@ bool Complete(std::string_view bytes) {
 
 } // namespace
 
-SingleInstance::SingleInstance(xdg::LockPlace folder, xdg::LockPlace runtime)
+SingleInstance::SingleInstance(platform::xdg::LockPlace folder, platform::xdg::LockPlace runtime)
     : folder_(std::move(folder)) {
     if (folder_.fd < 0) {
         problem_ = Cannot(folder_.problem);
@@ -254,7 +254,7 @@ SingleInstance::~SingleInstance() {
     }
 }
 
-bool SingleInstance::Forward(const cli::Request& request, const std::string& activationToken,
+bool SingleInstance::Forward(const app::cli::Request& request, const std::string& activationToken,
                              std::chrono::milliseconds timeout) const {
     const auto address = SocketAddress(folder_.fd);
     if (!heldElsewhere_ || !address) {
@@ -294,12 +294,12 @@ bool SingleInstance::Forward(const cli::Request& request, const std::string& act
     return taken;
 }
 
-StartOutcome TakeLockOrForward(const cli::Request& request, const std::string& activationToken,
+StartOutcome TakeLockOrForward(const app::cli::Request& request, const std::string& activationToken,
                                std::chrono::milliseconds patience) {
     const auto deadline = std::chrono::steady_clock::now() + patience;
     for (;;) {
-        StartOutcome outcome{
-            std::make_unique<SingleInstance>(xdg::LockFolder(), xdg::RuntimeLockFolder())};
+        StartOutcome outcome{std::make_unique<SingleInstance>(platform::xdg::LockFolder(),
+                                                              platform::xdg::RuntimeLockFolder())};
         if (!outcome.lock->HeldElsewhere()) {
             return outcome;
         }
@@ -401,14 +401,14 @@ bool InstanceServer::Taking() const {
     return !actions_.ending || !actions_.ending();
 }
 
-bool InstanceServer::Take(const cli::Request& request, const QString& activationToken) {
+bool InstanceServer::Take(const app::cli::Request& request, const QString& activationToken) {
     if (!Taking()) {
         return false;
     }
     if (actions_.bringForward) {
         actions_.bringForward(activationToken);
     }
-    if (request.action == cli::Action::NewNote || request.action == cli::Action::Find) {
+    if (request.action == app::cli::Action::NewNote || request.action == app::cli::Action::Find) {
         waiting_.push_back(request);
         RunWaiting();
     }
@@ -420,16 +420,16 @@ void InstanceServer::RunWaiting() {
         waiting_.clear();
     }
     while (!waiting_.empty() && (!actions_.ready || actions_.ready())) {
-        const cli::Request request = waiting_.front();
+        const app::cli::Request request = waiting_.front();
         waiting_.pop_front();
         // An action that fails tells the user itself (the default error box); the next one
         // still runs at the next look.
         if (!waiting_.empty()) {
             retry_->start();
         }
-        if (request.action == cli::Action::NewNote && actions_.newNote) {
+        if (request.action == app::cli::Action::NewNote && actions_.newNote) {
             actions_.newNote();
-        } else if (request.action == cli::Action::Find && actions_.find) {
+        } else if (request.action == app::cli::Action::Find && actions_.find) {
             actions_.find(QString::fromUtf8(request.text.data(), qsizetype(request.text.size())));
         }
     }

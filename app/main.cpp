@@ -63,18 +63,18 @@ void InstallEndSignals(QObject* owner) {
 }
 
 int Run(int argc, char* argv[]) {
-    const auto arguments = cli::HandleArguments(argc, argv);
+    const auto arguments = app::cli::HandleArguments(argc, argv);
     if (const int* status = std::get_if<int>(&arguments)) {
         return *status;
     }
-    const cli::Request& request = std::get<cli::Request>(arguments);
+    const app::cli::Request& request = std::get<app::cli::Request>(arguments);
 
     // The lock comes before the application object: an action for the running copy then needs
     // no display, and the launcher's activation token goes to that copy's window.
     const std::string activationToken = qEnvironmentVariable("XDG_ACTIVATION_TOKEN").toStdString();
     const StartOutcome start = TakeLockOrForward(request, activationToken);
     const SingleInstance& lock = *start.lock;
-    if (lock.HeldElsewhere() && start.forwarded && request.action != cli::Action::Start) {
+    if (lock.HeldElsewhere() && start.forwarded && request.action != app::cli::Action::Start) {
         return 0;
     }
     if (lock.HeldElsewhere()) {
@@ -91,7 +91,7 @@ int Run(int argc, char* argv[]) {
     QThreadPool::globalInstance()->setMaxThreadCount(1);
 
     if (lock.HeldElsewhere()) {
-        if (request.action == cli::Action::Start) {
+        if (request.action == app::cli::Action::Start) {
             ShowMessage("Program already running!");
             return 0;
         }
@@ -108,11 +108,11 @@ int Run(int argc, char* argv[]) {
                      qPrintable(lock.ChannelProblem()));
     }
     // A save cut short by a kill or a power loss is finished before anything reads the files.
-    store::SetRecoveryFolder(xdg::RecoveryFolder());
+    store::SetRecoveryFolder(platform::xdg::RecoveryFolder());
     for (const std::string& message : store::RepairInterruptedWrites()) {
         ShowMessage(QString::fromLocal8Bit(message.c_str()));
     }
-    store::RemoveLeftoverTemporaries(xdg::HiveFiles().hiveFile);
+    store::RemoveLeftoverTemporaries(platform::xdg::HiveFiles().hiveFile);
 
     try {
         QApplication::setQuitOnLastWindowClosed(false);
@@ -125,7 +125,7 @@ int Run(int argc, char* argv[]) {
 
         frMain->show();
         // What this copy was started for runs once start-up has run.
-        if (request.action != cli::Action::Start) {
+        if (request.action != app::cli::Action::Start) {
             server.Take(request, QString::fromStdString(activationToken));
         }
         QApplication::exec();

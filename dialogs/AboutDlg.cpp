@@ -16,8 +16,6 @@ TdlgAbout* dlgAbout = nullptr;
 
 namespace {
 
-using namespace named;
-
 void SetLabelColor(QLabel* label, const QColor& color) {
     QPalette palette = label->palette();
     if (palette.color(QPalette::WindowText) == color) {
@@ -42,9 +40,9 @@ TdlgAbout::TdlgAbout(QWidget* owner) : QDialog(owner) {
                                                  palette.color(QPalette::Window)));
     }
     SetFittedText(lblAppNameVersion, lblAppNameVersion->text());
-    SetFittedText(lblCopyright, maker::kCopyright);
-    SetFittedText(lblUrl, maker::kWebSite);
-    SetFittedText(lblEmail, maker::kMail);
+    SetFittedText(lblCopyright, platform::maker::kCopyright);
+    SetFittedText(lblUrl, platform::maker::kWebSite);
+    SetFittedText(lblEmail, platform::maker::kMail);
 
     // Every control of the two panels takes its own mouse moves, so that moving over a label
     // without a rule, or over the logo, never reaches the panel's handler and resets nothing.
@@ -90,11 +88,11 @@ void TdlgAbout::SetFittedText(QLabel* label, const QString& text) {
 }
 
 void TdlgAbout::lblUrlClick() {
-    ShellOpen(QUrl(maker::kWebSite));
+    ShellOpen(QUrl(platform::maker::kWebSite));
 }
 
 void TdlgAbout::lblEmailClick() {
-    ShellOpen(QUrl(QStringLiteral("mailto:") + maker::kMail));
+    ShellOpen(QUrl(QStringLiteral("mailto:") + platform::maker::kMail));
 }
 
 void TdlgAbout::lblUrlMouseMove() {

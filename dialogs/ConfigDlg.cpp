@@ -138,7 +138,7 @@ void TdlgConfig::FormShow() {
     edtPath2Ini->setText(FMainWindow.ActiveNotesFile());
 
     // The two boxes show what is stored, the delay and the prompt what is live.
-    store::Registry reg = xdg::HiveRegistry();
+    store::Registry reg = platform::xdg::HiveRegistry();
     bool singleUser = false;
     bool startUp = true;
     try {
@@ -184,7 +184,7 @@ void TdlgConfig::btnConvertToUtf8Click() {
     // A file of ASCII only reads the same either way: the profile's value is what makes it
     // UTF-8 from the next start on.
     try {
-        store::Registry reg = xdg::HiveRegistry();
+        store::Registry reg = platform::xdg::HiveRegistry();
         const store::HiveKey key(reg, ProfileKey());
         store::WriteNotesEncoding(*key, store::NotesEncoding::Utf8);
     } catch (const std::exception& e) {
@@ -210,7 +210,7 @@ void TdlgConfig::btnOkClick() {
         break;
     }
 
-    store::Registry reg = xdg::HiveRegistry();
+    store::Registry reg = platform::xdg::HiveRegistry();
     StoreProfileChoices(reg, store::StrToInt(delayText));
     StoreSingleUserMode(reg);
     StoreStartUp(reg);
@@ -291,7 +291,7 @@ void TdlgConfig::ChangeFont(store::FontTarget target, std::string_view prefix) {
     // Applied before it is stored, so that a refused write does not undo it.
     FMainWindow.ApplyFont(target, font, color);
 
-    store::Registry reg = xdg::HiveRegistry();
+    store::Registry reg = platform::xdg::HiveRegistry();
     try {
         const store::HiveKey key(reg, ProfileKey());
         store::WriteFontValues(*key, prefix, ValuesOfFont(font, color));
@@ -337,7 +337,7 @@ void TdlgConfig::btnChangeImageClick() {
 
     const int index = ImageItemIndex();
     if (index >= 0 && index < 6) {
-        store::Registry reg = xdg::HiveRegistry();
+        store::Registry reg = platform::xdg::HiveRegistry();
         try {
             const store::HiveKey key(reg, ProfileKey());
             if (!FMainWindow.SetNavBarImage(index, path)) {

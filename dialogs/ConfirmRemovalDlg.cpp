@@ -51,7 +51,7 @@ void TdlgConfirmRemoval::btnYesClick() {
     const bool dontPrompt = chkboxDontPrompt->isChecked();
     FMainWindow.SetDontPromptRemoval(dontPrompt);
     const std::string profile = ToStd(FMainWindow.ActiveProfileName());
-    store::Registry reg = xdg::HiveRegistry();
+    store::Registry reg = platform::xdg::HiveRegistry();
     try {
         const store::HiveKey key(reg, store::hivelayout::ProfileKey(profile));
         // Without its key the profile is gone: the choice then holds for this run only.

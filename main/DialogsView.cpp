@@ -32,7 +32,7 @@ QString TfrMain::ExePath() const {
 
 store::Registry TfrMain::Hive() const {
     // A copy shares what the other has read.
-    return FStartUpHive ? *FStartUpHive : xdg::HiveRegistry();
+    return FStartUpHive ? *FStartUpHive : platform::xdg::HiveRegistry();
 }
 
 bool TfrMain::DontPromptRemoval() const {
@@ -49,7 +49,8 @@ bool TfrMain::NotesFileHasByteOrderMark() const {
 
 store::ConvertOutcome TfrMain::ConvertNotesFileToUtf8() {
     // A copy of its own, so that a failure is told whether or not an earlier one was.
-    store::Backups backups(store::ProfileDataFolder(xdg::DataFolder(), ToStd(FProfileName)));
+    store::Backups backups(
+        store::ProfileDataFolder(platform::xdg::DataFolder(), ToStd(FProfileName)));
     const std::filesystem::path file = FSession.Path();
     store::ConvertOutcome outcome = FSession.ConvertToUtf8([&] {
         // The old file must be there to go back to: no copy, no conversion.

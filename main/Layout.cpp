@@ -259,7 +259,7 @@ void TfrMain::mnuLocalDocClick() {
 }
 
 void TfrMain::mnuVisitWebClick() {
-    ShellOpen(QUrl(maker::kWebSite));
+    ShellOpen(QUrl(platform::maker::kWebSite));
 }
 
 void TfrMain::mnuOptionsClick() {

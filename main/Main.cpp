@@ -71,7 +71,7 @@ void CyclePanes(const TfrMain& w, bool forward) {
 // 3.5:1 on the usual light grey and 4:1 on a dark one.
 void ShowCountReadable(QLabel* count) {
     QPalette palette = count->palette();
-    const QColor shown = ReadableTextColor(named::clRed, palette.color(QPalette::Window));
+    const QColor shown = ReadableTextColor(clRed, palette.color(QPalette::Window));
     // Setting it raises the change that calls this again.
     if (palette.color(QPalette::WindowText) == shown &&
         palette.isBrushSet(QPalette::Active, QPalette::WindowText)) {

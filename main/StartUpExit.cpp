@@ -68,7 +68,7 @@ void TfrMain::StartUp() {
     FExePath = QCoreApplication::applicationFilePath();
     FExeDir = FExePath.left(FExePath.lastIndexOf('/') + 1);
     {
-        store::Registry reg = xdg::HiveRegistry();
+        store::Registry reg = platform::xdg::HiveRegistry();
         store::RunStartUp(*this, reg, ToStd(FExePath));
     }
     // Once the profile is known; nothing has been written to its notes file yet.
@@ -83,7 +83,7 @@ void TfrMain::StartUp() {
 }
 
 void TfrMain::SaveAndExit() {
-    store::Registry reg = xdg::HiveRegistry();
+    store::Registry reg = platform::xdg::HiveRegistry();
     store::RunExitSave(*this, reg);
 }
 

@@ -14,7 +14,7 @@ using namespace mainwindow;
 
 void TfrMain::OpenDataFolder() {
     const std::string profile = ToStd(FProfileName);
-    FSession.UseDataFolder(store::ProfileDataFolder(xdg::DataFolder(), profile), profile);
+    FSession.UseDataFolder(store::ProfileDataFolder(platform::xdg::DataFolder(), profile), profile);
     // Under the single-instance lock no write of ours is under way: what one left is a leftover.
     FSession.TidyDataFolder();
 }

@@ -27,8 +27,8 @@ void ShellOpenOrTell(const QUrl& url, QObject* context, const std::function<void
 bool TrayAvailable();
 
 // The maker's addresses and the copyright line, kept in one place.
-namespace maker {
+namespace platform::maker {
 inline constexpr const char* kWebSite = "https://velmarsh.example";
 inline constexpr const char* kMail = "quillet@velmarsh.example";
 inline constexpr const char* kCopyright = "Copyright (c) 2001-2026 Velmarsh";
-} // namespace maker
+} // namespace platform::maker

@@ -12,7 +12,7 @@
 #include <unistd.h>
 #include <utility>
 
-namespace xdg {
+namespace platform::xdg {
 
 namespace {
 
@@ -161,4 +161,4 @@ LockPlace RuntimeLockFolder() {
     return OpenLockFolder(runtime, ModeRule::Exactly0700);
 }
 
-} // namespace xdg
+} // namespace platform::xdg

@@ -8,7 +8,7 @@
 
 #include <filesystem>
 
-namespace xdg {
+namespace platform::xdg {
 
 // $XDG_CONFIG_HOME, or ~/.config when it is unset or empty.
 QString ConfigHome();
@@ -64,4 +64,4 @@ LockPlace LockFolder();
 // release still running after an upgrade keeps this one out, and is kept out by it.
 LockPlace RuntimeLockFolder();
 
-} // namespace xdg
+} // namespace platform::xdg

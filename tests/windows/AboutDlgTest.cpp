@@ -14,8 +14,6 @@
 
 namespace {
 
-using namespace named;
-
 QColor ColorOf(const QLabel* label) {
     return label->palette().color(QPalette::WindowText);
 }
@@ -118,9 +116,12 @@ private slots:
             QLabel* label;
             QString text;
         } texts[] = {
-            {box->lblAppNameVersion, "Quillet 1.0"}, {box->lblCmpName, "Velmarsh"},
-            {box->lblCopyright, maker::kCopyright},  {box->lblUrl, maker::kWebSite},
-            {box->lblEmail, maker::kMail},           {box->lblVisitWeb, "Visit website:"},
+            {box->lblAppNameVersion, "Quillet 1.0"},
+            {box->lblCmpName, "Velmarsh"},
+            {box->lblCopyright, platform::maker::kCopyright},
+            {box->lblUrl, platform::maker::kWebSite},
+            {box->lblEmail, platform::maker::kMail},
+            {box->lblVisitWeb, "Visit website:"},
             {box->lblContact, "Contact author:"},
         };
         for (const auto& t : texts) {
@@ -227,8 +228,8 @@ private slots:
     void linksOpenTheShellAndTheBoxStays_data() {
         QTest::addColumn<bool>("web");
         QTest::addColumn<QUrl>("url");
-        QTest::newRow("web site") << true << QUrl(maker::kWebSite);
-        QTest::newRow("mail") << false << QUrl(QString("mailto:") + maker::kMail);
+        QTest::newRow("web site") << true << QUrl(platform::maker::kWebSite);
+        QTest::newRow("mail") << false << QUrl(QString("mailto:") + platform::maker::kMail);
     }
     void linksOpenTheShellAndTheBoxStays() {
         QFETCH(bool, web);

@@ -119,7 +119,7 @@ std::string ProfileKey() {
 }
 
 store::Registry Reg() {
-    return store::Registry(xdg::HiveFiles());
+    return store::Registry(platform::xdg::HiveFiles());
 }
 
 // The settings key with the profile Anne in single-user mode, and her profile key.
@@ -299,7 +299,7 @@ void ConfigDlgTest::showingLoadsLiveAndStoredState() {
 }
 
 void ConfigDlgTest::cancelAndCloseBoxApplyNothing() {
-    const QString hive = QString::fromStdString(xdg::HiveFiles().hiveFile.string());
+    const QString hive = QString::fromStdString(platform::xdg::HiveFiles().hiveFile.string());
     const QByteArray hiveBefore = FileBytes(hive);
     for (int way = 0; way < 3; ++way) {
         OpenOptions();
@@ -320,7 +320,8 @@ void ConfigDlgTest::cancelAndCloseBoxApplyNothing() {
     QCOMPARE(mainWindow->saveDelay, 5000);
     QVERIFY(!mainWindow->dontPromptRemoval);
     QCOMPARE(FileBytes(hive), hiveBefore);
-    QVERIFY(!QFile::exists(QString::fromStdString(xdg::HiveFiles().autostartFile.string())));
+    QVERIFY(
+        !QFile::exists(QString::fromStdString(platform::xdg::HiveFiles().autostartFile.string())));
 }
 
 void ConfigDlgTest::activePageSurvivesShowings() {
@@ -427,7 +428,7 @@ void ConfigDlgTest::everyFailingBlockTellsAndOkStillCloses_data() {
 void ConfigDlgTest::everyFailingBlockTellsAndOkStillCloses() {
     QFETCH(bool, ticked);
     QFETCH(QStringList, expected);
-    const QString entry = QString::fromStdString(xdg::HiveFiles().autostartFile.string());
+    const QString entry = QString::fromStdString(platform::xdg::HiveFiles().autostartFile.string());
     {
         store::Registry reg = Reg();
         reg.OpenKey(store::hivelayout::kRunKey, false);
@@ -475,7 +476,7 @@ void ConfigDlgTest::singleUserIsRewrittenWithTheActiveProfile() {
 }
 
 void ConfigDlgTest::startAtLogInWritesAndRemovesTheAutostartEntry() {
-    const QString entry = QString::fromStdString(xdg::HiveFiles().autostartFile.string());
+    const QString entry = QString::fromStdString(platform::xdg::HiveFiles().autostartFile.string());
     QVERIFY(!QFile::exists(entry));
     // A path with blanks must still start that very file.
     mainWindow->exePath = "/opt/my tools/quillet";

@@ -698,7 +698,7 @@ private slots:
         app.WriteProfile();
         app.WriteNotes(2);
         TfrMain* w = app.Start();
-        const QString hive = QString::fromStdString(xdg::HiveFiles().hiveFile.string());
+        const QString hive = QString::fromStdString(platform::xdg::HiveFiles().hiveFile.string());
         QVERIFY(QFile::setPermissions(hive, QFile::ReadOwner));
         const QByteArray before = FileBytes(hive);
         QString shown;

@@ -406,31 +406,32 @@ void PlatformTest::configHomeFollowsEnvironment() {
     EnvGuard config("XDG_CONFIG_HOME"), home("HOME");
     qputenv("HOME", "/home/anne");
     qputenv("XDG_CONFIG_HOME", "/tmp/elsewhere");
-    QCOMPARE(xdg::ConfigHome(), QStringLiteral("/tmp/elsewhere"));
-    const store::HiveLocation hive = xdg::HiveFiles();
+    QCOMPARE(platform::xdg::ConfigHome(), QStringLiteral("/tmp/elsewhere"));
+    const store::HiveLocation hive = platform::xdg::HiveFiles();
     QCOMPARE(hive.hiveFile.string(), std::string("/tmp/elsewhere/Quillet/registry.reg"));
     QCOMPARE(hive.autostartFile.string(), std::string("/tmp/elsewhere/autostart/Quillet.desktop"));
 
     for (const char* fallback : {"", "relative/config"}) {
         qputenv("XDG_CONFIG_HOME", fallback);
-        QCOMPARE(xdg::ConfigHome(), QStringLiteral("/home/anne/.config"));
+        QCOMPARE(platform::xdg::ConfigHome(), QStringLiteral("/home/anne/.config"));
     }
     qunsetenv("XDG_CONFIG_HOME");
-    QCOMPARE(xdg::ConfigHome(), QStringLiteral("/home/anne/.config"));
+    QCOMPARE(platform::xdg::ConfigHome(), QStringLiteral("/home/anne/.config"));
 }
 
 void PlatformTest::dataHomeFollowsEnvironment() {
     EnvGuard data("XDG_DATA_HOME"), home("HOME");
     qputenv("HOME", "/home/anne");
     qputenv("XDG_DATA_HOME", "/tmp/elsewhere");
-    QCOMPARE(xdg::DataHome(), QStringLiteral("/tmp/elsewhere"));
-    QCOMPARE(xdg::RecoveryFolder().string(), std::string("/tmp/elsewhere/Quillet/.recovery"));
+    QCOMPARE(platform::xdg::DataHome(), QStringLiteral("/tmp/elsewhere"));
+    QCOMPARE(platform::xdg::RecoveryFolder().string(),
+             std::string("/tmp/elsewhere/Quillet/.recovery"));
     for (const char* fallback : {"", "relative/data"}) {
         qputenv("XDG_DATA_HOME", fallback);
-        QCOMPARE(xdg::DataHome(), QStringLiteral("/home/anne/.local/share"));
+        QCOMPARE(platform::xdg::DataHome(), QStringLiteral("/home/anne/.local/share"));
     }
     qunsetenv("XDG_DATA_HOME");
-    QCOMPARE(xdg::RecoveryFolder().string(),
+    QCOMPARE(platform::xdg::RecoveryFolder().string(),
              std::string("/home/anne/.local/share/Quillet/.recovery"));
 }
 
@@ -463,12 +464,12 @@ void PlatformTest::lockFolderIsTheSettingsFolderWhateverTheRuntimeFolder() {
         } else {
             qputenv("XDG_RUNTIME_DIR", QFile::encodeName(value.value));
         }
-        const xdg::LockPlace place = xdg::LockFolder();
+        const platform::xdg::LockPlace place = platform::xdg::LockFolder();
         QCOMPARE(place.folder, settings);
         QVERIFY2(place.fd >= 0, qPrintable(place.problem));
         QCOMPARE(ModeOf(settings), mode_t(0700));
         QCOMPARE(ModeOf(dir.filePath(QStringLiteral("config"))), mode_t(0700));
-        QCOMPARE(xdg::RuntimeLockFolder().fd >= 0, value.usable);
+        QCOMPARE(platform::xdg::RuntimeLockFolder().fd >= 0, value.usable);
     }
 }
 
@@ -520,7 +521,7 @@ void PlatformTest::lockFolderRefusesUnsafe() {
             continue;
         }
         QVERIFY2(c.make(QFile::encodeName(settings), other), c.name);
-        const xdg::LockPlace place = xdg::LockFolder();
+        const platform::xdg::LockPlace place = platform::xdg::LockFolder();
         QCOMPARE(place.fd, -1);
         QCOMPARE(place.problem,
                  "The folder \"" + settings + "\" cannot hold the lock: " + c.words + ".");
@@ -532,7 +533,7 @@ void PlatformTest::lockFolderRefusesUnsafe() {
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path()));
         const QByteArray settings = QFile::encodeName(dir.filePath(QStringLiteral("Quillet")));
         QVERIFY(mkdir(settings.constData(), 0700) == 0 && chmod(settings.constData(), mode) == 0);
-        QVERIFY(xdg::LockFolder().fd >= 0);
+        QVERIFY(platform::xdg::LockFolder().fd >= 0);
     }
 }
 

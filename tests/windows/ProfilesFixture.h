@@ -87,7 +87,7 @@ private:
 // A private XDG world with the settings key, for one test.
 class ProfilesWorld {
 public:
-    static store::Registry Reg() { return store::Registry(xdg::HiveFiles()); }
+    static store::Registry Reg() { return store::Registry(platform::xdg::HiveFiles()); }
 
     // The settings key as the first start leaves it, plus the profile list and LastUser.
     void WriteSettings(const std::string& users, const std::string& lastUser = {}) {
@@ -137,7 +137,7 @@ public:
     }
 
     QByteArray HiveText() const {
-        QFile file(QString::fromStdString(xdg::HiveFiles().hiveFile.string()));
+        QFile file(QString::fromStdString(platform::xdg::HiveFiles().hiveFile.string()));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
     QString Path() const { return env_.Path(); }

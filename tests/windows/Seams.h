@@ -63,7 +63,7 @@ public:
     void SetActiveProfileName(const QString& name) override { profileName = name; }
     QString ActiveNotesFile() const override { return notesFile; }
     QString ExePath() const override { return exePath; }
-    store::Registry Hive() const override { return xdg::HiveRegistry(); }
+    store::Registry Hive() const override { return platform::xdg::HiveRegistry(); }
     bool DontPromptRemoval() const override { return dontPromptRemoval; }
     void SetDontPromptRemoval(bool dontPrompt) override { dontPromptRemoval = dontPrompt; }
     int SaveDelay() const override { return saveDelay; }

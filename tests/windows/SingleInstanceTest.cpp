@@ -47,13 +47,14 @@ private:
     QByteArray old_;
 };
 
-xdg::LockPlace Place(const QString& folder) {
-    return xdg::OpenLockFolder(folder, xdg::ModeRule::OwnerWritesAlone);
+platform::xdg::LockPlace Place(const QString& folder) {
+    return platform::xdg::OpenLockFolder(folder, platform::xdg::ModeRule::OwnerWritesAlone);
 }
 
 // A lock as the program takes it, from the environment as it stands.
 std::unique_ptr<SingleInstance> Lock() {
-    return std::make_unique<SingleInstance>(xdg::LockFolder(), xdg::RuntimeLockFolder());
+    return std::make_unique<SingleInstance>(platform::xdg::LockFolder(),
+                                            platform::xdg::RuntimeLockFolder());
 }
 
 mode_t ModeOf(const QString& path) {
@@ -79,7 +80,7 @@ struct Log {
 };
 
 // Forward from another thread, as another process would, while this one runs its event loop.
-bool ForwardWhileServing(const SingleInstance& second, const cli::Request& request,
+bool ForwardWhileServing(const SingleInstance& second, const app::cli::Request& request,
                          const std::string& token) {
     std::atomic<int> result = -1;
     std::thread client([&] { result = second.Forward(request, token, 5s) ? 1 : 0; });
@@ -171,8 +172,8 @@ void SingleInstanceTest::refusesALockFileItCannotTrust() {
 }
 
 void SingleInstanceTest::noSafeFolderIsReportedWithItsReason() {
-    const SingleInstance instance(
-        xdg::LockPlace(QStringLiteral("/x"), -1, QStringLiteral("The folder \"/x\" is bad.")));
+    const SingleInstance instance(platform::xdg::LockPlace(
+        QStringLiteral("/x"), -1, QStringLiteral("The folder \"/x\" is bad.")));
     QVERIFY(!instance.Held());
     QVERIFY(!instance.HeldElsewhere());
     QVERIFY(instance.Problem().startsWith(QStringLiteral("Quillet cannot start")));
@@ -288,16 +289,16 @@ void SingleInstanceTest::requestsReachTheRunningCopy() {
     const SingleInstance second(Place(folder));
     QVERIFY(second.HeldElsewhere());
 
-    QVERIFY(ForwardWhileServing(second, {cli::Action::Start, {}}, "t0k3n-1"));
-    QVERIFY(ForwardWhileServing(second, {cli::Action::Show, {}}, ""));
+    QVERIFY(ForwardWhileServing(second, {app::cli::Action::Start, {}}, "t0k3n-1"));
+    QVERIFY(ForwardWhileServing(second, {app::cli::Action::Show, {}}, ""));
     QCOMPARE(log.calls, QStringList({"forward t0k3n-1", "forward "}));
 
     // A new note and a find wait until the program may take them, in the order asked; the
     // window comes forward at once.
     log.calls.clear();
     log.ready = false;
-    QVERIFY(ForwardWhileServing(second, {cli::Action::NewNote, {}}, "a"));
-    QVERIFY(ForwardWhileServing(second, {cli::Action::Find, "caf\xc3\xa9 \"a b\""}, "b"));
+    QVERIFY(ForwardWhileServing(second, {app::cli::Action::NewNote, {}}, "a"));
+    QVERIFY(ForwardWhileServing(second, {app::cli::Action::Find, "caf\xc3\xa9 \"a b\""}, "b"));
     QTest::qWait(300);
     QCOMPARE(log.calls, QStringList({"forward a", "forward b"}));
     log.ready = true;
@@ -306,16 +307,16 @@ void SingleInstanceTest::requestsReachTheRunningCopy() {
 
     // A token that is no printable word is not passed on.
     log.calls.clear();
-    QVERIFY(ForwardWhileServing(second, {cli::Action::Show, {}}, "bad token\n"));
+    QVERIFY(ForwardWhileServing(second, {app::cli::Action::Show, {}}, "bad token\n"));
     QCOMPARE(log.calls, QStringList({"forward "}));
 
     // While the program ends, nothing more is taken (the start that asks waits for the lock
     // instead), and what waits is dropped.
     log.calls.clear();
     log.ready = false;
-    QVERIFY(ForwardWhileServing(second, {cli::Action::NewNote, {}}, ""));
+    QVERIFY(ForwardWhileServing(second, {app::cli::Action::NewNote, {}}, ""));
     log.ending = true;
-    QVERIFY(!ForwardWhileServing(second, {cli::Action::Show, {}}, ""));
+    QVERIFY(!ForwardWhileServing(second, {app::cli::Action::Show, {}}, ""));
     log.ready = true;
     QTest::qWait(300);
     QCOMPARE(log.calls, QStringList({"forward "}));
@@ -339,7 +340,7 @@ void SingleInstanceTest::requestsReachTheRunningCopy() {
     const int junk = connectRaw();
     const char bytes[] = "Quillet\0erase-all\0\0\0";
     QVERIFY(send(junk, bytes, sizeof bytes - 1, MSG_NOSIGNAL) > 0);
-    QVERIFY(ForwardWhileServing(second, {cli::Action::Show, {}}, ""));
+    QVERIFY(ForwardWhileServing(second, {app::cli::Action::Show, {}}, ""));
     char answer = 0;
     QTRY_COMPARE(recv(junk, &answer, 1, MSG_DONTWAIT), ssize_t(0));
     close(junk);
@@ -401,7 +402,7 @@ void SingleInstanceTest::aStartWaitsForAStartingCopyAndTakesOverFromOneThatEnds(
     const int channel = holder->Channel();
     QVERIFY(channel >= 0);
     {
-        const StartOutcome outcome = TakeLockOrForward({cli::Action::Show, {}}, "", 300ms);
+        const StartOutcome outcome = TakeLockOrForward({app::cli::Action::Show, {}}, "", 300ms);
         QVERIFY(outcome.lock->HeldElsewhere());
         QVERIFY(!outcome.forwarded);
     }
@@ -411,7 +412,7 @@ void SingleInstanceTest::aStartWaitsForAStartingCopyAndTakesOverFromOneThatEnds(
         std::this_thread::sleep_for(200ms);
         holder.reset();
     });
-    const StartOutcome outcome = TakeLockOrForward({cli::Action::Show, {}}, "", 5s);
+    const StartOutcome outcome = TakeLockOrForward({app::cli::Action::Show, {}}, "", 5s);
     ender.join();
     QVERIFY(outcome.lock->Held());
 }
@@ -463,12 +464,12 @@ void SingleInstanceTest::theWindowsComeForwardAndActOnceStartedUp() {
         other.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&other));
         away();
-        server.Take({cli::Action::Show, {}}, {});
+        server.Take({app::cli::Action::Show, {}}, {});
         QTRY_VERIFY(w->isVisible() && !w->isMinimized());
         QVERIFY(QTest::qWaitForWindowActive(w));
     }
     // The token never stays behind for the programs Quillet starts.
-    server.Take({cli::Action::Show, {}}, QStringLiteral("token"));
+    server.Take({app::cli::Action::Show, {}}, QStringLiteral("token"));
     QVERIFY(!qEnvironmentVariableIsSet("XDG_ACTIVATION_TOKEN"));
 
     // A new note while a message box is open waits for it to close, then is made as Ctrl+Insert
@@ -478,7 +479,7 @@ void SingleInstanceTest::theWindowsComeForwardAndActOnceStartedUp() {
     QString seen;
     bool waited = false;
     AnswerNextModal([&](QWidget* box) {
-        server.Take({cli::Action::NewNote, {}}, {});
+        server.Take({app::cli::Action::NewNote, {}}, {});
         QTest::qWait(300);
         waited = w->strgrNotesList->rowCount() == rows;
         box->close();
@@ -490,7 +491,7 @@ void SingleInstanceTest::theWindowsComeForwardAndActOnceStartedUp() {
 
     // Find brings the window forward with the text searched in the find bar, its keys there.
     w->hide();
-    server.Take({cli::Action::Find, "\"note 2\""}, {});
+    server.Take({app::cli::Action::Find, "\"note 2\""}, {});
     QTRY_VERIFY(w->isVisible());
     QTRY_VERIFY(w->ActiveSearch());
     QVERIFY(!w->edtFind->isHidden());

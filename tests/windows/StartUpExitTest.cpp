@@ -127,7 +127,8 @@ private slots:
         });
         TfrMain* w = nullptr;
         {
-            const OpenCounter opened(QString::fromStdString(xdg::HiveFiles().hiveFile.string()));
+            const OpenCounter opened(
+                QString::fromStdString(platform::xdg::HiveFiles().hiveFile.string()));
             w = app.Start();
             QCOMPARE(opened.Count(), 1);
         }
@@ -162,7 +163,8 @@ private slots:
         QCOMPARE(reg.ReadBool(store::hivelayout::kLoadAtStartup), true);
         reg.CloseKey();
         // LoadAtStartup was unreadable: written back, the autostart entry left alone this time.
-        QVERIFY(!QFile::exists(QString::fromStdString(xdg::HiveFiles().autostartFile.string())));
+        QVERIFY(!QFile::exists(
+            QString::fromStdString(platform::xdg::HiveFiles().autostartFile.string())));
 
         QCOMPARE(w->width(), 697);
         QCOMPARE(w->height(), 461);
@@ -180,7 +182,8 @@ private slots:
         // The next start finds LoadAtStartup and writes the autostart entry.
         app.Stop();
         app.Start();
-        QVERIFY(QFile::exists(QString::fromStdString(xdg::HiveFiles().autostartFile.string())));
+        QVERIFY(QFile::exists(
+            QString::fromStdString(platform::xdg::HiveFiles().autostartFile.string())));
         reg.OpenKey(store::hivelayout::kRunKey, false);
         QCOMPARE(QString::fromStdString(reg.ReadString(store::hivelayout::kRunValue)),
                  "\"" + QCoreApplication::applicationFilePath() + "\"");
@@ -420,7 +423,7 @@ private slots:
             }
         }
         const QByteArray hiveBefore = [] {
-            QFile f(QString::fromStdString(xdg::HiveFiles().hiveFile.string()));
+            QFile f(QString::fromStdString(platform::xdg::HiveFiles().hiveFile.string()));
             f.open(QIODevice::ReadOnly);
             return f.readAll();
         }();
@@ -433,7 +436,7 @@ private slots:
         app.Stop();
         // Start-up read none of the window's values: the exit save writes none over them, and
         // with no profile key it creates none and writes nowhere else.
-        QFile f(QString::fromStdString(xdg::HiveFiles().hiveFile.string()));
+        QFile f(QString::fromStdString(platform::xdg::HiveFiles().hiveFile.string()));
         f.open(QIODevice::ReadOnly);
         QCOMPARE(f.readAll(), hiveBefore);
     }
@@ -442,7 +445,7 @@ private slots:
         StartedMain app;
         app.WriteProfile();
         app.WriteNotes(1);
-        QFile hive(QString::fromStdString(xdg::HiveFiles().hiveFile.string()));
+        QFile hive(QString::fromStdString(platform::xdg::HiveFiles().hiveFile.string()));
         QVERIFY(hive.open(QIODevice::Append));
         hive.write("\"Broken\"=dword:12\n");
         hive.close();
@@ -523,7 +526,7 @@ private slots:
         QTest::keyClick(w, Qt::Key_F4, Qt::ControlModifier);
         QVERIFY(QuilletApplication::Terminated());
         QCOMPARE(NoteField(app.NotesPath(), 3, "Note"), QString("Body 3!"));
-        QFile hive(QString::fromStdString(xdg::HiveFiles().hiveFile.string()));
+        QFile hive(QString::fromStdString(platform::xdg::HiveFiles().hiveFile.string()));
         QVERIFY(hive.open(QIODevice::ReadOnly));
         const QByteArray first = hive.readAll();
         hive.close();

@@ -34,7 +34,7 @@ public:
 
     const TestEnv& Env() const { return env_; }
     QString NotesPath() const { return notesPath_; }
-    static store::Registry Reg() { return store::Registry(xdg::HiveFiles()); }
+    static store::Registry Reg() { return store::Registry(platform::xdg::HiveFiles()); }
 
     // The settings key with SingleUser = `name`, and the profile key with Path2Ini; `extra` runs
     // with the profile key open, to write further values.

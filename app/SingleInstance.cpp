@@ -21,6 +21,8 @@
 #include <thread>
 #include <unistd.h>
 
+namespace app {
+
 namespace {
 
 constexpr const char* kLockName = "Quillet.lock";
@@ -439,3 +441,5 @@ void InstanceServer::RunWaiting() {
         retry_->start();
     }
 }
+
+} // namespace app

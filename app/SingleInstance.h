@@ -18,6 +18,8 @@
 class QSocketNotifier;
 class QTimer;
 
+namespace app {
+
 // The lock itself. The lock files are never truncated or removed; the kernel drops the locks
 // when the process dies. It fails closed: when the lock cannot be had for certain, Problem()
 // says why and the program must not run, since two copies saving one notes file lose each
@@ -118,3 +120,5 @@ private:
     QTimer* retry_ = nullptr;
     std::deque<app::cli::Request> waiting_;
 };
+
+} // namespace app

@@ -24,7 +24,7 @@ int signalPipe[2] = {-1, -1};
 // The session is ending: the exit save runs, and the program ends even when the save fails, so
 // that it never holds up a log-off.
 void EndSession() {
-    if (!frMain || QuilletApplication::Terminated()) {
+    if (!frMain || platform::QuilletApplication::Terminated()) {
         return;
     }
     try {
@@ -32,7 +32,7 @@ void EndSession() {
     } catch (const std::exception& e) {
         std::fprintf(stderr, "Quillet: %s\n", e.what());
     }
-    QuilletApplication::Terminate();
+    platform::QuilletApplication::Terminate();
     QCoreApplication::quit();
 }
 
@@ -72,8 +72,8 @@ int Run(int argc, char* argv[]) {
     // The lock comes before the application object: an action for the running copy then needs
     // no display, and the launcher's activation token goes to that copy's window.
     const std::string activationToken = qEnvironmentVariable("XDG_ACTIVATION_TOKEN").toStdString();
-    const StartOutcome start = TakeLockOrForward(request, activationToken);
-    const SingleInstance& lock = *start.lock;
+    const app::StartOutcome start = app::TakeLockOrForward(request, activationToken);
+    const app::SingleInstance& lock = *start.lock;
     if (lock.HeldElsewhere() && start.forwarded && request.action != app::cli::Action::Start) {
         return 0;
     }
@@ -83,7 +83,7 @@ int Run(int argc, char* argv[]) {
 
     // Qt's own options were refused above; the text to find must not be read as one of them.
     int qtArgc = 1;
-    QuilletApplication app(qtArgc, argv);
+    platform::QuilletApplication app(qtArgc, argv);
     QGuiApplication::setDesktopFileName("example.velmarsh.Quillet");
     QCoreApplication::setApplicationName("Quillet");
     // Qt's painting spreads a gradient of a few dozen rows, a scroll bar's groove, over its
@@ -116,9 +116,9 @@ int Run(int argc, char* argv[]) {
 
     try {
         QApplication::setQuitOnLastWindowClosed(false);
-        CreateForms();
+        app::CreateForms();
 
-        InstanceServer server(lock.Channel(), ActionsOfTheWindows());
+        app::InstanceServer server(lock.Channel(), app::ActionsOfTheWindows());
         InstallEndSignals(&app);
         QObject::connect(&app, &QGuiApplication::commitDataRequest, frMain,
                          [](QSessionManager&) { EndSession(); });
@@ -133,7 +133,7 @@ int Run(int argc, char* argv[]) {
         ShowMessage(QString::fromLocal8Bit(e.what()));
     }
 
-    DestroyForms();
+    app::DestroyForms();
     return 0;
 }
 

@@ -161,7 +161,7 @@ BENCHMARK(BM_FindKeyStrokeNoMatch)->UseManualTime()->Unit(benchmark::kMicrosecon
 void BM_FindPastedBody(benchmark::State& state) {
     frMain->CloseFindBar();
     const QString body =
-        FromStd(frMain->Session().Held(0).body.text).replace("\r\n", " ").left(999);
+        platform::FromStd(frMain->Session().Held(0).body.text).replace("\r\n", " ").left(999);
     std::vector<double> times;
     int stroke = 0;
     for (auto _ : state) {
@@ -289,8 +289,8 @@ BENCHMARK(BM_FoldedTextsMemory)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QuilletApplication qapp(argc, argv);
-    OverrideTrayAvailable(0);
+    platform::QuilletApplication qapp(argc, argv);
+    platform::OverrideTrayAvailable(0);
     StartedMain started;
     started.WriteProfile();
     WriteFullNotesFile(started);

@@ -117,10 +117,10 @@ double ThreadCpuMs() {
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QuilletApplication qapp(argc, argv);
+    platform::QuilletApplication qapp(argc, argv);
     // As the program sets it.
     QThreadPool::globalInstance()->setMaxThreadCount(1);
-    OverrideTrayAvailable(0);
+    platform::OverrideTrayAvailable(0);
     StartedMain started;
     started.WriteProfile();
     WriteFullNotesFile(started);

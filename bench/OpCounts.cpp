@@ -65,9 +65,9 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     // The number of each operation counted; the figures are per operation only once divided.
     const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
-    QuilletApplication qapp(argc, argv);
+    platform::QuilletApplication qapp(argc, argv);
     QThreadPool::globalInstance()->setMaxThreadCount(1);
-    OverrideTrayAvailable(0);
+    platform::OverrideTrayAvailable(0);
     StartedMain started;
     started.WriteProfile();
     WriteFullNotesFile(started);

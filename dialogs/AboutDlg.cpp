@@ -29,15 +29,15 @@ void SetLabelColor(QLabel* label, const QColor& color) {
 
 TdlgAbout::TdlgAbout(QWidget* owner) : QDialog(owner) {
     setupUi(this);
-    MakeDialogForm(this);
+    platform::MakeDialogForm(this);
     setFixedSize(336, 298);
 
     // The panels keep the design's silver in any theme: the two captions that take the theme's
     // text colour must still be read on it (a dark theme's white would not be).
     for (QLabel* caption : {lblVisitWeb, lblContact}) {
         const QPalette palette = caption->palette();
-        SetLabelColor(caption, ReadableTextColor(palette.color(QPalette::WindowText),
-                                                 palette.color(QPalette::Window)));
+        SetLabelColor(caption, platform::ReadableTextColor(palette.color(QPalette::WindowText),
+                                                           palette.color(QPalette::Window)));
     }
     SetFittedText(lblAppNameVersion, lblAppNameVersion->text());
     SetFittedText(lblCopyright, platform::maker::kCopyright);
@@ -88,11 +88,11 @@ void TdlgAbout::SetFittedText(QLabel* label, const QString& text) {
 }
 
 void TdlgAbout::lblUrlClick() {
-    ShellOpen(QUrl(platform::maker::kWebSite));
+    platform::ShellOpen(QUrl(platform::maker::kWebSite));
 }
 
 void TdlgAbout::lblEmailClick() {
-    ShellOpen(QUrl(QStringLiteral("mailto:") + platform::maker::kMail));
+    platform::ShellOpen(QUrl(QStringLiteral("mailto:") + platform::maker::kMail));
 }
 
 void TdlgAbout::lblUrlMouseMove() {

@@ -58,7 +58,7 @@ void FitToText(QLabel* label) {
 
 TdlgAddUser::TdlgAddUser(QWidget* owner) : QDialog(owner) {
     setupUi(this);
-    MakeDialogForm(this);
+    platform::MakeDialogForm(this);
 
     connect(btnBrowse, &QPushButton::clicked, this, &TdlgAddUser::btnBrowseClick);
     connect(btnOk, &QPushButton::clicked, this, &TdlgAddUser::btnOkClick);
@@ -132,7 +132,7 @@ void TdlgAddUser::btnOkClick() {
     }
     // ";" would split the stored list, a backslash make the profile key another key, a line
     // break could not be stored. Blanks are a name like any other.
-    if (store::CheckNewProfileName(ToStd(name)) != store::ProfileNameProblem::None) {
+    if (store::CheckNewProfileName(platform::ToStd(name)) != store::ProfileNameProblem::None) {
         ShowMessage("A profile name cannot contain \";\", \"\\\" or a line break.", this);
         edtUser->setFocus();
         return;

@@ -25,10 +25,10 @@
 
 TdlgConfig* dlgConfig = nullptr;
 
-TdlgConfig::TdlgConfig(DialogsView& mainWindow, QWidget* owner)
+TdlgConfig::TdlgConfig(platform::DialogsView& mainWindow, QWidget* owner)
     : QDialog(owner), FMainWindow(mainWindow) {
     setupUi(this);
-    MakeDialogForm(this);
+    platform::MakeDialogForm(this);
     setFixedSize(size());
 
     const std::array<QRadioButton*, 6> items = {rbtnImageFirst, rbtnImagePrevious, rbtnImageNext,
@@ -120,7 +120,7 @@ void TdlgConfig::SetImageItemIndex(int index) {
 }
 
 std::string TdlgConfig::ProfileKey() const {
-    return store::hivelayout::ProfileKey(ToStd(FMainWindow.ActiveProfileName()));
+    return store::hivelayout::ProfileKey(platform::ToStd(FMainWindow.ActiveProfileName()));
 }
 
 void TdlgConfig::showEvent(QShowEvent* e) {
@@ -171,13 +171,13 @@ void TdlgConfig::btnConvertToUtf8Click() {
     if (FMainWindow.NotesFileEncoding() != store::NotesEncoding::Windows1252) {
         return;
     }
-    if (!AskYesNo(LoadStr(1908).arg(FMainWindow.ActiveNotesFile()), this)) {
+    if (!dialogs::AskYesNo(LoadStr(1908).arg(FMainWindow.ActiveNotesFile()), this)) {
         return;
     }
     try {
         FMainWindow.ConvertNotesFileToUtf8();
     } catch (const std::exception& e) {
-        ShowMessage(LoadStr(1910).arg(FromStd(e.what())), this);
+        ShowMessage(LoadStr(1910).arg(platform::FromStd(e.what())), this);
         return;
     }
     ShowEncoding();
@@ -188,14 +188,14 @@ void TdlgConfig::btnConvertToUtf8Click() {
         const store::HiveKey key(reg, ProfileKey());
         store::WriteNotesEncoding(*key, store::NotesEncoding::Utf8);
     } catch (const std::exception& e) {
-        ShowMessage(LoadStr(1911).arg(FromStd(e.what())), this);
+        ShowMessage(LoadStr(1911).arg(platform::FromStd(e.what())), this);
         return;
     }
     ShowMessage(LoadStr(1909), this);
 }
 
 void TdlgConfig::btnOkClick() {
-    const std::string delayText = ToStd(edtSaveDelai->text());
+    const std::string delayText = platform::ToStd(edtSaveDelai->text());
     switch (store::CheckSaveDelay(delayText)) {
     case store::DelayCheck::NotANumber:
         ShowMessage("Please enter a number between 1 and 10000", this);
@@ -236,7 +236,7 @@ void TdlgConfig::StoreSingleUserMode(store::Registry& reg) {
         const store::HiveKey settings(reg, store::hivelayout::kSettingsKey);
         if (chkboxSingleUserMode->isChecked()) {
             settings->WriteString(store::hivelayout::kSingleUser,
-                                  ToStd(FMainWindow.ActiveProfileName()));
+                                  platform::ToStd(FMainWindow.ActiveProfileName()));
         } else {
             settings->DeleteValue(store::hivelayout::kSingleUser);
         }
@@ -255,7 +255,7 @@ void TdlgConfig::StoreStartUp(store::Registry& reg) {
             const store::HiveKey settings(reg, store::hivelayout::kSettingsKey);
             settings->WriteBool(store::hivelayout::kLoadAtStartup, startUp);
         }
-        store::SetAutorun(reg, ToStd(FMainWindow.ExePath()), startUp);
+        store::SetAutorun(reg, platform::ToStd(FMainWindow.ExePath()), startUp);
     } catch (const std::exception&) {
         ShowMessage(startUp ? "An error occured while writing to the registry: Quillet won't "
                               "start with Winblows"
@@ -294,7 +294,7 @@ void TdlgConfig::ChangeFont(store::FontTarget target, std::string_view prefix) {
     store::Registry reg = platform::xdg::HiveRegistry();
     try {
         const store::HiveKey key(reg, ProfileKey());
-        store::WriteFontValues(*key, prefix, ValuesOfFont(font, color));
+        store::WriteFontValues(*key, prefix, platform::ValuesOfFont(font, color));
     } catch (const std::exception&) {
         ShowMessage("An error occured while writing to the registry: your font might not be "
                     "restored at next startup",
@@ -344,7 +344,7 @@ void TdlgConfig::btnChangeImageClick() {
                 throw store::StoreError("not a readable bitmap");
             }
             key->WriteString(store::hivelayout::kNavBarImages[static_cast<size_t>(index)],
-                             ToStd(path));
+                             platform::ToStd(path));
         } catch (const std::exception&) {
             ShowMessage("An error occured while writing to the registry: image might not be "
                         "restored at next startup",

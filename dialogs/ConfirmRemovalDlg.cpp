@@ -13,10 +13,10 @@
 
 TdlgConfirmRemoval* dlgConfirmRemoval = nullptr;
 
-TdlgConfirmRemoval::TdlgConfirmRemoval(DialogsView& mainWindow, QWidget* owner)
+TdlgConfirmRemoval::TdlgConfirmRemoval(platform::DialogsView& mainWindow, QWidget* owner)
     : QDialog(owner), FMainWindow(mainWindow) {
     setupUi(this);
-    MakeDialogForm(this);
+    platform::MakeDialogForm(this);
 
     // Designer fonts carry points only; the design asks for a 16-pixel question.
     QFont question = lblQuestion->font();
@@ -50,7 +50,7 @@ void TdlgConfirmRemoval::showEvent(QShowEvent* e) {
 void TdlgConfirmRemoval::btnYesClick() {
     const bool dontPrompt = chkboxDontPrompt->isChecked();
     FMainWindow.SetDontPromptRemoval(dontPrompt);
-    const std::string profile = ToStd(FMainWindow.ActiveProfileName());
+    const std::string profile = platform::ToStd(FMainWindow.ActiveProfileName());
     store::Registry reg = platform::xdg::HiveRegistry();
     try {
         const store::HiveKey key(reg, store::hivelayout::ProfileKey(profile));

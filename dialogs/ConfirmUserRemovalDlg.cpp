@@ -10,7 +10,7 @@ TdlgConfirmUserRemoval* dlgConfirmUserRemoval = nullptr;
 
 TdlgConfirmUserRemoval::TdlgConfirmUserRemoval(QWidget* owner) : QDialog(owner) {
     setupUi(this);
-    MakeDialogForm(this);
+    platform::MakeDialogForm(this);
     connect(btnOk, &QPushButton::clicked, this, [this] { done(mrOk); });
     connect(btnCancel, &QPushButton::clicked, this, &TdlgConfirmUserRemoval::reject);
     LoadTexts();

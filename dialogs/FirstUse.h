@@ -6,6 +6,8 @@
 
 #include <utility>
 
+namespace dialogs {
+
 // The instance in `global`, made from `args` if there is none yet.
 template <typename Form, typename... Args> Form& MadeAtFirstUse(Form*& global, Args&&... args) {
     if (!global) {
@@ -13,3 +15,5 @@ template <typename Form, typename... Args> Form& MadeAtFirstUse(Form*& global, A
     }
     return *global;
 }
+
+} // namespace dialogs

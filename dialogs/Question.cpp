@@ -5,6 +5,8 @@
 #include <QAbstractButton>
 #include <QMessageBox>
 
+namespace dialogs {
+
 bool AskYesNo(const QString& text, QWidget* parent) {
     QMessageBox box(parent);
     box.setWindowTitle(QStringLiteral("Quillet"));
@@ -20,3 +22,5 @@ bool AskYesNo(const QString& text, QWidget* parent) {
     box.setWindowModality(Qt::ApplicationModal);
     return box.exec() == QMessageBox::Yes;
 }
+
+} // namespace dialogs

@@ -37,7 +37,7 @@ void ShowInsideWhenEmpty(QLabel* label, QTableWidget* table) {
 }
 
 QString DateOf(const store::BackupCopy& copy) {
-    return FromStd(store::DateTimeToStr(store::LocalTimeOf(copy.made)));
+    return platform::FromStd(store::DateTimeToStr(store::LocalTimeOf(copy.made)));
 }
 
 QString NotesOf(const store::BackupCopy& copy) {
@@ -49,7 +49,7 @@ QString NotesOf(const store::BackupCopy& copy) {
 TdlgRestoreBackup::TdlgRestoreBackup(Actions actions, QWidget* owner)
     : QDialog(owner), actions_(std::move(actions)) {
     setupUi(this);
-    MakeDialogForm(this);
+    platform::MakeDialogForm(this);
     QHeaderView* header = strgrBackups->horizontalHeader();
     header->setSectionsClickable(false);
     header->resizeSection(0, 230);
@@ -117,7 +117,7 @@ void TdlgRestoreBackup::btnRestoreClick() {
     if (!copy || !actions_.restore) {
         return;
     }
-    if (!AskYesNo(LoadStr(1726).arg(DateOf(*copy), NotesOf(*copy)), this)) {
+    if (!dialogs::AskYesNo(LoadStr(1726).arg(DateOf(*copy), NotesOf(*copy)), this)) {
         return;
     }
     try {

@@ -43,17 +43,17 @@ public:
 };
 
 void SetButtonPicture(QToolButton* button, const QString& resource) {
-    if (const std::optional<QPixmap> picture = LoadBitmap(resource)) {
-        button->setIcon(BuiltInPicture(*picture));
+    if (const std::optional<QPixmap> picture = platform::LoadBitmap(resource)) {
+        button->setIcon(platform::BuiltInPicture(*picture));
     }
 }
 
 } // namespace
 
-TdlgUsers::TdlgUsers(DialogsView& mainWindow, QWidget* owner)
+TdlgUsers::TdlgUsers(platform::DialogsView& mainWindow, QWidget* owner)
     : QDialog(owner), FMainWindow(mainWindow) {
     setupUi(this);
-    MakeDialogForm(this);
+    platform::MakeDialogForm(this);
     lbUsers->setItemDelegate(new ItemHeightDelegate(lbUsers));
     SetButtonPicture(sbtnAddUser, QStringLiteral(":/images/new.bmp"));
     SetButtonPicture(sbtnRemoveUser, QStringLiteral(":/images/remove.bmp"));
@@ -107,7 +107,7 @@ void TdlgUsers::LoadProfiles() {
     lbUsers->clear();
     const std::vector<std::string> names = store::SplitProfileList(users);
     for (const std::string& name : names) {
-        lbUsers->addItem(FromStd(name));
+        lbUsers->addItem(platform::FromStd(name));
     }
     const int preselect = store::PreselectIndex(names, lastUser);
     if (preselect >= 0) {
@@ -134,9 +134,9 @@ void TdlgUsers::SelectProfile() {
     store::Registry reg = FMainWindow.Hive();
     {
         const store::HiveKey settings(reg, store::hivelayout::kSettingsKey);
-        settings->WriteString(store::hivelayout::kLastUser, ToStd(name));
+        settings->WriteString(store::hivelayout::kLastUser, platform::ToStd(name));
         if (chkboxSingleUserMode->isChecked()) {
-            settings->WriteString(store::hivelayout::kSingleUser, ToStd(name));
+            settings->WriteString(store::hivelayout::kSingleUser, platform::ToStd(name));
         } else {
             settings->DeleteValue(store::hivelayout::kSingleUser);
         }
@@ -149,10 +149,10 @@ void TdlgUsers::RemoveProfile() {
     if (row < 0) {
         return;
     }
-    if (MadeAtFirstUse(dlgConfirmUserRemoval).exec() != mrOk) {
+    if (dialogs::MadeAtFirstUse(dlgConfirmUserRemoval).exec() != mrOk) {
         return;
     }
-    const std::string name = ToStd(lbUsers->item(row)->text());
+    const std::string name = platform::ToStd(lbUsers->item(row)->text());
 
     store::Registry reg = FMainWindow.Hive();
     {
@@ -175,11 +175,11 @@ void TdlgUsers::RemoveProfile() {
 bool TdlgUsers::CreateProfile(const QString& name, const QString& path, QString* listedAs,
                               store::NotesEncoding encoding) {
     store::Registry reg = FMainWindow.Hive();
-    const store::ProfileCreation made =
-        store::CreateProfile(reg, ToStd(name), ToStd(path), std::time(nullptr), encoding);
+    const store::ProfileCreation made = store::CreateProfile(
+        reg, platform::ToStd(name), platform::ToStd(path), std::time(nullptr), encoding);
     if (!made.created) {
         if (listedAs) {
-            *listedAs = FromStd(made.listedAs);
+            *listedAs = platform::FromStd(made.listedAs);
         }
         return false;
     }
@@ -196,7 +196,7 @@ void TdlgUsers::lbUsersDblClick() {
 }
 
 void TdlgUsers::sbtnAddUserClick() {
-    MadeAtFirstUse(dlgAddUser).exec();
+    dialogs::MadeAtFirstUse(dlgAddUser).exec();
 }
 
 void TdlgUsers::sbtnRemoveUserClick() {

@@ -19,7 +19,7 @@ void TfrMain::AddNote() {
     case store::AddOutcome::Kind::Refused:
     case store::AddOutcome::Kind::Failed:
         // Nothing changed; pending edits stay pending.
-        ShowMessage(FromStd(outcome.message));
+        ShowMessage(platform::FromStd(outcome.message));
         return;
     case store::AddOutcome::Kind::SaveFailed:
         ShowSaveOutcome(outcome.save);
@@ -39,7 +39,7 @@ void TfrMain::AddNote() {
     strgrNotesList->setRowCount(FSession.List().Count());
     FListReady = true;
     strgrNotesList->setItem(outcome.slot, 0, new QTableWidgetItem(QString()));
-    strgrNotesList->setItem(outcome.slot, 1, new QTableWidgetItem(FromStd(outcome.date)));
+    strgrNotesList->setItem(outcome.slot, 1, new QTableWidgetItem(platform::FromStd(outcome.date)));
     FitDateTexts();
     if (searchGoesOn) {
         ShowFoundRows();
@@ -55,7 +55,7 @@ void TfrMain::AddNote() {
     UpdateNotesCount();
     TellBackupFailure();
     if (!outcome.message.empty()) {
-        ShowMessage(FromStd(outcome.message));
+        ShowMessage(platform::FromStd(outcome.message));
     }
 }
 
@@ -65,7 +65,7 @@ void TfrMain::RemoveNote() {
         return;
     }
     if (const std::optional<std::string> refusal = FSession.RemovalRefusal()) {
-        ShowMessage(FromStd(*refusal));
+        ShowMessage(platform::FromStd(*refusal));
         return;
     }
     if (!FDontPromptRemoval) {
@@ -77,7 +77,7 @@ void TfrMain::RemoveNote() {
     store::RemoveOutcome outcome = FSession.Remove();
     if (!outcome.trashFailure.empty()) {
         // The note would be gone with no way back: only the user may decide that.
-        const QString question = LoadStr(1720).arg(FromStd(outcome.trashFailure));
+        const QString question = LoadStr(1720).arg(platform::FromStd(outcome.trashFailure));
         if (!AskRemoveForGood || !AskRemoveForGood(question) || ProgramEnding()) {
             return;
         }
@@ -100,6 +100,6 @@ void TfrMain::RemoveNote() {
     }
     TellBackupFailure();
     if (!outcome.message.empty()) {
-        ShowMessage(FromStd(outcome.message));
+        ShowMessage(platform::FromStd(outcome.message));
     }
 }

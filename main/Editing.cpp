@@ -24,7 +24,7 @@ void TfrMain::edtSubjectChange() {
     if (FLoadingNote) {
         return;
     }
-    std::string subject = ToStd(edtSubject->text());
+    std::string subject = platform::ToStd(edtSubject->text());
     EndEditNotice(store::NoteField::Subject, subject);
     NoteChange(FSession.Edit(store::NoteField::Subject, std::move(subject)));
 }
@@ -34,7 +34,7 @@ void TfrMain::memoNoteChange() {
         return;
     }
     // The one read of the body for this change.
-    std::string body = store::ToCrLf(ToStd(memoNote->Text()));
+    std::string body = store::ToCrLf(platform::ToStd(memoNote->Text()));
     FBodyLength = store::BodyLength(body);
     EndEditNotice(store::NoteField::Body, body);
     NoteChange(FSession.Edit(store::NoteField::Body, std::move(body)));
@@ -74,8 +74,9 @@ void TfrMain::TellFitted(store::NoteField field, const store::Insertion& fit) {
     const int limit =
         field == store::NoteField::Subject ? edtSubject->CharacterLimit() : store::kBodyMaxLength;
     FNoticeField = field;
-    FNoticeText = field == store::NoteField::Subject ? ToStd(edtSubject->text())
-                                                     : store::ToCrLf(ToStd(memoNote->Text()));
+    FNoticeText = field == store::NoteField::Subject
+                      ? platform::ToStd(edtSubject->text())
+                      : store::ToCrLf(platform::ToStd(memoNote->Text()));
     // Where a Windows-1252 file kept characters out, the word says where it converts, and its
     // tip says it whole.
     FNoticeNotStorable = fit.notStorable;
@@ -106,23 +107,23 @@ void TfrMain::ShowSaveOutcome(const store::SaveOutcome& outcome) {
     ShowLastingWord();
     if (outcome.changedRow) {
         if (QTableWidgetItem* item = strgrNotesList->item(outcome.changedRow->slot, 0)) {
-            item->setText(ShownCellText(FromStd(outcome.changedRow->subject)));
+            item->setText(ShownCellText(platform::FromStd(outcome.changedRow->subject)));
         }
     }
     if (!outcome.notice.empty()) {
-        StatusBarPanel0->setText(FromStd(outcome.notice));
+        StatusBarPanel0->setText(platform::FromStd(outcome.notice));
     }
     TellBackupFailure();
     // Told after the write, so that nothing waits for the user's answer.
     if (!outcome.message.empty()) {
-        ShowMessage(FromStd(outcome.message));
+        ShowMessage(platform::FromStd(outcome.message));
     }
 }
 
 void TfrMain::ShowLastingWord() {
     QString word;
     if (FNoteNotSaved) {
-        word = FromStd(store::kNotSavedYet);
+        word = platform::FromStd(store::kNotSavedYet);
     } else if (!FEditNotice.isEmpty()) {
         word = FEditNotice;
     } else if (FNoteCut) {
@@ -150,7 +151,7 @@ void TfrMain::tmrSaveTimer() {
 }
 
 void TfrMain::tmrCapsIndicatorTimer() {
-    const QString text = CapsLockOn() ? LoadStr(116) : QString();
+    const QString text = platform::CapsLockOn() ? LoadStr(116) : QString();
     if (StatusBarPanel1->text() != text) {
         StatusBarPanel1->setText(text);
     }

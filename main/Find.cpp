@@ -107,7 +107,7 @@ void TfrMain::CloseFindBar() {
 
 void TfrMain::RunFind() {
     tmrFind->stop();
-    store::SearchQuery query(ToStd(edtFind->text()));
+    store::SearchQuery query(platform::ToStd(edtFind->text()));
     if (query.IsEmpty()) {
         EndSearch();
         return;
@@ -255,7 +255,7 @@ void TfrMain::ShowHighlights(const std::vector<store::MatchRange>& ranges) {
             QTextCursor cursor(document);
             cursor.setPosition(begin);
             cursor.setPosition(std::min(end, bodyEnd), QTextCursor::KeepAnchor);
-            body.append({cursor, FoundFormat(current)});
+            body.append({cursor, mainwindow::FoundFormat(current)});
         } else if (begin < subjectEnd) {
             subject.append({begin, std::min(end, subjectEnd), current});
         }

@@ -36,7 +36,7 @@ void TfrMain::ApplyViewOptions(const store::ViewOptions& options) {
 }
 
 void TfrMain::UpdateListRowHeight() {
-    const int height = store::RowHeightForFontHeight(FontHeight(strgrNotesList->font()));
+    const int height = store::RowHeightForFontHeight(platform::FontHeight(strgrNotesList->font()));
     strgrNotesList->verticalHeader()->setMinimumSectionSize(std::min(height, kDesignRowHeight));
     strgrNotesList->verticalHeader()->setDefaultSectionSize(height);
 }
@@ -56,7 +56,7 @@ QWidget* TfrMain::FontControl(store::FontTarget target) const {
 QFont TfrMain::CurrentFont(store::FontTarget target, QColor* color) const {
     const QWidget* control = FontControl(target);
     if (color) {
-        *color = FontColorOf(control);
+        *color = platform::FontColorOf(control);
     }
     return control->font();
 }
@@ -64,7 +64,7 @@ QFont TfrMain::CurrentFont(store::FontTarget target, QColor* color) const {
 void TfrMain::ApplyFont(store::FontTarget target, const QFont& font, const QColor& color) {
     QWidget* control = FontControl(target);
     control->setFont(font);
-    SetFontColor(control, color);
+    platform::SetFontColor(control, color);
     if (target == store::FontTarget::List) {
         UpdateListRowHeight();
         FitDateTexts();
@@ -75,7 +75,7 @@ bool TfrMain::SetNavBarImage(int index, const QString& path) {
     if (index < 0 || index >= 6 || path.isEmpty()) {
         return false;
     }
-    const auto pixmap = LoadBitmap(path);
+    const auto pixmap = platform::LoadBitmap(path);
     if (!pixmap) {
         return false;
     }
@@ -113,7 +113,8 @@ namespace {
 
 // The width of `shape` with the font's widest digit for each '0' in it.
 int ShapeWidth(const QFontMetrics& metrics, QChar widestDigit, const std::string& shape) {
-    return metrics.horizontalAdvance(FromStd(shape).replace(QLatin1Char('0'), widestDigit));
+    return metrics.horizontalAdvance(
+        platform::FromStd(shape).replace(QLatin1Char('0'), widestDigit));
 }
 
 // The numeric form that stands in where the locale's text cannot be stored: as wide as most
@@ -254,12 +255,12 @@ void TfrMain::mnuLocalDocClick() {
     const QString guide = FExeDir + "Help/index.html";
     // Without a browser the opener fails where nobody sees it: the user is told where the guide
     // is, to open it some other way.
-    ShellOpenOrTell(QUrl::fromLocalFile(guide), this,
-                    [this, guide] { ShowMessage(LoadStr(1100).arg(guide), this); });
+    platform::ShellOpenOrTell(QUrl::fromLocalFile(guide), this,
+                              [this, guide] { ShowMessage(LoadStr(1100).arg(guide), this); });
 }
 
 void TfrMain::mnuVisitWebClick() {
-    ShellOpen(QUrl(platform::maker::kWebSite));
+    platform::ShellOpen(QUrl(platform::maker::kWebSite));
 }
 
 void TfrMain::mnuOptionsClick() {

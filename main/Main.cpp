@@ -71,7 +71,7 @@ void CyclePanes(const TfrMain& w, bool forward) {
 // 3.5:1 on the usual light grey and 4:1 on a dark one.
 void ShowCountReadable(QLabel* count) {
     QPalette palette = count->palette();
-    const QColor shown = ReadableTextColor(clRed, palette.color(QPalette::Window));
+    const QColor shown = platform::ReadableTextColor(clRed, palette.color(QPalette::Window));
     // Setting it raises the change that calls this again.
     if (palette.color(QPalette::WindowText) == shown &&
         palette.isBrushSet(QPalette::Active, QPalette::WindowText)) {
@@ -149,7 +149,7 @@ TfrMain::TfrMain(QWidget* owner) : QMainWindow(owner) {
 TfrMain::~TfrMain() {
     // After the loop has ended nobody can be shown a box: the program is ending, whichever way
     // the loop was left, and a failing exit save is only logged.
-    QuilletApplication::Terminate();
+    platform::QuilletApplication::Terminate();
     try {
         SaveAndExit();
     } catch (const std::exception& e) {
@@ -172,7 +172,7 @@ void TfrMain::MakeTimers() {
     tmrCapsIndicator->setObjectName("tmrCapsIndicator");
     tmrCapsIndicator->setInterval(100);
     connect(tmrCapsIndicator, &QTimer::timeout, this, &TfrMain::tmrCapsIndicatorTimer);
-    WhenCapsLockChanges(this, [this] { tmrCapsIndicatorTimer(); });
+    platform::WhenCapsLockChanges(this, [this] { tmrCapsIndicatorTimer(); });
     tmrCapsIndicatorTimer();
 }
 
@@ -297,8 +297,8 @@ void TfrMain::SetUpEditors() {
                                                   ":/images/new.bmp",   ":/images/remove.bmp"};
     const auto buttons = NavButtons();
     for (size_t i = 0; i < buttons.size(); ++i) {
-        if (auto pixmap = LoadBitmap(kBuiltInImages[i])) {
-            buttons[i]->setIcon(BuiltInPicture(*pixmap));
+        if (auto pixmap = platform::LoadBitmap(kBuiltInImages[i])) {
+            buttons[i]->setIcon(platform::BuiltInPicture(*pixmap));
         }
     }
 }
@@ -464,7 +464,7 @@ bool TfrMain::event(QEvent* e) {
     case QEvent::Move:
     case QEvent::Resize:
         // A Wayland compositor never tells the window's place: the stored one is kept.
-        if (isVisible() && CanPlaceWindows()) {
+        if (isVisible() && platform::CanPlaceWindows()) {
             FLastFramePos = pos();
         }
         break;

@@ -26,7 +26,9 @@
 #include <string>
 #include <vector>
 
+namespace platform {
 class TrayBehindModal;
+} // namespace platform
 class QKeyEvent;
 class QMenu;
 class QTimer;
@@ -35,7 +37,7 @@ class QToolButton;
 class TfrMain : public QMainWindow,
                 public Ui::TfrMain,
                 private store::MainView,
-                private DialogsView {
+                private platform::DialogsView {
     Q_OBJECT
 
 public:
@@ -160,7 +162,7 @@ public:
     // What the dialogs may read and change of the window, for app/Forms to hand them; they
     // change it through the save delay, fonts and pictures above and the removal prompt
     // (DialogsView.cpp).
-    DialogsView& ForDialogs() { return *this; }
+    platform::DialogsView& ForDialogs() { return *this; }
 
 private:
     QString ActiveProfileName() const override;
@@ -372,7 +374,7 @@ private:
     int FMatchCaret = -1;
     bool FListShownForFind = false;
     // Lets the tray answer while a modal dialog is open.
-    std::unique_ptr<TrayBehindModal> FTrayBehindModal;
+    std::unique_ptr<platform::TrayBehindModal> FTrayBehindModal;
 };
 
 extern TfrMain* frMain;

@@ -53,7 +53,7 @@ std::string InsertedText(const QString& text) {
         if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
             ++i;
         } else if (text[i].isSurrogate()) {
-            out += ToStd(text.mid(done, i - done));
+            out += platform::ToStd(text.mid(done, i - done));
             const char16_t unit = text[i].unicode();
             out += static_cast<char>(0xE0 | (unit >> 12));
             out += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
@@ -61,7 +61,7 @@ std::string InsertedText(const QString& text) {
             done = i + 1;
         }
     }
-    out += ToStd(text.mid(done));
+    out += platform::ToStd(text.mid(done));
     return out;
 }
 
@@ -78,7 +78,7 @@ std::unique_ptr<QInputMethodEvent> WithCommit(const QInputMethodEvent* e, const 
 
 } // namespace
 
-QTextCharFormat FoundFormat(bool current) {
+QTextCharFormat mainwindow::FoundFormat(bool current) {
     QTextCharFormat format;
     format.setBackground(current ? QColor(255, 150, 50) : QColor(255, 235, 0));
     format.setForeground(QColor(Qt::black));
@@ -145,7 +145,7 @@ void TSubjectEdit::paintEvent(QPaintEvent* e) {
         const qreal a = xOf(begin);
         const qreal b = xOf(end);
         clip += QRect(qFloor(std::min(a, b)), top, qCeil(std::abs(b - a)) + 1, height);
-        formats.append({begin, end - begin, FoundFormat(h.current)});
+        formats.append({begin, end - begin, mainwindow::FoundFormat(h.current)});
     }
     // The user's own selection and caret stay as the line edit drew them.
     if (hasSelectedText()) {
@@ -166,7 +166,7 @@ void TSubjectEdit::paintEvent(QPaintEvent* e) {
 }
 
 int TSubjectEdit::Room() const {
-    return FLimit - (CodePoints(text()) - CodePoints(selectedText()));
+    return FLimit - (platform::CodePoints(text()) - platform::CodePoints(selectedText()));
 }
 
 void TSubjectEdit::InsertFitted(const QString& text) {
@@ -182,7 +182,7 @@ void TSubjectEdit::InsertFitted(const QString& text) {
             setCursorPosition(start);
         }
     }
-    insert(FromStd(fit.text));
+    insert(platform::FromStd(fit.text));
     if (Changed(fit)) {
         emit Fitted(fit);
     }
@@ -206,7 +206,7 @@ void TSubjectEdit::keyPressEvent(QKeyEvent* e) {
         // Typing that goes in whole is the edit's own, so that its undo steps stay as they are.
         if (Changed(fit)) {
             if (!fit.text.empty()) {
-                insert(FromStd(fit.text));
+                insert(platform::FromStd(fit.text));
             }
             emit Fitted(fit);
             e->accept();
@@ -266,7 +266,7 @@ void TSubjectEdit::inputMethodEvent(QInputMethodEvent* e) {
         QLineEdit::inputMethodEvent(e);
         return;
     }
-    QLineEdit::inputMethodEvent(WithCommit(e, FromStd(fit.text)).get());
+    QLineEdit::inputMethodEvent(WithCommit(e, platform::FromStd(fit.text)).get());
     emit Fitted(fit);
 }
 
@@ -286,10 +286,10 @@ int TNoteMemo::Room() const {
     // In characters: each block break counts two, and the editor holds no other line break
     // (Shift+Enter makes a block too); a surrogate pair counts one.
     const QTextDocument* doc = document();
-    const int length = CodePoints(doc->toRawText()) + doc->blockCount() - 1;
+    const int length = platform::CodePoints(doc->toRawText()) + doc->blockCount() - 1;
     const QString selected = textCursor().selectedText();
-    const int selectedLength =
-        CodePoints(selected) + static_cast<int>(selected.count(QChar::ParagraphSeparator));
+    const int selectedLength = platform::CodePoints(selected) +
+                               static_cast<int>(selected.count(QChar::ParagraphSeparator));
     return store::kBodyMaxLength - (length - selectedLength);
 }
 
@@ -299,7 +299,7 @@ void TNoteMemo::InsertFitted(const QString& text) {
     // One edit block: Ctrl+Z takes back the insertion and what it replaced together, and
     // nothing typed before.
     cursor.beginEditBlock();
-    cursor.insertText(FromStd(fit.text));
+    cursor.insertText(platform::FromStd(fit.text));
     cursor.endEditBlock();
     setTextCursor(cursor);
     ensureCursorVisible();
@@ -339,7 +339,7 @@ void TNoteMemo::keyPressEvent(QKeyEvent* e) {
         const store::Insertion fit = FitText(InsertedText(e->text()), Room());
         if (Changed(fit)) {
             if (!fit.text.empty()) {
-                textCursor().insertText(FromStd(fit.text));
+                textCursor().insertText(platform::FromStd(fit.text));
             }
             emit Fitted(fit);
             e->accept();
@@ -359,6 +359,6 @@ void TNoteMemo::inputMethodEvent(QInputMethodEvent* e) {
         QPlainTextEdit::inputMethodEvent(e);
         return;
     }
-    QPlainTextEdit::inputMethodEvent(WithCommit(e, FromStd(fit.text)).get());
+    QPlainTextEdit::inputMethodEvent(WithCommit(e, platform::FromStd(fit.text)).get());
     emit Fitted(fit);
 }

@@ -22,10 +22,10 @@ void TfrMain::FillNotesList() {
     const QSignalBlocker block(strgrNotesList);
     for (int row = 0; row < list.Count(); ++row) {
         const store::HeldNote& note = FSession.Held(row);
-        strgrNotesList->setItem(row, 0,
-                                new QTableWidgetItem(ShownCellText(FromStd(note.subject.text))));
-        strgrNotesList->setItem(row, 1,
-                                new QTableWidgetItem(ShownCellText(FromStd(note.date.text))));
+        strgrNotesList->setItem(
+            row, 0, new QTableWidgetItem(ShownCellText(platform::FromStd(note.subject.text))));
+        strgrNotesList->setItem(
+            row, 1, new QTableWidgetItem(ShownCellText(platform::FromStd(note.date.text))));
     }
     FListReads = FSession.FieldReads();
     FitDateTexts();
@@ -66,20 +66,22 @@ void TfrMain::UpdateNotesCount() {
 void TfrMain::ShowNote(std::int32_t id) {
     const store::NoteTexts note = FSession.Show(id);
 
-    const QString subject = FromStd(note.subject);
-    const QString body = FromStd(store::ToLf(note.body));
+    const QString subject = platform::FromStd(note.subject);
+    const QString body = platform::FromStd(store::ToLf(note.body));
     const bool subjectCut = subject.size() > kLongestShownText;
     const bool bodyCut = body.size() > kLongestShownText;
     FLoadingNote = true;
-    const QString shownSubject = subjectCut ? LeftWhole(subject, kLongestShownText) : subject;
+    const QString shownSubject =
+        subjectCut ? platform::LeftWhole(subject, kLongestShownText) : subject;
     // The limit is for typing: a longer subject written by another program is shown whole, or
     // its end would be cut off and saved so.
-    edtSubject->SetCharacterLimit(std::max(store::kSubjectMaxLength, CodePoints(shownSubject)));
+    edtSubject->SetCharacterLimit(
+        std::max(store::kSubjectMaxLength, platform::CodePoints(shownSubject)));
     if (edtSubject->text() != shownSubject) {
         edtSubject->setText(shownSubject);
     }
-    lblDate->setText(ShownCellText(FromStd(note.date)));
-    const QString shownBody = bodyCut ? LeftWhole(body, kLongestShownText) : body;
+    lblDate->setText(ShownCellText(platform::FromStd(note.date)));
+    const QString shownBody = bodyCut ? platform::LeftWhole(body, kLongestShownText) : body;
     // setPlainText raises the change event even for the same text.
     if (BodyText() != shownBody) {
         memoNote->setPlainText(shownBody);
@@ -91,7 +93,7 @@ void TfrMain::ShowNote(std::int32_t id) {
     FNoteCut = subjectCut || bodyCut;
     // As the editor counts it (a lone CR written by another program is a line break there);
     // a body shown in part counts whole.
-    FBodyLength = store::BodyLength(bodyCut ? note.body : ToStd(BodyText()));
+    FBodyLength = store::BodyLength(bodyCut ? note.body : platform::ToStd(BodyText()));
     StatusBarPanel2->setText("Chars: " + QString::number(FBodyLength));
     PlaceDateLabel();
 

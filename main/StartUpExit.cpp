@@ -69,7 +69,7 @@ void TfrMain::StartUp() {
     FExeDir = FExePath.left(FExePath.lastIndexOf('/') + 1);
     {
         store::Registry reg = platform::xdg::HiveRegistry();
-        store::RunStartUp(*this, reg, ToStd(FExePath));
+        store::RunStartUp(*this, reg, platform::ToStd(FExePath));
     }
     // Once the profile is known; nothing has been written to its notes file yet.
     if (FProfileRestored && !ProgramEnding()) {
@@ -88,7 +88,7 @@ void TfrMain::SaveAndExit() {
 }
 
 void TfrMain::SetCaption(const std::string& caption) {
-    setWindowTitle(FromStd(caption));
+    setWindowTitle(platform::FromStd(caption));
 }
 
 void TfrMain::PrepareWindow() {
@@ -97,28 +97,28 @@ void TfrMain::PrepareWindow() {
 }
 
 void TfrMain::Tell(const std::string& text) {
-    ShowMessage(FromStd(text));
+    ShowMessage(platform::FromStd(text));
 }
 
 void TfrMain::EndProgram() {
-    QuilletApplication::Terminate();
+    platform::QuilletApplication::Terminate();
     QCoreApplication::quit();
 }
 
 bool TfrMain::ProgramEnding() const {
-    return QuilletApplication::Terminated();
+    return platform::QuilletApplication::Terminated();
 }
 
 std::string TfrMain::ProfileName() const {
-    return ToStd(FProfileName);
+    return platform::ToStd(FProfileName);
 }
 
 void TfrMain::SetProfileName(const std::string& name) {
-    FProfileName = FromStd(name);
+    FProfileName = platform::FromStd(name);
 }
 
 void TfrMain::SetNotesFile(const std::string& path) {
-    FNotesFile = FromStd(path);
+    FNotesFile = platform::FromStd(path);
 }
 
 bool TfrMain::AskProfile(store::Registry& reg) {
@@ -152,7 +152,7 @@ void TfrMain::SetListWidth(int width) {
 }
 
 bool TfrMain::LoadNavBarImage(int index, const std::string& path) {
-    return SetNavBarImage(index, FromStd(path));
+    return SetNavBarImage(index, platform::FromStd(path));
 }
 
 void TfrMain::SetDontPromptRemoval(bool dontPrompt) {
@@ -162,16 +162,17 @@ void TfrMain::SetDontPromptRemoval(bool dontPrompt) {
 store::FontValues TfrMain::FontOf(store::FontTarget target) const {
     QColor color;
     const QFont font = CurrentFont(target, &color);
-    return ValuesOfFont(font, color);
+    return platform::ValuesOfFont(font, color);
 }
 
 void TfrMain::ApplyStoredFont(store::FontTarget target, const store::FontValues& values,
                               int applied) {
     QWidget* control = FontControl(target);
-    control->setFont(FontWithValues(control->font(), values, applied));
+    control->setFont(platform::FontWithValues(control->font(), values, applied));
     // The colour is the second value: it applies once it could be read.
     if (applied >= 2) {
-        SetFontColor(control, ColorFromNumber(values.color, palette().color(QPalette::WindowText)));
+        platform::SetFontColor(control, platform::ColorFromNumber(
+                                            values.color, palette().color(QPalette::WindowText)));
     }
     // The date column follows the list's font, whatever of it could be read.
     if (target == store::FontTarget::List) {
@@ -210,7 +211,7 @@ void TfrMain::FitWindowToScreen(bool again) {
         areas.push_back({area.x(), area.y(), area.width(), area.height()});
     }
     // Null until the window manager has framed the window: the client alone is fitted then.
-    const QMargins frame = FrameOf(this);
+    const QMargins frame = platform::FrameOf(this);
     const store::WindowRect fitted = store::FitToScreens(
         FStoredGeometry, areas, frame.left() + frame.right(), frame.top() + frame.bottom());
     if (again && fitted == FAppliedGeometry) {
@@ -218,7 +219,7 @@ void TfrMain::FitWindowToScreen(bool again) {
     }
     // The size first: setting it asks again for a position of the client, not the frame.
     resize(fitted.width, fitted.height);
-    if (!CanPlaceWindows()) {
+    if (!platform::CanPlaceWindows()) {
         // The compositor places the window and never says where: the exit save keeps the
         // stored place rather than write one it cannot know.
         FLastFramePos = QPoint(FStoredGeometry.left, FStoredGeometry.top);
@@ -226,7 +227,7 @@ void TfrMain::FitWindowToScreen(bool again) {
         return;
     }
     if (again) {
-        MoveFrameTo(this, QPoint(fitted.left, fitted.top));
+        platform::MoveFrameTo(this, QPoint(fitted.left, fitted.top));
     } else {
         MoveFrame(QPoint(fitted.left, fitted.top));
     }
@@ -235,7 +236,7 @@ void TfrMain::FitWindowToScreen(bool again) {
     // the window has the size asked for (the window system's answers to the first show may
     // still be on their way).
     if (!again && frame.isNull()) {
-        WhenFramed(this, [this] {
+        platform::WhenFramed(this, [this] {
             if (width() != FAppliedGeometry.width || height() != FAppliedGeometry.height) {
                 return false;
             }
@@ -288,5 +289,5 @@ void TfrMain::MoveFrame(const QPoint& topLeft) {
 QPoint TfrMain::FramePosition() const {
     // Once hidden, pos() may give the client's place instead of the frame's: keep the last one
     // seen while shown. Under Wayland pos() is never the real place.
-    return isVisible() && CanPlaceWindows() ? pos() : FLastFramePos;
+    return isVisible() && platform::CanPlaceWindows() ? pos() : FLastFramePos;
 }

@@ -13,7 +13,7 @@
 using namespace mainwindow;
 
 void TfrMain::OpenDataFolder() {
-    const std::string profile = ToStd(FProfileName);
+    const std::string profile = platform::ToStd(FProfileName);
     FSession.UseDataFolder(store::ProfileDataFolder(platform::xdg::DataFolder(), profile), profile);
     // Under the single-instance lock no write of ours is under way: what one left is a leftover.
     FSession.TidyDataFolder();
@@ -24,7 +24,7 @@ void TfrMain::TellBackupFailure() {
     if (why.empty()) {
         return;
     }
-    FBackupWord = LoadStr(1721).arg(FromStd(why));
+    FBackupWord = LoadStr(1721).arg(platform::FromStd(why));
     ShowLastingWord();
 }
 
@@ -51,10 +51,10 @@ void TfrMain::RestoreRemovedNote(const store::RemovedNote& removed) {
     SelectRowOfCurrentNote();
     TellBackupFailure();
     if (!restored.message.empty()) {
-        ShowMessage(FromStd(restored.message));
+        ShowMessage(platform::FromStd(restored.message));
     }
     if (!restored.entryStayed.empty()) {
-        ShowMessage(LoadStr(1732).arg(FromStd(restored.entryStayed)));
+        ShowMessage(LoadStr(1732).arg(platform::FromStd(restored.entryStayed)));
     }
 }
 

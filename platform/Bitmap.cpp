@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+namespace platform {
+
 namespace {
 
 std::uint32_t Le(const QByteArray& bytes, int at, int size) {
@@ -91,3 +93,5 @@ std::optional<QPixmap> LoadBitmap(const QString& path) {
     pixmap.setMask(pixmap.createMaskFromColor(key, Qt::MaskInColor));
     return pixmap;
 }
+
+} // namespace platform

@@ -30,6 +30,8 @@
 #pragma clang diagnostic pop
 #endif
 
+namespace platform {
+
 namespace {
 
 int trayOverride = -1;
@@ -203,3 +205,5 @@ bool TrayAvailable() {
 void OverrideTrayAvailable(int available) {
     trayOverride = available < 0 ? -1 : available;
 }
+
+} // namespace platform

@@ -5,6 +5,8 @@
 
 class QObject;
 
+namespace platform {
+
 // Caps Lock's state, toggled on or held down: on X11 as the X server's keyboard state events
 // last told it (the server is asked once, at the first call), under Wayland as the last key
 // event told it, off elsewhere.
@@ -27,8 +29,10 @@ void ShellOpenOrTell(const QUrl& url, QObject* context, const std::function<void
 bool TrayAvailable();
 
 // The maker's addresses and the copyright line, kept in one place.
-namespace platform::maker {
+namespace maker {
 inline constexpr const char* kWebSite = "https://velmarsh.example";
 inline constexpr const char* kMail = "quillet@velmarsh.example";
 inline constexpr const char* kCopyright = "Copyright (c) 2001-2026 Velmarsh";
-} // namespace platform::maker
+} // namespace maker
+
+} // namespace platform

@@ -7,6 +7,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+namespace platform {
+
 namespace {
 
 // The frame's corner that centres `window` on the desktop's free area, for a frame of `frame`.
@@ -62,3 +64,5 @@ void MakeDialogForm(QDialog* dialog) {
                            Qt::WindowCloseButtonHint);
     dialog->installEventFilter(new DesktopCentring(dialog));
 }
+
+} // namespace platform

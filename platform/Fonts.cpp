@@ -10,6 +10,8 @@
 #include <QScreen>
 #include <QWidget>
 
+namespace platform {
+
 namespace {
 
 double LogicalDpiY() {
@@ -108,3 +110,5 @@ void SetFontColor(QWidget* widget, const QColor& color) {
     }
     widget->setPalette(palette);
 }
+
+} // namespace platform

@@ -18,6 +18,8 @@ inline const QColor clNavy{0, 0, 128};
 inline const QColor clMaroon{128, 0, 0};
 inline const QColor clBlack{0, 0, 0};
 
+namespace platform {
+
 // 0xFF000008 gives `windowText`; any other number its low three bytes as red, green, blue.
 QColor ColorFromNumber(std::uint32_t number, const QColor& windowText);
 // An invalid QColor stands for the window-text colour and gives 0xFF000008.
@@ -37,3 +39,5 @@ store::FontValues ValuesOfFont(const QFont& font, const QColor& color);
 // invalid colour brings back the application's own.
 QColor FontColorOf(const QWidget* widget);
 void SetFontColor(QWidget* widget, const QColor& color);
+
+} // namespace platform

@@ -5,6 +5,8 @@
 #include <QWidget>
 #include <QWindow>
 
+namespace platform {
+
 QMargins FrameOf(const QWidget* window) {
     const QRect frame = window->frameGeometry();
     const QRect client = window->geometry();
@@ -51,3 +53,5 @@ void MoveFrameTo(QWidget* window, const QPoint& frameTopLeft) {
     }
     window->move(frameTopLeft);
 }
+
+} // namespace platform

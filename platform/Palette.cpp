@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace platform {
+
 namespace {
 
 // The sRGB channel values 0..255 made linear: v / 12.92 up to 0.04045, else
@@ -432,3 +434,5 @@ QPixmap ReadablePicture(const QPixmap& picture, const QColor& background, const 
 QIcon BuiltInPicture(const QPixmap& picture) {
     return QIcon(new BuiltInPictureEngine(picture));
 }
+
+} // namespace platform

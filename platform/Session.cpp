@@ -9,6 +9,8 @@
 #include <QKeyEvent>
 #include <QPointer>
 
+namespace platform {
+
 namespace {
 
 int statusNotifierOverride = -1;
@@ -116,3 +118,5 @@ bool CapsLockFromKeyEvents() {
 void SetCapsLockFromKeyEventsHook(std::function<void()> changed) {
     capsLockHook = std::move(changed);
 }
+
+} // namespace platform

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace platform {
+
 inline std::string ToStd(const QString& s) {
     return s.toStdString();
 }
@@ -37,3 +39,5 @@ inline QString LeftWhole(const QString& s, qsizetype units) {
     }
     return s.left(units);
 }
+
+} // namespace platform

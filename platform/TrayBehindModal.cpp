@@ -10,6 +10,8 @@
 // After the Qt headers, as the X11 ones.
 #include <xcb/xcb.h>
 
+namespace platform {
+
 namespace {
 
 // The head of an XInput 2 device event, as the wire carries it; nothing past it is read.
@@ -102,3 +104,5 @@ void TrayBehindModal::Press(std::uint32_t button, std::uint32_t time) {
         }
     }
 }
+
+} // namespace platform

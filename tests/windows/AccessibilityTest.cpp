@@ -59,7 +59,7 @@ class AccessibilityTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { OverrideTrayAvailable(0); }
+    void init() { platform::OverrideTrayAvailable(0); }
 
     void f6CyclesThroughTheShownPanes_data() {
         QTest::addColumn<bool>("hideList");
@@ -292,7 +292,7 @@ private slots:
             QApplication::setPalette(palette);
             QCoreApplication::processEvents();
             const QString which = dark ? "dark" : "light";
-            QVERIFY2(ContrastRatio(countColor(), window()) >= kTextContrast,
+            QVERIFY2(platform::ContrastRatio(countColor(), window()) >= platform::kTextContrast,
                      qPrintable(which + ": " + countColor().name()));
             QCOMPARE(countColor().hue(), 0);
             QCOMPARE(Argb(w->sbtnPrevious->icon().pixmap(32, 32)), ownShown);
@@ -320,7 +320,8 @@ private slots:
                 const QColor text = caption->palette().color(QPalette::WindowText);
                 const QColor ground = caption->palette().color(QPalette::Window);
                 QCOMPARE(ground, QColor(192, 192, 192));
-                QVERIFY2(ContrastRatio(text, ground) >= kTextContrast, qPrintable(text.name()));
+                QVERIFY2(platform::ContrastRatio(text, ground) >= platform::kTextContrast,
+                         qPrintable(text.name()));
             }
         }
         QApplication::setPalette(light);

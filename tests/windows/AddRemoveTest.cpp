@@ -180,14 +180,14 @@ class AddRemoveTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { OverrideTrayAvailable(0); }
+    void init() { platform::OverrideTrayAvailable(0); }
 
     void theConfirmationFollowsTheDesign() {
         StartedMain app;
         app.WriteProfile();
         app.WriteNotes(2);
         app.Start();
-        TdlgConfirmRemoval* dlg = &RemovalConfirmation();
+        TdlgConfirmRemoval* dlg = &app::RemovalConfirmation();
         QCOMPARE(dlg->windowTitle(), QString("Confirm note removal"));
         QCOMPARE(dlg->lblQuestion->text(), QString("Remove note?"));
         QCOMPARE(dlg->btnYes->text(), QString("Yes"));

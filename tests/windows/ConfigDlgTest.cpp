@@ -729,7 +729,7 @@ void ConfigDlgTest::chosenBitmapIsShownAndStored() {
     dlgConfig->done(mrCancel);
 
     QCOMPARE(messages.texts, QStringList());
-    const QImage expected = ImageOf(*LoadBitmap(path));
+    const QImage expected = ImageOf(*platform::LoadBitmap(path));
     QCOMPARE(ImageOf(mainWindow->pictures[4]), expected);
     QCOMPARE(ImageOf(dlgConfig->imgPreview->pixmap()), expected);
     store::Registry reg = Reg();
@@ -791,8 +791,8 @@ void ConfigDlgTest::refusedImageWriteKeepsThePicture() {
     MessageCatcher messages;
     dlgConfig->btnChangeImageClick();
     QCOMPARE(messages.texts, QStringList({kImageNotStored}));
-    QCOMPARE(ImageOf(mainWindow->pictures[0]), ImageOf(*LoadBitmap(path)));
-    QCOMPARE(ImageOf(dlgConfig->imgPreview->pixmap()), ImageOf(*LoadBitmap(path)));
+    QCOMPARE(ImageOf(mainWindow->pictures[0]), ImageOf(*platform::LoadBitmap(path)));
+    QCOMPARE(ImageOf(dlgConfig->imgPreview->pixmap()), ImageOf(*platform::LoadBitmap(path)));
 }
 
 void ConfigDlgTest::realPictureDialogOffersBitmaps() {
@@ -811,7 +811,7 @@ void ConfigDlgTest::realPictureDialogOffersBitmaps() {
     dlgConfig->SetImageItemIndex(3);
     dlgConfig->btnChangeImageClick();
     QCOMPARE(filters, QStringList({"Bitmaps (*.bmp)"}));
-    QCOMPARE(ImageOf(mainWindow->pictures[3]), ImageOf(*LoadBitmap(path)));
+    QCOMPARE(ImageOf(mainWindow->pictures[3]), ImageOf(*platform::LoadBitmap(path)));
 
     // Cancelled, nothing changes.
     AnswerNextModal([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });

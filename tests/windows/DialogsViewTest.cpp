@@ -54,7 +54,7 @@ private:
 
 private slots:
     void init() {
-        OverrideTrayAvailable(0);
+        platform::OverrideTrayAvailable(0);
         fx = std::make_unique<StartedMain>();
     }
     void cleanup() { fx.reset(); }
@@ -71,7 +71,7 @@ private slots:
         AnswerNextModal([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
         QTest::keyClick(frMain->memoNote, Qt::Key_F1, Qt::ControlModifier);
         QCOMPARE(DialogsMade(), (QList<bool>{false, false, false, false, false, true}));
-        QCOMPARE(&AboutBox(), dlgAbout);
+        QCOMPARE(&app::AboutBox(), dlgAbout);
     }
 
     // Without single-user mode, start-up makes the profile dialog when it asks for a profile:
@@ -103,7 +103,7 @@ private slots:
         QCOMPARE(frMain->FProfileName, QString("Bob"));
         QCOMPARE(frMain->windowTitle(), QString("Quillet 1.0 - Bob"));
         QCOMPARE(DialogsMade(), (QList<bool>{true, false, false, false, false, false}));
-        QCOMPARE(&UsersDialog(), dlgUsers);
+        QCOMPARE(&app::UsersDialog(), dlgUsers);
     }
 
     void optionsOpenModallyOnTheWindowsState() {
@@ -143,7 +143,7 @@ private slots:
             QTest::keyClicks(frMain->memoNote, "x");
             QVERIFY(frMain->tmrSave->isActive());
         }
-        TdlgConfig& options = OptionsDialog();
+        TdlgConfig& options = app::OptionsDialog();
         options.open();
         QVERIFY(QTest::qWaitForWindowExposed(&options));
         options.edtSaveDelai->selectAll();
@@ -206,7 +206,7 @@ private slots:
             QCOMPARE(font.family(), QString("DejaVu Sans Mono"));
             QCOMPARE(font.pointSize(), 11);
             QVERIFY(font.bold() && font.underline() && font.strikeOut() && !font.italic());
-            QCOMPARE(FontColorOf(control), QColor(0x12, 0x34, 0x56));
+            QCOMPARE(platform::FontColorOf(control), QColor(0x12, 0x34, 0x56));
         }
         QCOMPARE(frMain->strgrNotesList->verticalHeader()->defaultSectionSize(), 22);
         QVERIFY(!frMain->memoNote->font().bold());
@@ -241,7 +241,7 @@ private slots:
 
         chosen = path;
         options.btnChangeImageClick();
-        const QImage expected = ImageOf(QIcon(*LoadBitmap(path)));
+        const QImage expected = ImageOf(QIcon(*platform::LoadBitmap(path)));
         QCOMPARE(ImageOf(frMain->sbtnNew->icon()), expected);
         QCOMPARE(options.imgPreview->pixmap().toImage().convertToFormat(QImage::Format_ARGB32),
                  expected);

@@ -50,8 +50,8 @@ class EditingTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { OverrideTrayAvailable(0); }
-    void cleanup() { OverrideCanPlaceWindows(-1); }
+    void init() { platform::OverrideTrayAvailable(0); }
+    void cleanup() { platform::OverrideCanPlaceWindows(-1); }
 
     void typingSavesAfterTheDelayAndBeforeAMove() {
         StartedMain app;
@@ -429,7 +429,8 @@ private slots:
         QCOMPARE(w->edtSubject->text(), text);
         QCOMPARE(w->memoNote->toPlainText(), body);
         QVERIFY(w->StatusBarPanel0->text().isEmpty()); // nothing was left out
-        QCOMPARE(w->StatusBarPanel2->text(), "Chars: " + QString::number(2 * CodePoints(text) + 2));
+        QCOMPARE(w->StatusBarPanel2->text(),
+                 "Chars: " + QString::number(2 * platform::CodePoints(text) + 2));
         QVERIFY(w->SaveCurrentNote());
         const QByteArray utf8 = text.toUtf8();
         QCOMPARE(NoteBytes(app.NotesPath(), 1, "Subject"), utf8);
@@ -709,7 +710,7 @@ private slots:
         QTRY_VERIFY(shown.contains(hive));
         QVERIFY2(shown.contains("read-only"), qPrintable(shown));
         QCOMPARE(FileBytes(hive), before);
-        QTRY_VERIFY(QuilletApplication::Terminated());
+        QTRY_VERIFY(platform::QuilletApplication::Terminated());
         QVERIFY(QFile::setPermissions(hive, QFile::ReadOwner | QFile::WriteOwner));
     }
 
@@ -755,7 +756,7 @@ private slots:
         w->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w));
         QTest::keyClick(w, Qt::Key_F4, Qt::ControlModifier);
-        QTRY_VERIFY(QuilletApplication::Terminated());
+        QTRY_VERIFY(platform::QuilletApplication::Terminated());
         QCOMPARE(boxes, 3);
         closer.stop();
         QVERIFY(QDir().rmdir(path));

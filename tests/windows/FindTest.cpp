@@ -72,7 +72,7 @@ QStringList ShownRows(const TfrMain* w) {
 QList<TSubjectEdit::Highlight> BodyHighlights(const TfrMain* w) {
     QList<TSubjectEdit::Highlight> found;
     for (const QTextEdit::ExtraSelection& s : w->memoNote->extraSelections()) {
-        const bool current = s.format.background() == FoundFormat(true).background();
+        const bool current = s.format.background() == mainwindow::FoundFormat(true).background();
         found.append({s.cursor.selectionStart(), s.cursor.selectionEnd(), current});
     }
     return found;
@@ -112,7 +112,7 @@ class FindTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { OverrideTrayAvailable(0); }
+    void init() { platform::OverrideTrayAvailable(0); }
 
     void everyCommandOpensTheBarAndAHiddenListComesWithIt_data() {
         QTest::addColumn<QString>("command");
@@ -373,7 +373,7 @@ private slots:
         const QImage plain = w->edtSubject->grab().toImage();
         w->edtSubject->SetHighlights(highlights);
 
-        const QColor colour = FoundFormat(true).background().color();
+        const QColor colour = mainwindow::FoundFormat(true).background().color();
         const QList<QPair<int, int>> lights =
             Runs(ColumnsOf(lit, [&](QRgb p) { return QColor(p) == colour; }));
         const QList<QPair<int, int>> words =

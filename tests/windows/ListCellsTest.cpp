@@ -58,7 +58,7 @@ class ListCellsTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { OverrideTrayAvailable(0); }
+    void init() { platform::OverrideTrayAvailable(0); }
 
     void aKeptCellLooksAsQtDrawsIt_data() {
         QTest::addColumn<std::function<void(TfrMain*)>>("look");

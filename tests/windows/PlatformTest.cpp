@@ -144,7 +144,7 @@ void PlatformTest::builtInPicturesAreTransparentOnWhite() {
     };
     for (const auto& p : pictures) {
         const QString path = QStringLiteral(":/images/%1.bmp").arg(QLatin1String(p.name));
-        const std::optional<QPixmap> pixmap = LoadBitmap(path);
+        const std::optional<QPixmap> pixmap = platform::LoadBitmap(path);
         QVERIFY2(pixmap, qPrintable(path));
         QCOMPARE(pixmap->size(), QSize(32, 32));
         QCOMPARE(QImage(path, "BMP").format(), QImage::Format_Indexed8); // 16 colours
@@ -171,7 +171,7 @@ void PlatformTest::bottomLeftColourIsMaskedEverywhere() {
     const QString path = dir.filePath(QStringLiteral("square.bmp"));
     QVERIFY(image.save(path, "BMP"));
 
-    const std::optional<QPixmap> pixmap = LoadBitmap(path);
+    const std::optional<QPixmap> pixmap = platform::LoadBitmap(path);
     QVERIFY(pixmap);
     for (int y = 0; y < 6; ++y) {
         for (int x = 0; x < 8; ++x) {
@@ -191,10 +191,10 @@ void PlatformTest::nonBitmapsAreRefused() {
     text.write("BM but nothing after it");
     text.close();
 
-    QVERIFY(!LoadBitmap(pngNamedBmp));
-    QVERIFY(!LoadBitmap(text.fileName()));
-    QVERIFY(!LoadBitmap(dir.filePath(QStringLiteral("missing.bmp"))));
-    QVERIFY(!LoadBitmap(dir.path()));
+    QVERIFY(!platform::LoadBitmap(pngNamedBmp));
+    QVERIFY(!platform::LoadBitmap(text.fileName()));
+    QVERIFY(!platform::LoadBitmap(dir.filePath(QStringLiteral("missing.bmp"))));
+    QVERIFY(!platform::LoadBitmap(dir.path()));
 }
 
 namespace {
@@ -262,7 +262,7 @@ void PlatformTest::brokenBitmapsAreRefused() {
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes);
     file.close();
-    const std::optional<QPixmap> pixmap = LoadBitmap(file.fileName());
+    const std::optional<QPixmap> pixmap = platform::LoadBitmap(file.fileName());
     QCOMPARE(pixmap.has_value(), loads);
     if (loads) {
         QCOMPARE(pixmap->size(), QSize(16, 16));
@@ -284,13 +284,13 @@ void PlatformTest::colourNumbers_data() {
 void PlatformTest::colourNumbers() {
     QFETCH(uint, number);
     QFETCH(QColor, colour);
-    QCOMPARE(ColorFromNumber(number, Qt::magenta), colour);
-    QCOMPARE(NumberFromColor(colour), number);
+    QCOMPARE(platform::ColorFromNumber(number, Qt::magenta), colour);
+    QCOMPARE(platform::NumberFromColor(colour), number);
 }
 
 void PlatformTest::windowTextColour() {
-    QCOMPARE(ColorFromNumber(0xFF000008u, QColor(10, 20, 30)), QColor(10, 20, 30));
-    QCOMPARE(NumberFromColor(QColor()), 0xFF000008u);
+    QCOMPARE(platform::ColorFromNumber(0xFF000008u, QColor(10, 20, 30)), QColor(10, 20, 30));
+    QCOMPARE(platform::NumberFromColor(QColor()), 0xFF000008u);
 }
 
 void PlatformTest::fontHeight_data() {
@@ -314,7 +314,7 @@ void PlatformTest::fontHeight() {
     } else {
         font.setPointSizeF(points);
     }
-    QCOMPARE(FontHeight(font), height);
+    QCOMPARE(platform::FontHeight(font), height);
 }
 
 void PlatformTest::fontValuesApplyInOrderAndOnlyAddStyles() {
@@ -329,7 +329,7 @@ void PlatformTest::fontValuesApplyInOrderAndOnlyAddStyles() {
 
     // All seven read: face and size set, italic and strike-out added, bold kept although the
     // profile says false.
-    QFont all = FontWithValues(base, values, 7);
+    QFont all = platform::FontWithValues(base, values, 7);
     QCOMPARE(all.family(), QStringLiteral("DejaVu Serif"));
     QCOMPARE(all.pointSize(), 14);
     QVERIFY(all.bold());
@@ -338,7 +338,7 @@ void PlatformTest::fontValuesApplyInOrderAndOnlyAddStyles() {
     QVERIFY(all.strikeOut());
 
     // Reading stopped after the colour: the size and styles stay as they were.
-    QFont two = FontWithValues(base, values, 2);
+    QFont two = platform::FontWithValues(base, values, 2);
     QCOMPARE(two.family(), QStringLiteral("DejaVu Serif"));
     QCOMPARE(two.pointSize(), 8);
     QVERIFY(!two.italic());
@@ -346,7 +346,7 @@ void PlatformTest::fontValuesApplyInOrderAndOnlyAddStyles() {
     // An empty face and an impossible size leave the font's own.
     values.face.clear();
     values.size = 0;
-    QFont kept = FontWithValues(base, values, 7);
+    QFont kept = platform::FontWithValues(base, values, 7);
     QCOMPARE(kept.family(), QStringLiteral("DejaVu Sans"));
     QCOMPARE(kept.pointSize(), 8);
 }
@@ -356,33 +356,33 @@ void PlatformTest::valuesOfFontRoundTrip() {
     font.setPointSize(11);
     font.setItalic(true);
     font.setUnderline(true);
-    const store::FontValues values = ValuesOfFont(font, QColor(0, 128, 0));
+    const store::FontValues values = platform::ValuesOfFont(font, QColor(0, 128, 0));
     QCOMPARE(QString::fromStdString(values.face), QStringLiteral("DejaVu Serif"));
     QCOMPARE(values.color, 0x00008000u);
     QCOMPARE(values.size, 11);
     QVERIFY(!values.bold && values.italic && values.underline && !values.strikeout);
 
-    QFont again = FontWithValues(QFont(QStringLiteral("DejaVu Sans")), values, 7);
+    QFont again = platform::FontWithValues(QFont(QStringLiteral("DejaVu Sans")), values, 7);
     QCOMPARE(again, font);
 
     QFont pixels(QStringLiteral("DejaVu Sans"));
     pixels.setPixelSize(16); // 12 points at 96 dpi
-    QCOMPARE(ValuesOfFont(pixels, QColor()).size, 12);
-    QCOMPARE(ValuesOfFont(pixels, QColor()).color, 0xFF000008u);
+    QCOMPARE(platform::ValuesOfFont(pixels, QColor()).size, 12);
+    QCOMPARE(platform::ValuesOfFont(pixels, QColor()).color, 0xFF000008u);
 }
 
 void PlatformTest::fontColourThroughPalette() {
     QLineEdit edit;
     QLabel label;
-    const QColor standardText = FontColorOf(&edit);
+    const QColor standardText = platform::FontColorOf(&edit);
     for (QWidget* widget : {static_cast<QWidget*>(&edit), static_cast<QWidget*>(&label)}) {
-        SetFontColor(widget, QColor(128, 0, 0));
-        QCOMPARE(FontColorOf(widget), QColor(128, 0, 0));
+        platform::SetFontColor(widget, QColor(128, 0, 0));
+        QCOMPARE(platform::FontColorOf(widget), QColor(128, 0, 0));
     }
     QCOMPARE(edit.palette().color(QPalette::Text), QColor(128, 0, 0));
     QCOMPARE(label.palette().color(QPalette::WindowText), QColor(128, 0, 0));
-    SetFontColor(&edit, QColor());
-    QCOMPARE(FontColorOf(&edit), standardText);
+    platform::SetFontColor(&edit, QColor());
+    QCOMPARE(platform::FontColorOf(&edit), standardText);
 
     // The text alone takes the colour: the scroll bars' arrows and the list's header, which
     // draw with the other text roles, keep theirs.
@@ -391,8 +391,8 @@ void PlatformTest::fontColourThroughPalette() {
     const QPalette standard = QApplication::palette(memo.verticalScrollBar());
     for (QAbstractScrollArea* control :
          {static_cast<QAbstractScrollArea*>(&memo), static_cast<QAbstractScrollArea*>(&list)}) {
-        SetFontColor(control, QColor(0, 0, 200));
-        QCOMPARE(FontColorOf(control), QColor(0, 0, 200));
+        platform::SetFontColor(control, QColor(0, 0, 200));
+        QCOMPARE(platform::FontColorOf(control), QColor(0, 0, 200));
         for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText}) {
             QCOMPARE(control->verticalScrollBar()->palette().color(role), standard.color(role));
             QCOMPARE(control->palette().color(role), standard.color(role));
@@ -571,19 +571,19 @@ void PlatformTest::capsLockFromKeyEvents() {
     const auto send = [&edit](QEvent::Type type, quint32 nativeModifiers) {
         QKeyEvent key(type, Qt::Key_A, Qt::NoModifier, 38, 0x61, nativeModifiers, "a");
         QApplication::sendEvent(&edit, &key);
-        return CapsLockFromKeyEvents();
+        return platform::CapsLockFromKeyEvents();
     };
-    QVERIFY(!CapsLockFromKeyEvents());
+    QVERIFY(!platform::CapsLockFromKeyEvents());
     // A change is told as it happens (the indicator follows it without polling), once.
     int told = 0;
-    SetCapsLockFromKeyEventsHook([&told] { ++told; });
+    platform::SetCapsLockFromKeyEventsHook([&told] { ++told; });
     QVERIFY(send(QEvent::KeyPress, 0x2));
     QCOMPARE(told, 1);
     QVERIFY(send(QEvent::KeyRelease, 0x2 | 0x1)); // Shift held as well
     QCOMPARE(told, 1);
     QVERIFY(!send(QEvent::KeyPress, 0x1));
     QCOMPARE(told, 2);
-    SetCapsLockFromKeyEventsHook({});
+    platform::SetCapsLockFromKeyEventsHook({});
     // The Caps Lock key's own release already tells the new state.
     QVERIFY(send(QEvent::KeyRelease, 0x2));
     QVERIFY(!send(QEvent::KeyRelease, 0));
@@ -591,16 +591,16 @@ void PlatformTest::capsLockFromKeyEvents() {
     send(QEvent::KeyPress, 0x2);
     QFocusEvent focus(QEvent::FocusOut);
     QApplication::sendEvent(&edit, &focus);
-    QVERIFY(CapsLockFromKeyEvents());
+    QVERIFY(platform::CapsLockFromKeyEvents());
     // Off the Wayland platform the indicator never reads it from keys.
-    if (!NativeWayland()) {
-        QVERIFY(!CapsLockOn());
+    if (!platform::NativeWayland()) {
+        QVERIFY(!platform::CapsLockOn());
     }
     send(QEvent::KeyPress, 0);
 }
 
 int main(int argc, char** argv) {
-    QuilletApplication app(argc, argv);
+    platform::QuilletApplication app(argc, argv);
     PlatformTest test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -21,26 +21,34 @@
 #include <vector>
 
 // Whether the desktop has a tray: -1 asks the system, 0 none, 1 a tray (platform/Desktop.cpp).
+namespace platform {
 void OverrideTrayAvailable(int available);
+} // namespace platform
 // Whether the program may place its windows: -1 asks the platform, 0 no, 1 yes; and whether
 // the tray icon is a StatusNotifier item: -1 asks the bus, 0 XEmbed, 1 StatusNotifier
 // (platform/Session.cpp).
+namespace platform {
 void OverrideCanPlaceWindows(int canPlace);
+} // namespace platform
+namespace platform {
 void OverrideTrayIsStatusNotifier(int statusNotifier);
+} // namespace platform
 // The application is no longer ending, so that the windows can run again in the same process
 // (platform/Application.cpp).
+namespace platform {
 void ResetTerminated();
+} // namespace platform
 
 // The main window as the dialogs see it, holding what they set. Its fonts start as the
 // design's, its pictures as the built-in ones.
-class FakeMainWindow : public DialogsView {
+class FakeMainWindow : public platform::DialogsView {
 public:
     FakeMainWindow() {
         static const char* const kPictures[6] = {"first", "previous", "next",
                                                  "last",  "new",      "remove"};
         for (std::size_t i = 0; i < pictures.size(); ++i) {
             if (const std::optional<QPixmap> picture =
-                    LoadBitmap(QStringLiteral(":/images/%1.bmp").arg(kPictures[i]))) {
+                    platform::LoadBitmap(QStringLiteral(":/images/%1.bmp").arg(kPictures[i]))) {
                 pictures[i] = QIcon(*picture);
             }
         }
@@ -86,7 +94,7 @@ public:
         if (index < 0 || index >= 6 || path.isEmpty()) {
             return false;
         }
-        const std::optional<QPixmap> picture = LoadBitmap(path);
+        const std::optional<QPixmap> picture = platform::LoadBitmap(path);
         if (!picture) {
             return false;
         }

@@ -52,9 +52,9 @@ platform::xdg::LockPlace Place(const QString& folder) {
 }
 
 // A lock as the program takes it, from the environment as it stands.
-std::unique_ptr<SingleInstance> Lock() {
-    return std::make_unique<SingleInstance>(platform::xdg::LockFolder(),
-                                            platform::xdg::RuntimeLockFolder());
+std::unique_ptr<app::SingleInstance> Lock() {
+    return std::make_unique<app::SingleInstance>(platform::xdg::LockFolder(),
+                                                 platform::xdg::RuntimeLockFolder());
 }
 
 mode_t ModeOf(const QString& path) {
@@ -68,8 +68,8 @@ struct Log {
     bool ready = true;
     bool ending = false;
 
-    InstanceActions Actions() {
-        InstanceActions actions;
+    app::InstanceActions Actions() {
+        app::InstanceActions actions;
         actions.bringForward = [this](const QString& token) { calls << "forward " + token; };
         actions.ready = [this] { return ready; };
         actions.newNote = [this] { calls << QStringLiteral("new note"); };
@@ -80,7 +80,7 @@ struct Log {
 };
 
 // Forward from another thread, as another process would, while this one runs its event loop.
-bool ForwardWhileServing(const SingleInstance& second, const app::cli::Request& request,
+bool ForwardWhileServing(const app::SingleInstance& second, const app::cli::Request& request,
                          const std::string& token) {
     std::atomic<int> result = -1;
     std::thread client([&] { result = second.Forward(request, token, 5s) ? 1 : 0; });
@@ -110,21 +110,21 @@ void SingleInstanceTest::heldByOneObjectAtATime() {
     QTemporaryDir dir;
     const QString socket = dir.filePath(QStringLiteral("Quillet.socket"));
     {
-        const SingleInstance first(Place(dir.path()));
+        const app::SingleInstance first(Place(dir.path()));
         QVERIFY(first.Held());
         QVERIFY(first.Channel() >= 0);
         QVERIFY(first.ChannelProblem().isEmpty());
         // Only this user may connect, whatever the umask.
         QCOMPARE(ModeOf(socket), mode_t(S_IFSOCK | 0600));
         // flock holds between open file descriptions, as between two processes.
-        const SingleInstance second(Place(dir.path()));
+        const app::SingleInstance second(Place(dir.path()));
         QVERIFY(!second.Held());
         QVERIFY(second.HeldElsewhere());
         QVERIFY(second.Problem().isEmpty());
         QCOMPARE(second.Channel(), -1);
     }
     QVERIFY(!QFile::exists(socket));
-    const SingleInstance again(Place(dir.path()));
+    const app::SingleInstance again(Place(dir.path()));
     QVERIFY(again.Held());
 }
 
@@ -163,7 +163,7 @@ void SingleInstanceTest::refusesALockFileItCannotTrust() {
         const QString lock = dir.filePath(QStringLiteral("Quillet.lock"));
         const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
         const QString words = c.make(lock, elsewhere);
-        const SingleInstance instance(Place(dir.path()));
+        const app::SingleInstance instance(Place(dir.path()));
         QVERIFY2(!instance.Held() && !instance.HeldElsewhere(), c.name);
         QVERIFY2(instance.Problem().contains(lock), qPrintable(instance.Problem()));
         QVERIFY2(instance.Problem().contains(words), qPrintable(instance.Problem()));
@@ -172,7 +172,7 @@ void SingleInstanceTest::refusesALockFileItCannotTrust() {
 }
 
 void SingleInstanceTest::noSafeFolderIsReportedWithItsReason() {
-    const SingleInstance instance(platform::xdg::LockPlace(
+    const app::SingleInstance instance(platform::xdg::LockPlace(
         QStringLiteral("/x"), -1, QStringLiteral("The folder \"/x\" is bad.")));
     QVERIFY(!instance.Held());
     QVERIFY(!instance.HeldElsewhere());
@@ -281,12 +281,12 @@ void SingleInstanceTest::requestsReachTheRunningCopy() {
     QTemporaryDir base;
     const QString folder = base.filePath(QString(120, QLatin1Char('d')));
     QVERIFY(QDir().mkpath(folder));
-    const SingleInstance first(Place(folder));
+    const app::SingleInstance first(Place(folder));
     QVERIFY(first.Held());
     Log log;
     QVERIFY2(first.Channel() >= 0, qPrintable(first.ChannelProblem()));
-    InstanceServer server(first.Channel(), log.Actions());
-    const SingleInstance second(Place(folder));
+    app::InstanceServer server(first.Channel(), log.Actions());
+    const app::SingleInstance second(Place(folder));
     QVERIFY(second.HeldElsewhere());
 
     QVERIFY(ForwardWhileServing(second, {app::cli::Action::Start, {}}, "t0k3n-1"));
@@ -355,10 +355,10 @@ void SingleInstanceTest::anotherUserIsNotHeard() {
     }
     QTemporaryDir dir;
     QVERIFY(chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0);
-    const SingleInstance first(Place(dir.path()));
+    const app::SingleInstance first(Place(dir.path()));
     QVERIFY(first.Held());
     Log log;
-    InstanceServer server(first.Channel(), log.Actions());
+    app::InstanceServer server(first.Channel(), log.Actions());
     const QString socketPath = dir.filePath(QStringLiteral("Quillet.socket"));
 
     // Nobody, through the socket's mode as made, and with it opened to all (as in the moment
@@ -402,7 +402,8 @@ void SingleInstanceTest::aStartWaitsForAStartingCopyAndTakesOverFromOneThatEnds(
     const int channel = holder->Channel();
     QVERIFY(channel >= 0);
     {
-        const StartOutcome outcome = TakeLockOrForward({app::cli::Action::Show, {}}, "", 300ms);
+        const app::StartOutcome outcome =
+            app::TakeLockOrForward({app::cli::Action::Show, {}}, "", 300ms);
         QVERIFY(outcome.lock->HeldElsewhere());
         QVERIFY(!outcome.forwarded);
     }
@@ -412,7 +413,7 @@ void SingleInstanceTest::aStartWaitsForAStartingCopyAndTakesOverFromOneThatEnds(
         std::this_thread::sleep_for(200ms);
         holder.reset();
     });
-    const StartOutcome outcome = TakeLockOrForward({app::cli::Action::Show, {}}, "", 5s);
+    const app::StartOutcome outcome = app::TakeLockOrForward({app::cli::Action::Show, {}}, "", 5s);
     ender.join();
     QVERIFY(outcome.lock->Held());
 }
@@ -431,7 +432,7 @@ void SingleInstanceTest::aLeftoverSocketIsReplacedAndAFileOfTheUsersKept() {
         close(fd);
     }
     {
-        const SingleInstance lock(Place(dir.path()));
+        const app::SingleInstance lock(Place(dir.path()));
         QVERIFY(lock.Held());
         QVERIFY2(lock.Channel() >= 0, qPrintable(lock.ChannelProblem()));
     }
@@ -439,7 +440,7 @@ void SingleInstanceTest::aLeftoverSocketIsReplacedAndAFileOfTheUsersKept() {
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("mine");
     file.close();
-    const SingleInstance lock(Place(dir.path()));
+    const app::SingleInstance lock(Place(dir.path()));
     QVERIFY(lock.Held());
     QCOMPARE(lock.Channel(), -1);
     QVERIFY2(lock.ChannelProblem().contains(socketPath), qPrintable(lock.ChannelProblem()));
@@ -450,8 +451,8 @@ void SingleInstanceTest::theWindowsComeForwardAndActOnceStartedUp() {
     StartedMain started;
     started.WriteProfile();
     started.WriteNotes(2);
-    InstanceActions actions = ActionsOfTheWindows();
-    InstanceServer server(-1, actions);
+    app::InstanceActions actions = app::ActionsOfTheWindows();
+    app::InstanceServer server(-1, actions);
     TfrMain* w = started.Start();
     QVERIFY(actions.ready());
 

@@ -70,8 +70,8 @@ class StartUpExitTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { OverrideTrayAvailable(0); }
-    void cleanup() { OverrideCanPlaceWindows(-1); }
+    void init() { platform::OverrideTrayAvailable(0); }
+    void cleanup() { platform::OverrideCanPlaceWindows(-1); }
 
     void startUpShowsTheProfileAndItsNotes() {
         StartedMain app;
@@ -233,8 +233,8 @@ private slots:
     }
 
     void whereTheCompositorPlacesTheWindowOnlyItsSizeIsRestoredAndSaved() {
-        OverrideCanPlaceWindows(0);
-        OverrideTrayAvailable(1);
+        platform::OverrideCanPlaceWindows(0);
+        platform::OverrideTrayAvailable(1);
         StartedMain app;
         app.WriteProfile("Anne", [](store::Registry& reg) {
             // The offscreen screen is 800 wide: a window that fits it, frame included.
@@ -266,7 +266,7 @@ private slots:
     void aKeptPlaceAtTheEndOfTheRangeIsSavedAndThenRefused() {
         // A hand-edited hive, kept as it is where the compositor places the window: the place
         // plus the window's size passes the last integer.
-        OverrideCanPlaceWindows(0);
+        platform::OverrideCanPlaceWindows(0);
         const std::int32_t last = std::numeric_limits<std::int32_t>::max();
         StartedMain app;
         app.WriteProfile("Anne", [](store::Registry& reg) {
@@ -431,7 +431,7 @@ private slots:
         AnswerMessage(&shown);
         TfrMain* w = app.Start();
         QTRY_COMPARE(shown, message);
-        QVERIFY(QuilletApplication::Terminated());
+        QVERIFY(platform::QuilletApplication::Terminated());
         QCOMPARE(w->strgrNotesList->rowCount(), 0);
         app.Stop();
         // Start-up read none of the window's values: the exit save writes none over them, and
@@ -457,7 +457,7 @@ private slots:
         AnswerMessage(&shown);
         app.Start();
         QTRY_VERIFY(shown.contains(hive.fileName()));
-        QVERIFY(QuilletApplication::Terminated());
+        QVERIFY(platform::QuilletApplication::Terminated());
         app.Stop();
         QVERIFY(hive.open(QIODevice::ReadOnly));
         QCOMPARE(hive.readAll(), before);
@@ -524,7 +524,7 @@ private slots:
         w->memoNote->moveCursor(QTextCursor::End);
         QTest::keyClicks(w->memoNote, "!");
         QTest::keyClick(w, Qt::Key_F4, Qt::ControlModifier);
-        QVERIFY(QuilletApplication::Terminated());
+        QVERIFY(platform::QuilletApplication::Terminated());
         QCOMPARE(NoteField(app.NotesPath(), 3, "Note"), QString("Body 3!"));
         QFile hive(QString::fromStdString(platform::xdg::HiveFiles().hiveFile.string()));
         QVERIFY(hive.open(QIODevice::ReadOnly));

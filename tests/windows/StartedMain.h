@@ -77,8 +77,8 @@ public:
 
     // Creates the windows, shows the main window and waits for its start-up to have run.
     TfrMain* Start() {
-        ResetTerminated();
-        CreateForms();
+        platform::ResetTerminated();
+        app::CreateForms();
         frMain->show();
         if (!QTest::qWaitFor([] { return frMain->StartedUp(); }, 5000)) {
             qWarning("the main window's start-up did not run");
@@ -89,7 +89,7 @@ public:
 
     // Destroys the windows as the program's end does; the main window's destructor runs the
     // exit save.
-    void Stop() { DestroyForms(); }
+    void Stop() { app::DestroyForms(); }
 
 private:
     TestEnv env_;

@@ -118,7 +118,7 @@ inline void AnswerNextModal(const std::function<void(QWidget*)>& answer) {
 // handler reaches its error box as in the program.
 #define QUILLET_TEST_MAIN(TestClass)                                                               \
     int main(int argc, char** argv) {                                                              \
-        QuilletApplication app(argc, argv);                                                        \
+        platform::QuilletApplication app(argc, argv);                                              \
         QApplication::setQuitOnLastWindowClosed(false);                                            \
         TestClass test;                                                                            \
         return QTest::qExec(&test, argc, argv);                                                    \

@@ -89,7 +89,7 @@ class TrashBackupsTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { OverrideTrayAvailable(0); }
+    void init() { platform::OverrideTrayAvailable(0); }
 
     // Each is made at its first use, reached from the keyboard, and hinted in the status bar.
     void theMenuItemsOpenTheirDialogs() {
@@ -126,7 +126,7 @@ private slots:
             QTRY_VERIFY(!QApplication::activeModalWidget());
         }
         QCOMPARE(made(), 2);
-        QCOMPARE(&RemovedNotesDialog(), &RemovedNotesDialog());
+        QCOMPARE(&app::RemovedNotesDialog(), &app::RemovedNotesDialog());
     }
 
     // With the prompt off, one Ctrl+Delete removes the note; the status bar says how to get it

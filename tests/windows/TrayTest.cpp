@@ -61,13 +61,13 @@ class TrayTest : public QObject {
 
 private slots:
     void init() {
-        OverrideTrayAvailable(1);
-        OverrideTrayIsStatusNotifier(0);
+        platform::OverrideTrayAvailable(1);
+        platform::OverrideTrayIsStatusNotifier(0);
     }
-    void cleanup() { OverrideCanPlaceWindows(-1); }
+    void cleanup() { platform::OverrideCanPlaceWindows(-1); }
     void cleanupTestCase() {
-        OverrideTrayAvailable(-1);
-        OverrideTrayIsStatusNotifier(-1);
+        platform::OverrideTrayAvailable(-1);
+        platform::OverrideTrayIsStatusNotifier(-1);
     }
 
     void theTrayIconAndItsMenu() {
@@ -134,7 +134,7 @@ private slots:
         QVERIFY(w->isHidden());
         QCOMPARE(NoteField(app.NotesPath(), 1, "Note"), QString("Body 1!"));
         QVERIFY(!w->tmrSave->isActive());
-        QVERIFY(!QuilletApplication::Terminated());
+        QVERIFY(!platform::QuilletApplication::Terminated());
         QVERIFY(w->TrayIcon());
 
         // The icon's double click brings the window back.
@@ -146,7 +146,7 @@ private slots:
     void withoutATrayClosingMinimises_data() { AddCloseWays(); }
     void withoutATrayClosingMinimises() {
         QFETCH(int, way);
-        OverrideTrayAvailable(0);
+        platform::OverrideTrayAvailable(0);
         StartedMain app;
         TfrMain* w = StartWithPendingEdit(app);
 
@@ -154,7 +154,7 @@ private slots:
         QVERIFY(w->isVisible());
         QVERIFY(w->isMinimized());
         QCOMPARE(NoteField(app.NotesPath(), 1, "Note"), QString("Body 1!"));
-        QVERIFY(!QuilletApplication::Terminated());
+        QVERIFY(!platform::QuilletApplication::Terminated());
 
         w->pmnuShowWindow->trigger();
         QVERIFY(w->isVisible());
@@ -197,7 +197,7 @@ private slots:
         QFETCH(int, reason);
         QFETCH(bool, showsWindow);
         QFETCH(bool, opensMenu);
-        OverrideTrayIsStatusNotifier(statusNotifier ? 1 : 0);
+        platform::OverrideTrayIsStatusNotifier(statusNotifier ? 1 : 0);
         StartedMain app;
         app.WriteProfile();
         app.WriteNotes(1);
@@ -277,7 +277,7 @@ private slots:
     }
 
     void whereTheCompositorPlacesWindowsFindWindowBringsItForward() {
-        OverrideCanPlaceWindows(0);
+        platform::OverrideCanPlaceWindows(0);
         StartedMain app;
         app.WriteProfile();
         app.WriteNotes(1);
@@ -332,7 +332,7 @@ private slots:
                                                 : static_cast<QWidget*>(dlgConfirmRemoval);
         QCOMPARE(modal.data(), expected);
         QVERIFY(modal->isHidden());
-        QVERIFY(QuilletApplication::Terminated());
+        QVERIFY(platform::QuilletApplication::Terminated());
         QVERIFY(!w->TrayIcon());
         QCOMPARE(NoteField(app.NotesPath(), 1, "Note"), QString("Body 1!"));
         // What follows the dialog did nothing: the note that was current is still there.

@@ -105,7 +105,7 @@ private slots:
         QVERIFY(!dlg->sbtnRemoveUser->icon().isNull());
         QVERIFY(!dlg->chkboxSingleUserMode->isChecked());
 
-        MadeAtFirstUse(dlgConfirmUserRemoval);
+        dialogs::MadeAtFirstUse(dlgConfirmUserRemoval);
         QCOMPARE(dlgConfirmUserRemoval->windowTitle(), QString("Confirm profile removal"));
         QCOMPARE(dlgConfirmUserRemoval->lblQuestion->text(), QString("Remove profile?"));
         QCOMPARE(dlgConfirmUserRemoval->btnOk->text(), QString("OK"));
@@ -411,7 +411,7 @@ private slots:
                     QTest::keyClick(confirm->focusWidget(), Qt::Key_Return);
                 }
             }});
-            QCOMPARE(MadeAtFirstUse(dlgConfirmUserRemoval).exec(), result);
+            QCOMPARE(dialogs::MadeAtFirstUse(dlgConfirmUserRemoval).exec(), result);
             QVERIFY(script.Done());
             QVERIFY(focusOnCancel);
         }

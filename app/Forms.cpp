@@ -6,12 +6,12 @@
 #include "dialogs/ConfirmRemovalDlg.h"
 #include "dialogs/ConfirmUserRemovalDlg.h"
 #include "dialogs/FirstUse.h"
-#include "dialogs/Question.h"
 #include "dialogs/RemovedNotesDlg.h"
 #include "dialogs/RestoreBackupDlg.h"
 #include "dialogs/UsersDlg.h"
 #include "main/Main.h"
 #include "platform/Application.h"
+#include "platform/MessageBox.h"
 #include "platform/ModalResult.h"
 
 #include <QApplication>
@@ -38,7 +38,7 @@ void WireMainWindow() {
     frMain->RunRemovedNotesDialog = [] { RemovedNotesDialog().exec(); };
     frMain->RunRestoreBackupDialog = [] { RestoreBackupDialog().exec(); };
     frMain->AskRemoveForGood = [](const QString& question) {
-        return dialogs::AskYesNo(question, frMain);
+        return platform::AskYesNo(question, frMain);
     };
 }
 

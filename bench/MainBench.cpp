@@ -4,6 +4,7 @@
 // what it leaves for the event loop (layout and painting), as the user waits for both.
 // bench/operations.sh times the same operations in the real program on an X display.
 
+#include "FullNotes.h"
 #include "StartedMain.h"
 
 #include "platform/Desktop.h"
@@ -18,31 +19,6 @@
 #include <ctime>
 
 namespace {
-
-void WriteFullNotesFile(StartedMain& started) {
-    constexpr int kNotes = 249;
-    QByteArray text = "[Notes]\r\nNotes=";
-    for (int i = 1; i <= kNotes; ++i) {
-        text += QByteArray::number(i) + ";";
-    }
-    text += "\r\n";
-    for (int i = 1; i <= kNotes; ++i) {
-        QByteArray body;
-        while (body.size() < 1000) {
-            body += (body.isEmpty() ? "" : "\xb6\xb6") + QByteArray(58, char('a' + i % 26));
-        }
-        text += "[" + QByteArray::number(i) + "]\r\nSubject=" + QByteArray(50, 'S') +
-                "\r\nDate=01/02/25 10:" + QByteArray::number(10 + i % 50) +
-                ":00\r\nNote=" + body.left(1000) + "\r\n";
-    }
-    started.WriteNotesBytes(text);
-}
-
-// Runs what the operation left for the event loop: the layout and the painting.
-void Settle() {
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
-}
 
 void BM_NextNote(benchmark::State& state) {
     for (auto _ : state) {

@@ -53,6 +53,14 @@ TdlgAbout::TdlgAbout(QWidget* owner) : QDialog(owner) {
         w->installEventFilter(this);
     }
 
+    // The two links are reached with Tab after Close and opened with Enter or Space, as a click
+    // opens them; the one with the focus shows as the pointer over it shows it.
+    for (QLabel* link : {lblUrl, lblEmail}) {
+        link->setFocusPolicy(Qt::TabFocus);
+    }
+    setTabOrder(btnClose, lblUrl);
+    setTabOrder(lblUrl, lblEmail);
+
     connect(btnClose, &QPushButton::clicked, this, [this] { done(mrOk); });
 
     LoadTexts();
@@ -158,6 +166,31 @@ bool TdlgAbout::eventFilter(QObject* watched, QEvent* e) {
         }
         e->accept();
         return true;
+    case QEvent::FocusIn:
+        if (watched == lblUrl) {
+            lblUrlMouseMove();
+        } else if (watched == lblEmail) {
+            lblEmailMouseMove();
+        }
+        break;
+    case QEvent::FocusOut:
+        if (watched == lblUrl || watched == lblEmail) {
+            SetLabelColor(static_cast<QLabel*>(watched), clBlue);
+        }
+        break;
+    case QEvent::KeyPress: {
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if ((watched == lblUrl || watched == lblEmail) &&
+            (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
+            if (watched == lblUrl) {
+                lblUrlClick();
+            } else {
+                lblEmailClick();
+            }
+            return true;
+        }
+        break;
+    }
     case QEvent::MouseButtonPress:
         if (static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton &&
             (watched == lblUrl || watched == lblEmail)) {

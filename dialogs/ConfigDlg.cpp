@@ -1,6 +1,5 @@
 #include "dialogs/ConfigDlg.h"
 
-#include "dialogs/Question.h"
 #include "platform/DialogForm.h"
 #include "platform/DialogsView.h"
 #include "platform/FontDialog.h"
@@ -171,7 +170,7 @@ void TdlgConfig::btnConvertToUtf8Click() {
     if (FMainWindow.NotesFileEncoding() != store::NotesEncoding::Windows1252) {
         return;
     }
-    if (!dialogs::AskYesNo(LoadStr(1908).arg(FMainWindow.ActiveNotesFile()), this)) {
+    if (!platform::AskYesNo(LoadStr(1908).arg(FMainWindow.ActiveNotesFile()), this)) {
         return;
     }
     try {

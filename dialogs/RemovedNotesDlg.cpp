@@ -1,6 +1,6 @@
 #include "dialogs/RemovedNotesDlg.h"
 
-#include "dialogs/Question.h"
+#include "dialogs/RowList.h"
 #include "platform/DialogForm.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalResult.h"
@@ -9,31 +9,11 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QLabel>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <exception>
 
 namespace {
-
-// Rows as high as the list's font needs, and no higher: the list shows as many as it can.
-void FitRows(QTableWidget* table) {
-    QHeaderView* rows = table->verticalHeader();
-    rows->setSectionResizeMode(QHeaderView::Fixed);
-    rows->setMinimumSectionSize(15);
-    rows->setDefaultSectionSize(std::max(15, table->fontMetrics().height() + 4));
-}
-
-// What an empty list says stands in the middle of the list itself.
-void ShowInsideWhenEmpty(QLabel* label, QTableWidget* table) {
-    auto* layout = new QVBoxLayout(table->viewport());
-    label->setParent(table->viewport());
-    label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
-    label->setForegroundRole(QPalette::PlaceholderText);
-    layout->addWidget(label);
-}
 
 // What the list shows of a body, and what its tip shows.
 constexpr std::size_t kOpening = 60;
@@ -52,8 +32,8 @@ TdlgRemovedNotes::TdlgRemovedNotes(Actions actions, QWidget* owner)
     QHeaderView* header = strgrRemovedNotes->horizontalHeader();
     header->setSectionsClickable(false);
     header->resizeSection(0, 150);
-    FitRows(strgrRemovedNotes);
-    ShowInsideWhenEmpty(lblNone, strgrRemovedNotes);
+    dialogs::FitRows(strgrRemovedNotes);
+    dialogs::ShowInsideWhenEmpty(lblNone, strgrRemovedNotes);
 
     connect(btnRestore, &QPushButton::clicked, this, &TdlgRemovedNotes::btnRestoreClick);
     connect(btnDeleteForGood, &QPushButton::clicked, this,
@@ -117,18 +97,13 @@ void TdlgRemovedNotes::LoadList(int row) {
     lblNone->setVisible(notes_.empty());
     if (!notes_.empty()) {
         const int selected = std::clamp(row, 0, static_cast<int>(notes_.size()) - 1);
-        strgrRemovedNotes->setCurrentCell(selected, 0);
-        strgrRemovedNotes->selectRow(selected);
+        dialogs::SelectRow(strgrRemovedNotes, selected);
     }
     UpdateButtons();
 }
 
 const store::RemovedNote* TdlgRemovedNotes::SelectedNote() const {
-    const QList<QTableWidgetSelectionRange> ranges = strgrRemovedNotes->selectedRanges();
-    if (ranges.isEmpty()) {
-        return nullptr;
-    }
-    const int row = ranges.front().topRow();
+    const int row = dialogs::SelectedRow(strgrRemovedNotes);
     return row >= 0 && row < static_cast<int>(notes_.size())
                ? &notes_[static_cast<std::size_t>(row)]
                : nullptr;
@@ -158,7 +133,7 @@ void TdlgRemovedNotes::btnDeleteForGoodClick() {
         return;
     }
     const int row = strgrRemovedNotes->currentRow();
-    if (!dialogs::AskYesNo(LoadStr(1714).arg(platform::FromStd(store::SubjectOf(*note))), this)) {
+    if (!platform::AskYesNo(LoadStr(1714).arg(platform::FromStd(store::SubjectOf(*note))), this)) {
         return;
     }
     try {
@@ -177,11 +152,7 @@ void TdlgRemovedNotes::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
     if (!e->spontaneous()) {
         LoadList();
-        if (strgrRemovedNotes->rowCount() > 0) {
-            strgrRemovedNotes->setFocus();
-        } else {
-            btnClose->setFocus();
-        }
+        dialogs::FocusRowsOr(strgrRemovedNotes, btnClose);
     }
 }
 
@@ -189,12 +160,7 @@ bool TdlgRemovedNotes::eventFilter(QObject* watched, QEvent* e) {
     if (watched == strgrRemovedNotes && e->type() == QEvent::KeyPress) {
         const auto* press = static_cast<QKeyEvent*>(e);
         const int key = press->key();
-        // The rows are the items here: Home and End go to the first and the last one.
-        if ((key == Qt::Key_Home || key == Qt::Key_End) && strgrRemovedNotes->rowCount() > 0 &&
-            press->modifiers() == Qt::NoModifier) {
-            const int row = key == Qt::Key_Home ? 0 : strgrRemovedNotes->rowCount() - 1;
-            strgrRemovedNotes->setCurrentCell(row, 0);
-            strgrRemovedNotes->selectRow(row);
+        if (dialogs::TakeHomeOrEnd(strgrRemovedNotes, press)) {
             return true;
         }
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {

@@ -1,6 +1,6 @@
 #include "dialogs/RestoreBackupDlg.h"
 
-#include "dialogs/Question.h"
+#include "dialogs/RowList.h"
 #include "platform/DialogForm.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalResult.h"
@@ -10,31 +10,10 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QLabel>
-#include <QVBoxLayout>
 
-#include <algorithm>
 #include <exception>
 
 namespace {
-
-// Rows as high as the list's font needs, and no higher: the list shows as many as it can.
-void FitRows(QTableWidget* table) {
-    QHeaderView* rows = table->verticalHeader();
-    rows->setSectionResizeMode(QHeaderView::Fixed);
-    rows->setMinimumSectionSize(15);
-    rows->setDefaultSectionSize(std::max(15, table->fontMetrics().height() + 4));
-}
-
-// What an empty list says stands in the middle of the list itself.
-void ShowInsideWhenEmpty(QLabel* label, QTableWidget* table) {
-    auto* layout = new QVBoxLayout(table->viewport());
-    label->setParent(table->viewport());
-    label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
-    label->setForegroundRole(QPalette::PlaceholderText);
-    layout->addWidget(label);
-}
 
 QString DateOf(const store::BackupCopy& copy) {
     return platform::FromStd(store::DateTimeToStr(store::LocalTimeOf(copy.made)));
@@ -53,8 +32,8 @@ TdlgRestoreBackup::TdlgRestoreBackup(Actions actions, QWidget* owner)
     QHeaderView* header = strgrBackups->horizontalHeader();
     header->setSectionsClickable(false);
     header->resizeSection(0, 230);
-    FitRows(strgrBackups);
-    ShowInsideWhenEmpty(lblNone, strgrBackups);
+    dialogs::FitRows(strgrBackups);
+    dialogs::ShowInsideWhenEmpty(lblNone, strgrBackups);
 
     connect(btnRestore, &QPushButton::clicked, this, &TdlgRestoreBackup::btnRestoreClick);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
@@ -95,18 +74,13 @@ void TdlgRestoreBackup::LoadList() {
     }
     lblNone->setVisible(copies_.empty());
     if (!copies_.empty()) {
-        strgrBackups->setCurrentCell(0, 0);
-        strgrBackups->selectRow(0);
+        dialogs::SelectRow(strgrBackups, 0);
     }
     UpdateButtons();
 }
 
 const store::BackupCopy* TdlgRestoreBackup::SelectedCopy() const {
-    const QList<QTableWidgetSelectionRange> ranges = strgrBackups->selectedRanges();
-    if (ranges.isEmpty()) {
-        return nullptr;
-    }
-    const int row = ranges.front().topRow();
+    const int row = dialogs::SelectedRow(strgrBackups);
     return row >= 0 && row < static_cast<int>(copies_.size())
                ? &copies_[static_cast<std::size_t>(row)]
                : nullptr;
@@ -117,7 +91,7 @@ void TdlgRestoreBackup::btnRestoreClick() {
     if (!copy || !actions_.restore) {
         return;
     }
-    if (!dialogs::AskYesNo(LoadStr(1726).arg(DateOf(*copy), NotesOf(*copy)), this)) {
+    if (!platform::AskYesNo(LoadStr(1726).arg(DateOf(*copy), NotesOf(*copy)), this)) {
         return;
     }
     try {
@@ -138,11 +112,7 @@ void TdlgRestoreBackup::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
     if (!e->spontaneous()) {
         LoadList();
-        if (strgrBackups->rowCount() > 0) {
-            strgrBackups->setFocus();
-        } else {
-            btnClose->setFocus();
-        }
+        dialogs::FocusRowsOr(strgrBackups, btnClose);
     }
 }
 
@@ -150,12 +120,7 @@ bool TdlgRestoreBackup::eventFilter(QObject* watched, QEvent* e) {
     if (watched == strgrBackups && e->type() == QEvent::KeyPress) {
         const auto* press = static_cast<QKeyEvent*>(e);
         const int key = press->key();
-        // The rows are the items here: Home and End go to the first and the last one.
-        if ((key == Qt::Key_Home || key == Qt::Key_End) && strgrBackups->rowCount() > 0 &&
-            press->modifiers() == Qt::NoModifier) {
-            const int row = key == Qt::Key_Home ? 0 : strgrBackups->rowCount() - 1;
-            strgrBackups->setCurrentCell(row, 0);
-            strgrBackups->selectRow(row);
+        if (dialogs::TakeHomeOrEnd(strgrBackups, press)) {
             return true;
         }
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {

@@ -1,6 +1,8 @@
 #include "platform/Xdg.h"
 
 #include "platform/StringTable.h"
+#include "store/FileIo.h"
+#include "store/StoreError.h"
 
 #include <QDir>
 #include <QFile>
@@ -84,14 +86,13 @@ LockPlace& LockPlace::operator=(LockPlace&& other) noexcept {
 
 namespace {
 
-// Creates the missing folders down to `folder`, each with mode 0700 as the XDG rules ask.
+// Creates the missing folders down to `folder`, each with mode 0700 as the XDG rules ask. A
+// folder that cannot be made is told by the open that follows, which names what is wrong.
 void CreatePrivateFolders(const QString& folder) {
-    const QByteArray native = QFile::encodeName(folder);
-    for (qsizetype slash = native.indexOf('/', 1); slash >= 0;
-         slash = native.indexOf('/', slash + 1)) {
-        mkdir(native.left(slash).constData(), 0700);
+    try {
+        store::CreateFolders(QFile::encodeName(folder).toStdString());
+    } catch (const store::StoreError&) {
     }
-    mkdir(native.constData(), 0700);
 }
 
 QString ModeText(mode_t mode) {

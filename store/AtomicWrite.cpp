@@ -37,7 +37,10 @@ int MakeFolders(const std::filesystem::path& folder, std::filesystem::path& fail
     }
     failed = folder;
     if (Sys().mkdir(folder.c_str(), 0700) == 0) {
-        return 0;
+        // Flushed into its parent, so that a file written and flushed in it later survives a
+        // power loss with the folder around it.
+        const std::filesystem::path parent = folder.has_parent_path() ? folder.parent_path() : ".";
+        return SyncFolder(parent);
     }
     if (errno != EEXIST) {
         return errno;

@@ -187,7 +187,7 @@ bool Backups::Copy(const std::filesystem::path& notesFile, std::time_t now,
         return false;
     }
     const Stamp made = LocalStamp(now);
-    MakeFoldersDurably(folder_);
+    CreateFolders(folder_);
     const std::vector<BackupCopy> before = List();
     if (!before.empty()) {
         // A copy that cannot be read is no reason not to make a new one.

@@ -44,10 +44,6 @@ std::uint64_t Fnv1a(std::string_view text) {
     return hash;
 }
 
-[[noreturn]] void RaiseFolder(const std::filesystem::path& folder, const std::string& why) {
-    throw StoreError("Cannot create the folder " + Quoted(folder) + ": " + why);
-}
-
 int Digits(std::string_view text, std::size_t from, std::size_t count) {
     int value = 0;
     for (std::size_t i = from; i < from + count; ++i) {
@@ -105,40 +101,6 @@ std::string ProfileFolderName(std::string_view profileName) {
 std::filesystem::path ProfileDataFolder(const std::filesystem::path& quilletDataFolder,
                                         std::string_view profileName) {
     return quilletDataFolder / ProfileFolderName(profileName);
-}
-
-void MakeFoldersDurably(const std::filesystem::path& folder) {
-    if (folder.empty()) {
-        return;
-    }
-    struct stat st {};
-    if (Sys().stat(folder.c_str(), &st) == 0) {
-        if (!S_ISDIR(st.st_mode)) {
-            RaiseFolder(folder, "a file of that name is in the way");
-        }
-        return;
-    }
-    // ENOTDIR: a file stands where a folder above should be, which the parent's turn names.
-    if (errno != ENOENT && errno != ENOTDIR) {
-        RaiseFolder(folder, ErrnoText(errno));
-    }
-    const std::filesystem::path parent = FolderOf(folder);
-    if (parent != folder) {
-        MakeFoldersDurably(parent);
-    }
-    if (Sys().mkdir(folder.c_str(), 0700) != 0) {
-        if (errno != EEXIST) {
-            RaiseFolder(folder, ErrnoText(errno));
-        }
-        // Made meanwhile by someone else: it must still be a folder.
-        if (Sys().stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-            RaiseFolder(folder, "a file of that name is in the way");
-        }
-        return;
-    }
-    if (const int error = SyncFolder(parent)) {
-        RaiseFolder(folder, "its folder could not be flushed to disk: " + ErrnoText(error));
-    }
 }
 
 std::optional<std::vector<std::string>> NamesInFolder(const std::filesystem::path& folder) {

@@ -30,12 +30,6 @@ std::string ProfileFolderName(std::string_view profileName);
 std::filesystem::path ProfileDataFolder(const std::filesystem::path& quilletDataFolder,
                                         std::string_view profileName);
 
-// Creates `folder` and the folders above it that are missing, each with mode 0700, and flushes
-// the folder that received each new one, so that a file written and flushed in it afterwards
-// survives a power loss. A file in the way, or a folder that cannot be made, raises StoreError
-// naming it.
-void MakeFoldersDurably(const std::filesystem::path& folder);
-
 // The names in `folder`, "." and ".." among them; nullopt when it does not exist. A folder that
 // cannot be read raises StoreError naming it.
 std::optional<std::vector<std::string>> NamesInFolder(const std::filesystem::path& folder);

@@ -161,7 +161,7 @@ bool LineReader::NextAfterRefill(std::string_view& line) {
         atEnd_ = true;
         if (filled_ > begin_) {
             // A CR that ends the file is a CR LF cut short: the line's break, not its text.
-            const std::size_t end = data_[filled_ - 1] == '\r' ? filled_ - 1 : filled_;
+            const std::size_t end = TextEnd(std::string_view(data_, filled_), begin_, filled_);
             line = std::string_view(data_ + begin_, end - begin_);
             begin_ = filled_;
             return true;

@@ -3,6 +3,7 @@
 // autostart entry and the INI layer. Every failure raises StoreError naming the file. Every
 // system call goes through the table of store/SysCalls.h.
 
+#include "store/Lines.h"
 #include "store/StoreError.h"
 
 #include <cstddef>
@@ -60,11 +61,10 @@ public:
     bool Next(std::string_view& line) {
         // Inline: it runs once a line, and mostly finds the line in the buffer.
         if (const void* found = std::memchr(data_ + scanned_, '\n', filled_ - scanned_)) {
-            std::size_t end = static_cast<std::size_t>(static_cast<const char*>(found) - data_);
-            scanned_ = end + 1;
-            if (end > begin_ && data_[end - 1] == '\r') {
-                --end;
-            }
+            const std::size_t lf =
+                static_cast<std::size_t>(static_cast<const char*>(found) - data_);
+            scanned_ = lf + 1;
+            const std::size_t end = TextEnd(std::string_view(data_, filled_), begin_, lf);
             line = std::string_view(data_ + begin_, end - begin_);
             begin_ = scanned_;
             return true;
@@ -170,9 +170,10 @@ const std::filesystem::path& RecoveryFolder();
 // raises.
 std::vector<std::string> RepairInterruptedWrites() noexcept;
 
-// Creates `folder` and every missing folder above it, parents first, each with mode 0700; an
-// existing folder (or a link to one) is left as it is. A file or anything but a folder in the
-// way, or a folder that cannot be made, raises StoreError "Cannot create the folder "..." ...",
+// Creates `folder` and every missing folder above it, parents first, each with mode 0700 and
+// flushed into its parent, so that a file written and flushed in it afterwards survives a power
+// loss; an existing folder (or a link to one) is left as it is. A file or anything but a folder in
+// the way, or a folder that cannot be made, raises StoreError "Cannot create the folder "..." ...",
 // naming the one that failed.
 void CreateFolders(const std::filesystem::path& folder);
 

@@ -56,7 +56,9 @@ void CheckKey(const std::filesystem::path& path, std::string_view key, std::stri
         (!trimmed.empty() && (trimmed.front() == '[' || trimmed.front() == ';'))) {
         Refuse(path, "the key", key, "the name would not read back");
     }
-    if (HasLineBreak(value)) {
+    // A CR inside a value reads back as it was (only the one before an LF belongs to the line
+    // break), so that a note another program wrote with one can be written again as it is.
+    if (value.find('\n') != std::string_view::npos || (!value.empty() && value.back() == '\r')) {
         Refuse(path, "the key", key, "the value holds a line break");
     }
 }

@@ -14,17 +14,19 @@ struct Line {
     std::size_t begin, end, next;
 };
 
+// Where the text of the line that starts at `begin` ends when its break is at `lf` (an LF, or the
+// end of the text): before a CR just ahead of it.
+inline std::size_t TextEnd(std::string_view text, std::size_t begin, std::size_t lf) {
+    return lf > begin && text[lf - 1] == '\r' ? lf - 1 : lf;
+}
+
 // Where the line that starts at `begin` of `text` ends. `begin` must be below text.size().
 inline Line LineAt(std::string_view text, std::size_t begin) {
     const void* found = std::memchr(text.data() + begin, '\n', text.size() - begin);
-    std::size_t end = found != nullptr
-                          ? static_cast<std::size_t>(static_cast<const char*>(found) - text.data())
-                          : text.size();
-    const std::size_t next = found != nullptr ? end + 1 : end;
-    if (end > begin && text[end - 1] == '\r') {
-        --end;
-    }
-    return Line{begin, end, next};
+    const std::size_t lf =
+        found != nullptr ? static_cast<std::size_t>(static_cast<const char*>(found) - text.data())
+                         : text.size();
+    return Line{begin, TextEnd(text, begin, lf), found != nullptr ? lf + 1 : lf};
 }
 
 // Whether the line's break is whole (an LF); false for the last line of a text that ends without

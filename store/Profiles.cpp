@@ -154,7 +154,10 @@ ProfileCreation CreateProfile(Registry& reg, std::string_view name, std::string_
     }
     {
         const HiveKey settings(reg, hivelayout::kSettingsKey);
-        const std::string users = settings->ReadString(hivelayout::kUsers);
+        std::string users = settings->ReadString(hivelayout::kUsers);
+        // A name after the last separator is no item: the new name must not join it (a list
+        // "Anne;Bob" would become "Anne;BobCarl;", which lists no Carl).
+        users.erase(users.find_last_of(hivelayout::kUsersSeparator) + 1);
         settings->WriteString(hivelayout::kUsers,
                               users + std::string(name) + hivelayout::kUsersSeparator);
     }

@@ -261,7 +261,7 @@ RemovedNote Trash::Put(const IniFile& notes, std::int32_t id, std::string_view p
 
 RemovedNote Trash::Put(RemovedNote note) {
     const std::string text = EntryText(note);
-    MakeFoldersDurably(folder_);
+    CreateFolders(folder_);
     const std::string base = StampText(LocalStamp(note.removed)) + "-" + std::to_string(note.id);
     std::string name = base + std::string(kEntryExtension);
     // The same note removed twice in one second (taken back in between) gets a second name.

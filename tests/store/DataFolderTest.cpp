@@ -120,57 +120,6 @@ TEST(ProfileFolderName, LongNamesAreCutBetweenCharacters) {
     EXPECT_EQ(slashes.find('~') % 3, 0U) << "an escape was split";
 }
 
-TEST(MakeFoldersDurably, MakesEachMissingFolderPrivate) {
-    TempDir dir;
-    const auto deep = dir / "data/Quillet/Anne/trash";
-    store::MakeFoldersDurably(deep);
-    for (const auto& folder :
-         {dir / "data", dir / "data/Quillet", dir / "data/Quillet/Anne", deep}) {
-        struct stat st {};
-        ASSERT_EQ(stat(folder.c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 07777, 0700U) << folder;
-    }
-    store::MakeFoldersDurably(deep); // there already: nothing to do
-}
-
-TEST(MakeFoldersDurably, RefusesAFileInTheWay) {
-    TempDir dir;
-    WriteBytes(dir / "data", "not a folder");
-    try {
-        store::MakeFoldersDurably(dir / "data/Quillet");
-        FAIL();
-    } catch (const store::StoreError& e) {
-        EXPECT_NE(std::string(e.what()).find("in the way"), std::string::npos) << e.what();
-    }
-    EXPECT_EQ(ReadBytes(dir / "data"), "not a folder");
-}
-
-TEST(MakeFoldersDurably, EveryFailingCallRaises) {
-    for (long failAt = 1;; ++failAt) {
-        TempDir dir;
-        bool raised = false;
-        {
-            fault::Armed armed(fault::Mode::Eio, failAt);
-            try {
-                store::MakeFoldersDurably(dir / "a/b");
-            } catch (const store::StoreError&) {
-                raised = true;
-            }
-        }
-        const bool fired = fault::Now().fired;
-        // A failure that does not matter (closing a folder read for its flush) may pass
-        // unseen, but never one that leaves the folders missing.
-        if (!raised) {
-            EXPECT_TRUE(std::filesystem::is_directory(dir / "a/b")) << "call " << failAt;
-        }
-        EXPECT_NO_THROW(store::MakeFoldersDurably(dir / "a/b")) << "call " << failAt;
-        if (!fired) {
-            EXPECT_FALSE(raised);
-            break;
-        }
-    }
-}
-
 TEST(Stamps, RoundTripAndRefuseWhatIsNotOne) {
     const store::Stamp s{2024, 2, 29, 7, 5, 9};
     EXPECT_EQ(store::StampText(s), "2024-02-29-070509");

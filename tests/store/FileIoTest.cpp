@@ -511,6 +511,57 @@ TEST(FileIo, CreateFoldersMakesTheMissingFoldersPrivateAndStopsAtAFile) {
     EXPECT_EQ(ReadBytes(dir / "kept" / "file"), "text");
 }
 
+TEST(CreateFolders, MakesEachMissingFolderPrivate) {
+    TempDir dir;
+    const auto deep = dir / "data/Quillet/Anne/trash";
+    CreateFolders(deep);
+    for (const auto& folder :
+         {dir / "data", dir / "data/Quillet", dir / "data/Quillet/Anne", deep}) {
+        struct stat st {};
+        ASSERT_EQ(stat(folder.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0700U) << folder;
+    }
+    CreateFolders(deep); // there already: nothing to do
+}
+
+TEST(CreateFolders, RefusesAFileInTheWay) {
+    TempDir dir;
+    WriteBytes(dir / "data", "not a folder");
+    try {
+        CreateFolders(dir / "data/Quillet");
+        FAIL();
+    } catch (const store::StoreError& e) {
+        EXPECT_NE(std::string(e.what()).find("in the way"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(ReadBytes(dir / "data"), "not a folder");
+}
+
+TEST(CreateFolders, EveryFailingCallRaises) {
+    for (long failAt = 1;; ++failAt) {
+        TempDir dir;
+        bool raised = false;
+        {
+            fault::Armed armed(fault::Mode::Eio, failAt);
+            try {
+                CreateFolders(dir / "a/b");
+            } catch (const store::StoreError&) {
+                raised = true;
+            }
+        }
+        const bool fired = fault::Now().fired;
+        // A failure that does not matter (closing a folder read for its flush) may pass
+        // unseen, but never one that leaves the folders missing.
+        if (!raised) {
+            EXPECT_TRUE(std::filesystem::is_directory(dir / "a/b")) << "call " << failAt;
+        }
+        EXPECT_NO_THROW(CreateFolders(dir / "a/b")) << "call " << failAt;
+        if (!fired) {
+            EXPECT_FALSE(raised);
+            break;
+        }
+    }
+}
+
 TEST(FileIo, AFileItsUserMayNotWriteIsNeverReplaced) {
     TempDir dir;
     for (const mode_t mode : {0444, 0400, 0555}) {

@@ -199,6 +199,14 @@ TEST_F(IniFileTest, RefusesWhatWouldNotReadBackAndChangesNothing) {
     EXPECT_EQ(TemporaryLeftovers(dir_.Path()), 0);
 }
 
+TEST_F(IniFileTest, ALoneCrInAValueIsWrittenAndReadsBackInEitherLineBreak) {
+    for (const char* before : {"[A]\r\nx=1\r\n", "[A]\nx=1\n"}) {
+        const auto path = Make(before);
+        IniFile(path).WriteString("A", "x", "a\rb\r c");
+        EXPECT_EQ(IniFile(path).ReadString("A", "x", ""), "a\rb\r c") << before;
+    }
+}
+
 TEST_F(IniFileTest, WritesSeveralKeysAtOnceInTheirOrder) {
     EXPECT_EQ(After("[Notes]\nNotes=1;\n[1]\nDate=x\n",
                     [](IniFile& f) {

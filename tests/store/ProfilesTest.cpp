@@ -237,6 +237,24 @@ TEST_F(CreateProfileTest, ANameListedAlreadyIsRefusedAndNothingChanges) {
     EXPECT_FALSE(std::filesystem::exists(notes));
 }
 
+// A stored list may end with a name that lacks its separator, which lists nothing: the new name
+// is listed on its own.
+TEST_F(CreateProfileTest, ANewNameIsListedOnItsOwnAfterAListCutShort) {
+    for (const auto& [stored, expected] :
+         {std::pair{"Anne;Bob", "Anne;Carl;"}, std::pair{"Bob", "Carl;"}, std::pair{"", "Carl;"}}) {
+        {
+            Registry reg(Where());
+            const HiveKey settings(reg, store::hivelayout::kSettingsKey, true);
+            settings->WriteString(store::hivelayout::kUsers, stored);
+        }
+        Registry reg(Where());
+        const std::filesystem::path notes = dir_ / "carl.ini";
+        std::filesystem::remove(notes);
+        EXPECT_TRUE(CreateProfile(reg, "Carl", notes.string(), 0, NotesEncoding::Utf8).created);
+        EXPECT_EQ(Setting(store::hivelayout::kUsers), expected) << stored;
+    }
+}
+
 // The notes file comes first: one that cannot be made leaves the hive as it was, and the same
 // profile made afterwards is listed once.
 TEST_F(CreateProfileTest, ANotesFileThatCannotBeMadeRegistersNothing) {

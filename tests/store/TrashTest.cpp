@@ -133,6 +133,18 @@ TEST_F(TrashTest, KeysTheSectionLackedStayAbsentOnTheWayBack) {
               "[Notes]\r\nNotes=9;5;\r\n[9]\r\nNote=x\r\n[5]\r\nSubject=Five\r\n");
 }
 
+// Another program may leave a lone CR inside a subject or a body: the note comes back with it.
+TEST_F(TrashTest, ALoneCarriageReturnComesBackAsItWas) {
+    WriteBytes(notes.Path(), "[Notes]\r\nNotes=5;\r\n[5]\r\nSubject=a\rb\r\nNote=c\rd\r\n");
+    trash.Put(notes, 5, "Anne", kNow);
+    RemoveFromNotesFile(notes, 5);
+    NoteList list = ListOf(notes);
+    trash.Restore(trash.List().at(0), notes, list, generator);
+    EXPECT_EQ(notes.ReadString("5", "Subject", ""), "a\rb");
+    EXPECT_EQ(notes.ReadString("5", "Note", ""), "c\rd");
+    EXPECT_TRUE(trash.List().empty());
+}
+
 // A note of a UTF-8 notes file goes to the trash with its encoding, shows as it did, and comes
 // back into the file in the encoding the file has then: converted since, or turned back to
 // Windows-1252 by another program (refused when the note holds what that cannot).

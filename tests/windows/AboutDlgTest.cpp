@@ -248,6 +248,25 @@ private slots:
                             box->lblUrl->mapFrom(box, box->lblEmail->mapTo(box, QPoint(5, 5))));
         QCOMPARE(shell.opened.size(), 1);
     }
+
+    void linksAreReachedAndOpenedFromTheKeyboard() {
+        ShellRecorder shell;
+        box->activateWindow();
+        box->btnClose->setFocus();
+        QTest::keyClick(box, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), box->lblUrl);
+        QCOMPARE(ColorOf(box->lblUrl), QColor(Qt::red)); // shown as under the pointer
+        QTest::keyClick(box->lblUrl, Qt::Key_Return);
+        QTest::keyClick(box->lblUrl, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), box->lblEmail);
+        QCOMPARE(ColorOf(box->lblUrl), QColor(Qt::blue));
+        QTest::keyClick(box->lblEmail, Qt::Key_Space);
+        QCOMPARE(shell.opened, (QList<QUrl>{QUrl(platform::maker::kWebSite),
+                                            QUrl(QString("mailto:") + platform::maker::kMail)}));
+        QVERIFY(box->isVisible());
+        QTest::keyClick(box->lblEmail, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), box->btnClose);
+    }
 };
 
 QTEST_MAIN(AboutDlgTest)

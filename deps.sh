@@ -31,6 +31,7 @@ BUILD_PACKAGES=(build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools
                 libxcb-xkb-dev libgl-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
                 qt6-qpa-plugins qt6-wayland fonts-dejavu-core libwayland-dev)
 # clang and libclang-rt-14-dev (libFuzzer's runtime) build the fuzz targets over the store;
+# clang-format and clang-tidy (with run-clang-tidy) check the habits (tests/habits/check.sh);
 # at-spi2-core and python3-pyatspi read the windows as a screen reader does, and qt6ct gives
 # the contrast test its dark palette; libxcb-xtest0-dev and libxcb-damage0-dev build
 # bench/xprobe.c, which the benchmark scripts use; valgrind counts the instructions of
@@ -39,7 +40,8 @@ BUILD_PACKAGES=(build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools
 # recommends them.
 TEST_PACKAGES=(xvfb xauth openbox trayer xdotool x11-utils x11-xserver-utils python3 libglib2.0-bin
                locales desktop-file-utils appstream man-db sway grim wtype xwayland dbus
-               clang libclang-rt-14-dev imagemagick syncthing curl at-spi2-core
+               clang libclang-rt-14-dev clang-format clang-tidy imagemagick syncthing curl
+               at-spi2-core
                python3-pyatspi qt6ct libxcb-xtest0-dev libxcb-damage0-dev fonts-droid-fallback
                fonts-noto-color-emoji valgrind)
 PACKAGE_PACKAGES=(dpkg-dev debhelper lintian)

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <system_error>
 
-namespace cli {
+namespace app::cli {
 
 namespace {
 
@@ -19,8 +19,9 @@ constexpr const char* kVersionLine = "Quillet 1.0\n";
 std::string GuidePath() {
     std::error_code error;
     const auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error)
+    if (error) {
         return "Help/index.html beside the program";
+    }
     return (exe.parent_path() / "Help" / "index.html").string();
 }
 
@@ -62,13 +63,15 @@ int Refuse(std::string_view what, std::string_view argument) {
 } // namespace
 
 std::variant<int, Request> HandleArguments(int argc, const char* const* argv) {
-    if (argc <= 1)
+    if (argc <= 1) {
         return Request{};
+    }
     const std::string_view first = argv[1];
     // The one option with a value also takes it GNU's way, joined with "=".
     if (first.starts_with("--find=")) {
-        if (argc > 2)
+        if (argc > 2) {
             return Refuse("--find takes no further arguments, not", argv[2]);
+        }
         return Request{Action::Find, std::string(first.substr(7))};
     }
     if (first == "--find") {
@@ -76,21 +79,25 @@ std::variant<int, Request> HandleArguments(int argc, const char* const* argv) {
             std::fprintf(stderr, "quillet: --find needs the text to find\n%s", Usage().c_str());
             return 2;
         }
-        if (argc > 3)
+        if (argc > 3) {
             return Refuse("--find takes no further arguments, not", argv[3]);
+        }
         return Request{Action::Find, argv[2]};
     }
     const bool help = first == "--help" || first == "-h";
     const bool version = first == "--version" || first == "-v";
     const bool show = first == "--show";
     const bool newNote = first == "--new-note";
-    if (!help && !version && !show && !newNote)
+    if (!help && !version && !show && !newNote) {
         return Refuse(first.starts_with('-') ? "unknown option" : "takes no arguments, not", first);
-    if (argc > 2)
+    }
+    if (argc > 2) {
         return Refuse(std::string(first) + " takes no further arguments, not", argv[2]);
-    if (show || newNote)
+    }
+    if (show || newNote) {
         return Request{show ? Action::Show : Action::NewNote, {}};
+    }
     return Print(help ? Usage() : kVersionLine);
 }
 
-} // namespace cli
+} // namespace app::cli

@@ -7,7 +7,7 @@
 #include <string>
 #include <variant>
 
-namespace cli {
+namespace app::cli {
 
 // What a start asks of the program: to run (and, when a copy runs already, to bring it
 // forward), or one of the actions of the desktop entry and of shortcuts, which a running copy
@@ -26,4 +26,4 @@ struct Request {
 // error and returns 2.
 std::variant<int, Request> HandleArguments(int argc, const char* const* argv);
 
-} // namespace cli
+} // namespace app::cli

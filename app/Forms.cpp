@@ -16,6 +16,8 @@
 
 #include <QApplication>
 
+namespace app {
+
 namespace {
 
 // Not among the design's windows: made at their first use like the dialogs, kept here.
@@ -35,30 +37,32 @@ void WireMainWindow() {
     frMain->RunAboutBox = [] { AboutBox().exec(); };
     frMain->RunRemovedNotesDialog = [] { RemovedNotesDialog().exec(); };
     frMain->RunRestoreBackupDialog = [] { RestoreBackupDialog().exec(); };
-    frMain->AskRemoveForGood = [](const QString& question) { return AskYesNo(question, frMain); };
+    frMain->AskRemoveForGood = [](const QString& question) {
+        return platform::AskYesNo(question, frMain);
+    };
 }
 
 } // namespace
 
 TdlgUsers& UsersDialog() {
-    return MadeAtFirstUse(dlgUsers, frMain->ForDialogs());
+    return dialogs::MadeAtFirstUse(dlgUsers, frMain->ForDialogs());
 }
 
 TdlgConfirmRemoval& RemovalConfirmation() {
-    return MadeAtFirstUse(dlgConfirmRemoval, frMain->ForDialogs());
+    return dialogs::MadeAtFirstUse(dlgConfirmRemoval, frMain->ForDialogs());
 }
 
 TdlgConfig& OptionsDialog() {
-    return MadeAtFirstUse(dlgConfig, frMain->ForDialogs());
+    return dialogs::MadeAtFirstUse(dlgConfig, frMain->ForDialogs());
 }
 
 TdlgAbout& AboutBox() {
-    return MadeAtFirstUse(dlgAbout);
+    return dialogs::MadeAtFirstUse(dlgAbout);
 }
 
 TdlgRemovedNotes& RemovedNotesDialog() {
     if (!dlgRemovedNotes) {
-        DialogsView& view = frMain->ForDialogs();
+        platform::DialogsView& view = frMain->ForDialogs();
         dlgRemovedNotes = new TdlgRemovedNotes(TdlgRemovedNotes::Actions{
             [&view] { return view.RemovedNotes(); },
             [&view](const store::RemovedNote& removed) { view.RestoreRemovedNote(removed); },
@@ -69,7 +73,7 @@ TdlgRemovedNotes& RemovedNotesDialog() {
 
 TdlgRestoreBackup& RestoreBackupDialog() {
     if (!dlgRestoreBackup) {
-        DialogsView& view = frMain->ForDialogs();
+        platform::DialogsView& view = frMain->ForDialogs();
         dlgRestoreBackup = new TdlgRestoreBackup(TdlgRestoreBackup::Actions{
             [&view] { return view.BackupCopies(); },
             [&view](const store::BackupCopy& copy) { view.RestoreBackup(copy); }});
@@ -102,13 +106,15 @@ InstanceActions ActionsOfTheWindows() {
             // The dialog takes the keys, so it is what comes forward; the window comes back
             // behind it without asking for the focus, which would take it from the dialog.
             frMain->setWindowState(frMain->windowState() & ~Qt::WindowMinimized);
-            if (!frMain->isVisible())
+            if (!frMain->isVisible()) {
                 frMain->show();
+            }
         }
         // Qt's Wayland plugin takes the token from the environment at the next activation and
         // drops it there; it must never reach a program that Quillet starts (the browser).
-        if (!activationToken.isEmpty())
+        if (!activationToken.isEmpty()) {
             qputenv("XDG_ACTIVATION_TOKEN", activationToken.toUtf8());
+        }
         if (dialog) {
             dialog->raise();
             dialog->activateWindow();
@@ -119,11 +125,13 @@ InstanceActions ActionsOfTheWindows() {
     };
     actions.ready = [] {
         return frMain->StartedUp() && !QApplication::activeModalWidget() &&
-               !QuilletApplication::Terminated();
+               !platform::QuilletApplication::Terminated();
     };
     actions.newNote = [] { frMain->AddNote(); };
     // The window came forward already; the find bar opens on it with the text searched.
     actions.find = [](const QString& text) { frMain->FindText(text); };
-    actions.ending = [] { return QuilletApplication::Terminated(); };
+    actions.ending = [] { return platform::QuilletApplication::Terminated(); };
     return actions;
 }
+
+} // namespace app

@@ -9,6 +9,8 @@ class TdlgRemovedNotes;
 class TdlgRestoreBackup;
 class TdlgUsers;
 
+namespace app {
+
 // The program's seven windows. The main window is made first; each dialog when it is first
 // needed, on the main window's behalf, and then kept. They are destroyed in the reverse of the
 // design's order (the about box first, the main window last, whose destructor runs the exit
@@ -32,3 +34,5 @@ TdlgRestoreBackup& RestoreBackupDialog();
 // What the running copy does for the requests of other starts: the main window (or the dialog
 // open over it) brought forward, a new note as Ctrl+Insert makes it, find across notes.
 InstanceActions ActionsOfTheWindows();
+
+} // namespace app

@@ -21,6 +21,8 @@
 #include <thread>
 #include <unistd.h>
 
+namespace app {
+
 namespace {
 
 constexpr const char* kLockName = "Quillet.lock";
@@ -47,8 +49,9 @@ std::optional<sockaddr_un> SocketAddress(int folderFd) {
     address.sun_family = AF_UNIX;
     const int length = std::snprintf(address.sun_path, sizeof address.sun_path,
                                      "/proc/self/fd/%d/%s", folderFd, kSocketName);
-    if (length <= 0 || std::size_t(length) >= sizeof address.sun_path)
+    if (length <= 0 || std::size_t(length) >= sizeof address.sun_path) {
         return std::nullopt;
+    }
     return address;
 }
 
@@ -56,54 +59,61 @@ std::optional<sockaddr_un> SocketAddress(int folderFd) {
 std::optional<uid_t> PeerUid(int fd) {
     ucred credentials{};
     socklen_t size = sizeof credentials;
-    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0)
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0) {
         return std::nullopt;
+    }
     return credentials.uid;
 }
 
-const char* ActionName(cli::Action action) {
+const char* ActionName(app::cli::Action action) {
     switch (action) {
-    case cli::Action::Start:
+    case app::cli::Action::Start:
         return "start";
-    case cli::Action::Show:
+    case app::cli::Action::Show:
         return "show";
-    case cli::Action::NewNote:
+    case app::cli::Action::NewNote:
         return "new-note";
-    case cli::Action::Find:
+    case app::cli::Action::Find:
         return "find";
     }
     return "start";
 }
 
-std::optional<cli::Action> ActionNamed(std::string_view name) {
-    for (cli::Action action :
-         {cli::Action::Start, cli::Action::Show, cli::Action::NewNote, cli::Action::Find})
-        if (name == ActionName(action))
+std::optional<app::cli::Action> ActionNamed(std::string_view name) {
+    for (app::cli::Action action : {app::cli::Action::Start, app::cli::Action::Show,
+                                    app::cli::Action::NewNote, app::cli::Action::Find}) {
+        if (name == ActionName(action)) {
             return action;
+        }
+    }
     return std::nullopt;
 }
 
-std::string Encode(const cli::Request& request, const std::string& token) {
+std::string Encode(const app::cli::Request& request, const std::string& token) {
     std::string bytes(kMagic);
     for (const std::string_view field : {std::string_view(ActionName(request.action)),
-                                         std::string_view(request.text), std::string_view(token)})
+                                         std::string_view(request.text), std::string_view(token)}) {
         (bytes += '\0') += field;
+    }
     return bytes += '\0';
 }
 
 // An activation token is an opaque word of printable ASCII; anything else is not passed on to
 // the compositor.
 bool PlausibleToken(std::string_view token) {
-    if (token.empty() || token.size() > 4096)
+    if (token.empty() || token.size() > 4096) {
         return false;
-    for (const char c : token)
-        if (c <= ' ' || c > '~')
+    }
+    for (const char c : token) {
+        if (c <= ' ' || c > '~') {
             return false;
+        }
+    }
     return true;
 }
 
 struct Received {
-    cli::Request request;
+    app::cli::Request request;
     QString token;
 };
 
@@ -113,17 +123,20 @@ std::optional<Received> Decode(std::string_view bytes) {
     std::array<std::string_view, 4> fields;
     for (std::string_view& field : fields) {
         const std::size_t end = bytes.find('\0');
-        if (end == std::string_view::npos)
+        if (end == std::string_view::npos) {
             return std::nullopt;
+        }
         field = bytes.substr(0, end);
         bytes.remove_prefix(end + 1);
     }
     const auto action = ActionNamed(fields[1]);
-    if (fields[0] != kMagic || !action || !bytes.empty())
+    if (fields[0] != kMagic || !action || !bytes.empty()) {
         return std::nullopt;
+    }
     Received received{{*action, std::string(fields[2])}, {}};
-    if (PlausibleToken(fields[3]))
+    if (PlausibleToken(fields[3])) {
         received.token = QString::fromLatin1(fields[3].data(), qsizetype(fields[3].size()));
+    }
     return received;
 }
 
@@ -142,7 +155,7 @@ bool Complete(std::string_view bytes) {
 
 } // namespace
 
-SingleInstance::SingleInstance(xdg::LockPlace folder, xdg::LockPlace runtime)
+SingleInstance::SingleInstance(platform::xdg::LockPlace folder, platform::xdg::LockPlace runtime)
     : folder_(std::move(folder)) {
     if (folder_.fd < 0) {
         problem_ = Cannot(folder_.problem);
@@ -167,8 +180,9 @@ SingleInstance::SingleInstance(xdg::LockPlace folder, xdg::LockPlace runtime)
     } else if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
         heldElsewhere_ = error == EWOULDBLOCK;
-        if (!heldElsewhere_)
+        if (!heldElsewhere_) {
             problem_ = Cannot(LoadStr(1158).arg(name, ErrnoText(error)));
+        }
     } else {
         fd_ = fd;
     }
@@ -186,8 +200,9 @@ SingleInstance::SingleInstance(xdg::LockPlace folder, xdg::LockPlace runtime)
             runtimeFd_ = old;
         } else {
             const bool elsewhere = old >= 0 && errno == EWOULDBLOCK;
-            if (old >= 0)
+            if (old >= 0) {
                 ::close(old);
+            }
             if (elsewhere) {
                 ::close(fd_);
                 fd_ = -1;
@@ -204,15 +219,17 @@ void SingleInstance::OpenChannel() {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (!address || fd < 0) {
         channelProblem_ = ErrnoText(fd < 0 ? errno : ENAMETOOLONG);
-        if (fd >= 0)
+        if (fd >= 0) {
             ::close(fd);
+        }
         return;
     }
     // A socket left by a copy that was killed; only this process may replace it now, since it
     // holds the lock. Anything else in its place is the user's, and stays.
     struct stat st {};
-    if (::fstatat(folder_.fd, kSocketName, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISSOCK(st.st_mode))
+    if (::fstatat(folder_.fd, kSocketName, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISSOCK(st.st_mode)) {
         ::unlinkat(folder_.fd, kSocketName, 0);
+    }
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0 ||
         ::fchmodat(folder_.fd, kSocketName, 0600, 0) != 0 || ::listen(fd, 16) != 0) {
         channelProblem_ =
@@ -230,22 +247,25 @@ SingleInstance::~SingleInstance() {
         ::unlinkat(folder_.fd, kSocketName, 0);
         ::close(channel_);
     }
-    if (runtimeFd_ >= 0)
+    if (runtimeFd_ >= 0) {
         ::close(runtimeFd_);
+    }
     if (fd_ >= 0) {
         ::flock(fd_, LOCK_UN);
         ::close(fd_);
     }
 }
 
-bool SingleInstance::Forward(const cli::Request& request, const std::string& activationToken,
+bool SingleInstance::Forward(const app::cli::Request& request, const std::string& activationToken,
                              std::chrono::milliseconds timeout) const {
     const auto address = SocketAddress(folder_.fd);
-    if (!heldElsewhere_ || !address)
+    if (!heldElsewhere_ || !address) {
         return false;
+    }
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
+    if (fd < 0) {
         return false;
+    }
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     timeval wait{};
     wait.tv_sec = timeout.count() / 1000;
@@ -259,8 +279,9 @@ bool SingleInstance::Forward(const cli::Request& request, const std::string& act
         std::size_t sent = 0;
         while (sent < bytes.size()) {
             const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-            if (n <= 0)
+            if (n <= 0) {
                 break;
+            }
             sent += std::size_t(n);
         }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -275,19 +296,21 @@ bool SingleInstance::Forward(const cli::Request& request, const std::string& act
     return taken;
 }
 
-StartOutcome TakeLockOrForward(const cli::Request& request, const std::string& activationToken,
+StartOutcome TakeLockOrForward(const app::cli::Request& request, const std::string& activationToken,
                                std::chrono::milliseconds patience) {
     const auto deadline = std::chrono::steady_clock::now() + patience;
     for (;;) {
-        StartOutcome outcome{
-            std::make_unique<SingleInstance>(xdg::LockFolder(), xdg::RuntimeLockFolder())};
-        if (!outcome.lock->HeldElsewhere())
+        StartOutcome outcome{std::make_unique<SingleInstance>(platform::xdg::LockFolder(),
+                                                              platform::xdg::RuntimeLockFolder())};
+        if (!outcome.lock->HeldElsewhere()) {
             return outcome;
+        }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         outcome.forwarded = outcome.lock->Forward(request, activationToken, left);
-        if (outcome.forwarded || std::chrono::steady_clock::now() >= deadline)
+        if (outcome.forwarded || std::chrono::steady_clock::now() >= deadline) {
             return outcome;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
 }
@@ -310,28 +333,33 @@ private:
         std::array<char, 4096> chunk;
         for (;;) {
             const ssize_t n = ::recv(fd_, chunk.data(), chunk.size(), MSG_DONTWAIT);
-            if (n < 0 && (errno == EAGAIN || errno == EINTR))
+            if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
                 return;
+            }
             if (n <= 0 || bytes_.size() + std::size_t(n) > kMaxRequest) {
                 Drop();
                 return;
             }
             bytes_.append(chunk.data(), std::size_t(n));
-            if (Complete(bytes_))
+            if (Complete(bytes_)) {
                 break;
+            }
         }
         const auto received = Decode(bytes_);
         // The answer goes before the request is done: a new note may open a message box, and
         // the start that asked must not wait for it.
-        if (received && server_->Taking()) [[maybe_unused]]
-            const auto sent = ::send(fd_, &kTaken, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (received && server_->Taking()) {
+            [[maybe_unused]] const auto sent = ::send(fd_, &kTaken, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+        }
         Drop();
-        if (received)
+        if (received) {
             server_->Take(received->request, received->token);
+        }
     }
     void Drop() {
-        for (auto* notifier : findChildren<QSocketNotifier*>())
+        for (auto* notifier : findChildren<QSocketNotifier*>()) {
             notifier->setEnabled(false);
+        }
         deleteLater();
     }
 
@@ -358,8 +386,9 @@ void InstanceServer::Accept() {
     for (;;) {
         const int fd =
             ::accept4(int(notifier_->socket()), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-        if (fd < 0)
+        if (fd < 0) {
             return;
+        }
         // The socket's folder and mode keep others out already; a peer of another user that
         // got in all the same is not heard.
         if (PeerUid(fd) != ::geteuid()) {
@@ -374,12 +403,14 @@ bool InstanceServer::Taking() const {
     return !actions_.ending || !actions_.ending();
 }
 
-bool InstanceServer::Take(const cli::Request& request, const QString& activationToken) {
-    if (!Taking())
+bool InstanceServer::Take(const app::cli::Request& request, const QString& activationToken) {
+    if (!Taking()) {
         return false;
-    if (actions_.bringForward)
+    }
+    if (actions_.bringForward) {
         actions_.bringForward(activationToken);
-    if (request.action == cli::Action::NewNote || request.action == cli::Action::Find) {
+    }
+    if (request.action == app::cli::Action::NewNote || request.action == app::cli::Action::Find) {
         waiting_.push_back(request);
         RunWaiting();
     }
@@ -387,22 +418,28 @@ bool InstanceServer::Take(const cli::Request& request, const QString& activation
 }
 
 void InstanceServer::RunWaiting() {
-    if (!Taking())
+    if (!Taking()) {
         waiting_.clear();
+    }
     while (!waiting_.empty() && (!actions_.ready || actions_.ready())) {
-        const cli::Request request = waiting_.front();
+        const app::cli::Request request = waiting_.front();
         waiting_.pop_front();
         // An action that fails tells the user itself (the default error box); the next one
         // still runs at the next look.
-        if (!waiting_.empty())
+        if (!waiting_.empty()) {
             retry_->start();
-        if (request.action == cli::Action::NewNote && actions_.newNote)
+        }
+        if (request.action == app::cli::Action::NewNote && actions_.newNote) {
             actions_.newNote();
-        else if (request.action == cli::Action::Find && actions_.find)
+        } else if (request.action == app::cli::Action::Find && actions_.find) {
             actions_.find(QString::fromUtf8(request.text.data(), qsizetype(request.text.size())));
+        }
     }
-    if (waiting_.empty())
+    if (waiting_.empty()) {
         retry_->stop();
-    else if (!retry_->isActive())
+    } else if (!retry_->isActive()) {
         retry_->start();
+    }
 }
+
+} // namespace app

@@ -18,6 +18,8 @@
 class QSocketNotifier;
 class QTimer;
 
+namespace app {
+
 // The lock itself. The lock files are never truncated or removed; the kernel drops the locks
 // when the process dies. It fails closed: when the lock cannot be had for certain, Problem()
 // says why and the program must not run, since two copies saving one notes file lose each
@@ -28,7 +30,7 @@ public:
     // usable folder); either held by another process makes HeldElsewhere(). The holder opens
     // the socket for the requests of later starts; when it cannot, the program still runs and
     // ChannelProblem() says why.
-    explicit SingleInstance(xdg::LockPlace folder, xdg::LockPlace runtime = {});
+    explicit SingleInstance(platform::xdg::LockPlace folder, platform::xdg::LockPlace runtime = {});
     ~SingleInstance();
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
@@ -48,13 +50,13 @@ public:
     // token (may be empty), and waits until that copy has taken it or `timeout` has passed.
     // False when there is no one to take it: no socket (yet), a socket of another user, no
     // answer.
-    bool Forward(const cli::Request& request, const std::string& activationToken,
+    bool Forward(const app::cli::Request& request, const std::string& activationToken,
                  std::chrono::milliseconds timeout) const;
 
 private:
     void OpenChannel();
 
-    xdg::LockPlace folder_;
+    platform::xdg::LockPlace folder_;
     int fd_ = -1;
     int runtimeFd_ = -1;
     int channel_ = -1;
@@ -73,7 +75,7 @@ struct StartOutcome {
 // Takes the lock, or hands `request` to the copy that holds it. A copy that holds the lock but
 // has not opened its socket yet (it is starting) is asked again until `patience` has passed;
 // one that ends meanwhile leaves the lock to this start.
-StartOutcome TakeLockOrForward(const cli::Request& request, const std::string& activationToken,
+StartOutcome TakeLockOrForward(const app::cli::Request& request, const std::string& activationToken,
                                std::chrono::milliseconds patience = std::chrono::seconds(5));
 
 // What the running copy does for the requests of other starts; app/Forms wires them to the
@@ -105,7 +107,7 @@ public:
     // Takes one request, as if it had come on the channel: what this copy was started for.
     // False while the program ends: the start that asked then waits for the lock instead, and
     // its request is done by the copy that it starts.
-    bool Take(const cli::Request& request, const QString& activationToken);
+    bool Take(const app::cli::Request& request, const QString& activationToken);
 
 private:
     class Connection;
@@ -116,5 +118,7 @@ private:
     InstanceActions actions_;
     QSocketNotifier* notifier_ = nullptr;
     QTimer* retry_ = nullptr;
-    std::deque<cli::Request> waiting_;
+    std::deque<app::cli::Request> waiting_;
 };
+
+} // namespace app

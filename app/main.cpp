@@ -24,14 +24,15 @@ int signalPipe[2] = {-1, -1};
 // The session is ending: the exit save runs, and the program ends even when the save fails, so
 // that it never holds up a log-off.
 void EndSession() {
-    if (!frMain || QuilletApplication::Terminated())
+    if (!frMain || platform::QuilletApplication::Terminated()) {
         return;
+    }
     try {
         frMain->SaveAndExit();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "Quillet: %s\n", e.what());
     }
-    QuilletApplication::Terminate();
+    platform::QuilletApplication::Terminate();
     QCoreApplication::quit();
 }
 
@@ -43,8 +44,9 @@ void OnEndSignal(int) {
 // SIGTERM, SIGHUP and SIGINT run the exit save from the event loop, as a log-off does, so that
 // a shutdown while a save is pending loses nothing.
 void InstallEndSignals(QObject* owner) {
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) {
         return;
+    }
     auto* notifier = new QSocketNotifier(signalPipe[1], QSocketNotifier::Read, owner);
     QObject::connect(notifier, &QSocketNotifier::activated, owner, [] {
         char byte;
@@ -55,31 +57,33 @@ void InstallEndSignals(QObject* owner) {
     action.sa_handler = OnEndSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (int sig : {SIGTERM, SIGHUP, SIGINT})
+    for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
         ::sigaction(sig, &action, nullptr);
+    }
 }
 
-} // namespace
-
-int main(int argc, char* argv[]) {
-    const auto arguments = cli::HandleArguments(argc, argv);
-    if (const int* status = std::get_if<int>(&arguments))
+int Run(int argc, char* argv[]) {
+    const auto arguments = app::cli::HandleArguments(argc, argv);
+    if (const int* status = std::get_if<int>(&arguments)) {
         return *status;
-    const cli::Request& request = std::get<cli::Request>(arguments);
+    }
+    const app::cli::Request& request = std::get<app::cli::Request>(arguments);
 
     // The lock comes before the application object: an action for the running copy then needs
     // no display, and the launcher's activation token goes to that copy's window.
     const std::string activationToken = qEnvironmentVariable("XDG_ACTIVATION_TOKEN").toStdString();
-    const StartOutcome start = TakeLockOrForward(request, activationToken);
-    const SingleInstance& lock = *start.lock;
-    if (lock.HeldElsewhere() && start.forwarded && request.action != cli::Action::Start)
+    const app::StartOutcome start = app::TakeLockOrForward(request, activationToken);
+    const app::SingleInstance& lock = *start.lock;
+    if (lock.HeldElsewhere() && start.forwarded && request.action != app::cli::Action::Start) {
         return 0;
-    if (lock.HeldElsewhere())
+    }
+    if (lock.HeldElsewhere()) {
         qunsetenv("XDG_ACTIVATION_TOKEN");
+    }
 
     // Qt's own options were refused above; the text to find must not be read as one of them.
     int qtArgc = 1;
-    QuilletApplication app(qtArgc, argv);
+    platform::QuilletApplication app(qtArgc, argv);
     QGuiApplication::setDesktopFileName("example.velmarsh.Quillet");
     QCoreApplication::setApplicationName("Quillet");
     // Qt's painting spreads a gradient of a few dozen rows, a scroll bar's groove, over its
@@ -87,7 +91,7 @@ int main(int argc, char* argv[]) {
     QThreadPool::globalInstance()->setMaxThreadCount(1);
 
     if (lock.HeldElsewhere()) {
-        if (request.action == cli::Action::Start) {
+        if (request.action == app::cli::Action::Start) {
             ShowMessage("Program already running!");
             return 0;
         }
@@ -99,33 +103,51 @@ int main(int argc, char* argv[]) {
         ShowMessage(lock.Problem());
         return 1;
     }
-    if (!lock.ChannelProblem().isEmpty())
+    if (!lock.ChannelProblem().isEmpty()) {
         std::fprintf(stderr, "quillet: later starts cannot reach this one: %s\n",
                      qPrintable(lock.ChannelProblem()));
+    }
     // A save cut short by a kill or a power loss is finished before anything reads the files.
-    store::SetRecoveryFolder(xdg::RecoveryFolder());
-    for (const std::string& message : store::RepairInterruptedWrites())
+    store::SetRecoveryFolder(platform::xdg::RecoveryFolder());
+    for (const std::string& message : store::RepairInterruptedWrites()) {
         ShowMessage(QString::fromLocal8Bit(message.c_str()));
-    store::RemoveLeftoverTemporaries(xdg::Hive().hiveFile);
+    }
+    store::RemoveLeftoverTemporaries(platform::xdg::HiveFiles().hiveFile);
 
     try {
         QApplication::setQuitOnLastWindowClosed(false);
-        CreateForms();
+        app::CreateForms();
 
-        InstanceServer server(lock.Channel(), ActionsOfTheWindows());
+        app::InstanceServer server(lock.Channel(), app::ActionsOfTheWindows());
         InstallEndSignals(&app);
         QObject::connect(&app, &QGuiApplication::commitDataRequest, frMain,
                          [](QSessionManager&) { EndSession(); });
 
         frMain->show();
         // What this copy was started for runs once start-up has run.
-        if (request.action != cli::Action::Start)
+        if (request.action != app::cli::Action::Start) {
             server.Take(request, QString::fromStdString(activationToken));
+        }
         QApplication::exec();
     } catch (const std::exception& e) {
         ShowMessage(QString::fromLocal8Bit(e.what()));
     }
 
-    DestroyForms();
+    app::DestroyForms();
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    // What escapes before the windows' own box can show it still reaches the user, and the
+    // program ends with a failure status instead of an abort.
+    try {
+        return Run(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "quillet: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "quillet: an unknown error occured\n");
+    }
+    return 1;
 }

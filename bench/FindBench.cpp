@@ -51,10 +51,12 @@ std::string Line(std::mt19937& random, int length) {
         const int more =
             static_cast<int>(QString::fromUtf8(word.data(), qsizetype(word.size())).size()) +
             (line.empty() ? 0 : 1);
-        if (size + more > length)
+        if (size + more > length) {
             break;
-        if (!line.empty())
+        }
+        if (!line.empty()) {
             line += ' ';
+        }
         line += word;
         size += more;
     }
@@ -70,13 +72,15 @@ QByteArray Stored(const std::string& utf8) {
 void WriteFullNotesFile(StartedMain& started) {
     std::mt19937 random(20);
     QByteArray text = "[Notes]\r\nNotes=";
-    for (int i = 1; i <= 250; ++i)
+    for (int i = 1; i <= 250; ++i) {
         text += QByteArray::number(i) + ";";
+    }
     text += "\r\n";
     for (int i = 1; i <= 250; ++i) {
         QByteArray body;
-        for (int line = 0; line < 10; ++line)
+        for (int line = 0; line < 10; ++line) {
             body += (line ? "\xb6\xb6" : "") + Stored(Line(random, line == 9 ? 100 : 98));
+        }
         text += "[" + QByteArray::number(i) + "]\r\nSubject=" + Stored(Line(random, 50)) +
                 "\r\nDate=01/02/25 10:00:00\r\nNote=" + body + "\r\n";
     }
@@ -86,8 +90,9 @@ void WriteFullNotesFile(StartedMain& started) {
 // Every prefix of what the user types, one a key stroke.
 QStringList KeyStrokes(const QString& typed) {
     QStringList strokes;
-    for (qsizetype n = 1; n <= typed.size(); ++n)
+    for (qsizetype n = 1; n <= typed.size(); ++n) {
         strokes << typed.left(n);
+    }
     return strokes;
 }
 
@@ -100,8 +105,9 @@ void Report(benchmark::State& state, std::vector<double> times) {
     const double median = times[times.size() / 2];
     state.counters["median_us"] = median;
     state.counters["worst_us"] = times.back();
-    if (medianNextNote > 0)
+    if (medianNextNote > 0) {
         state.counters["x_next_note"] = median / medianNextNote;
+    }
 }
 
 // The floor: a plain move to the next note, saving nothing.
@@ -155,7 +161,7 @@ BENCHMARK(BM_FindKeyStrokeNoMatch)->UseManualTime()->Unit(benchmark::kMicrosecon
 void BM_FindPastedBody(benchmark::State& state) {
     frMain->CloseFindBar();
     const QString body =
-        FromStd(frMain->Session().Held(0).body.text).replace("\r\n", " ").left(999);
+        platform::FromStd(frMain->Session().Held(0).body.text).replace("\r\n", " ").left(999);
     std::vector<double> times;
     int stroke = 0;
     for (auto _ : state) {
@@ -234,8 +240,9 @@ BENCHMARK(BM_FindNext)->UseManualTime()->Unit(benchmark::kMicrosecond);
 // A character typed into the body, without a search (0) and with one (1), whose highlights
 // follow the edit.
 void BM_TypeInBody(benchmark::State& state) {
-    if (state.range(0))
+    if (state.range(0)) {
         frMain->FindText("the");
+    }
     frMain->memoNote->setFocus();
     std::vector<double> times;
     int typed = 0;
@@ -269,8 +276,9 @@ void BM_FoldedTextsMemory(benchmark::State& state) {
         heap = mallinfo2().uordblks - before;
         benchmark::DoNotOptimize(prepared.data());
     }
-    for (int slot = 0; slot < session.List().Count(); ++slot)
+    for (int slot = 0; slot < session.List().Count(); ++slot) {
         texts += session.Held(slot).subject.text.size() + session.Held(slot).body.text.size();
+    }
     state.counters["counted_KiB"] = static_cast<double>(session.PreparedBytes()) / 1024.0;
     state.counters["heap_KiB"] = static_cast<double>(heap) / 1024.0;
     state.counters["texts_KiB"] = static_cast<double>(texts) / 1024.0;
@@ -281,8 +289,8 @@ BENCHMARK(BM_FoldedTextsMemory)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QuilletApplication qapp(argc, argv);
-    OverrideTrayAvailable(0);
+    platform::QuilletApplication qapp(argc, argv);
+    platform::OverrideTrayAvailable(0);
     StartedMain started;
     started.WriteProfile();
     WriteFullNotesFile(started);

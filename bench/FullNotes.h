@@ -11,13 +11,15 @@
 inline void WriteFullNotesFile(StartedMain& started) {
     constexpr int kNotes = 249;
     QByteArray text = "[Notes]\r\nNotes=";
-    for (int i = 1; i <= kNotes; ++i)
+    for (int i = 1; i <= kNotes; ++i) {
         text += QByteArray::number(i) + ";";
+    }
     text += "\r\n";
     for (int i = 1; i <= kNotes; ++i) {
         QByteArray body;
-        while (body.size() < 1000)
+        while (body.size() < 1000) {
             body += (body.isEmpty() ? "" : "\xb6\xb6") + QByteArray(58, char('a' + i % 26));
+        }
         text += "[" + QByteArray::number(i) + "]\r\nSubject=" + QByteArray(50, 'S') +
                 "\r\nDate=01/02/25 10:" + QByteArray::number(10 + i % 50) +
                 ":00\r\nNote=" + body.left(1000) + "\r\n";

@@ -5,7 +5,7 @@
 
 #include "TempDir.h"
 #include "store/Hive.h"
-#include "store/Layout.h"
+#include "store/HiveLayout.h"
 #include "store/Registry.h"
 #include "store/Utf8.h"
 
@@ -58,8 +58,8 @@ void HiveRead(benchmark::State& state) {
     folder.WriteHive(state.range(0));
     for (auto _ : state) {
         store::Registry reg(folder.Where());
-        reg.OpenKey(layout::kSettingsKey, false);
-        benchmark::DoNotOptimize(reg.ReadString(layout::kUsers));
+        reg.OpenKey(store::hivelayout::kSettingsKey, false);
+        benchmark::DoNotOptimize(reg.ReadString(store::hivelayout::kUsers));
     }
 }
 BENCHMARK(HiveRead)->Arg(0)->Arg(1000)->Arg(5000)->Arg(20000)->Arg(100000);
@@ -70,8 +70,8 @@ void HiveWrite(benchmark::State& state) {
     int round = 0;
     for (auto _ : state) {
         store::Registry reg(folder.Where());
-        reg.OpenKey(layout::kSettingsKey, false);
-        reg.WriteString(layout::kLastUser, (++round % 2) != 0 ? "Anne" : "Bob");
+        reg.OpenKey(store::hivelayout::kSettingsKey, false);
+        reg.WriteString(store::hivelayout::kLastUser, (++round % 2) != 0 ? "Anne" : "Bob");
     }
 }
 BENCHMARK(HiveWrite)->Arg(0)->Arg(1000)->Arg(5000)->Arg(20000)->Arg(100000);
@@ -82,7 +82,7 @@ void HiveDeepKey(benchmark::State& state) {
     for (auto _ : state) {
         folder.WriteDeepHive(state.range(0));
         store::Registry reg(folder.Where());
-        reg.OpenKey(layout::kSettingsKey, true);
+        reg.OpenKey(store::hivelayout::kSettingsKey, true);
         reg.WriteInteger("Written", 1);
     }
 }
@@ -95,8 +95,10 @@ void StartUpReads(benchmark::State& state) {
     for (auto _ : state) {
         store::Registry reg(folder.Where());
         for (int read = 0; read < 29; ++read) {
-            reg.OpenKey(read % 2 == 0 ? layout::kSettingsKey : layout::ProfileKey("Anne"), false);
-            benchmark::DoNotOptimize(reg.ValueExists(layout::kUsers));
+            reg.OpenKey(read % 2 == 0 ? store::hivelayout::kSettingsKey
+                                      : store::hivelayout::ProfileKey("Anne"),
+                        false);
+            benchmark::DoNotOptimize(reg.ValueExists(store::hivelayout::kUsers));
         }
     }
 }

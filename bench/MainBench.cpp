@@ -68,33 +68,35 @@ BENCHMARK(BM_RemoveNote)->Unit(benchmark::kMicrosecond);
 // Opens the options dialog and closes it as soon as it runs.
 void OpenOptions() {
     QTimer::singleShot(0, qApp, [] {
-        if (QWidget* dialog = QApplication::activeModalWidget())
+        if (QWidget* dialog = QApplication::activeModalWidget()) {
             dialog->close();
+        }
     });
     frMain->mnuOptionsClick();
     Settle();
 }
 
 void BM_OpenOptions(benchmark::State& state) {
-    for (auto _ : state)
+    for (auto _ : state) {
         OpenOptions();
+    }
 }
 BENCHMARK(BM_OpenOptions)->Unit(benchmark::kMicrosecond);
 
 double ThreadCpuMs() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QuilletApplication qapp(argc, argv);
+    platform::QuilletApplication qapp(argc, argv);
     // As the program sets it.
     QThreadPool::globalInstance()->setMaxThreadCount(1);
-    OverrideTrayAvailable(0);
+    platform::OverrideTrayAvailable(0);
     StartedMain started;
     started.WriteProfile();
     WriteFullNotesFile(started);

@@ -29,8 +29,9 @@ template <typename Operation> void Counted(Operation operation) {
 
 void OpenOptions() {
     QTimer::singleShot(0, qApp, [] {
-        if (QWidget* dialog = QApplication::activeModalWidget())
+        if (QWidget* dialog = QApplication::activeModalWidget()) {
             dialog->close();
+        }
     });
     frMain->mnuOptionsClick();
 }
@@ -41,9 +42,9 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     // The number of each operation counted; the figures are per operation only once divided.
     const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
-    QuilletApplication qapp(argc, argv);
+    platform::QuilletApplication qapp(argc, argv);
     QThreadPool::globalInstance()->setMaxThreadCount(1);
-    OverrideTrayAvailable(0);
+    platform::OverrideTrayAvailable(0);
     StartedMain started;
     started.WriteProfile();
     WriteFullNotesFile(started);
@@ -61,11 +62,13 @@ int main(int argc, char** argv) {
 
     Counted(OpenOptions);
     CALLGRIND_DUMP_STATS_AT("options, first");
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
         Counted(OpenOptions);
+    }
     CALLGRIND_DUMP_STATS_AT("options, again");
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
         Counted([] { frMain->NextNote(); });
+    }
     CALLGRIND_DUMP_STATS_AT("next note");
     for (int i = 0; i < count; ++i) {
         frMain->memoNote->setPlainText(QString(990, 'x') + QString::number(i));

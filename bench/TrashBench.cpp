@@ -179,7 +179,7 @@ void BM_DailyCopy(benchmark::State& state) {
         state.PauseTiming();
         WritePlain(TheWorld().Notes(), World::Text(++version));
         store::Backups backups(TheWorld().Profile());
-        now += 24 * 60 * 60;
+        now += std::time_t{24} * 60 * 60;
         state.ResumeTiming();
         const store::Backups::Outcome outcome = backups.BeforeSave(TheWorld().Notes(), now);
         if (!outcome.made) {
@@ -201,7 +201,7 @@ void BM_FortyDaysOfCopies(benchmark::State& state) {
         std::filesystem::remove_all(profile);
         state.ResumeTiming();
         std::time_t now = 1704110400; // 2024-01-01, noon UTC
-        for (int day = 0; day < 40; ++day, now += 24 * 60 * 60) {
+        for (int day = 0; day < 40; ++day, now += std::time_t{24} * 60 * 60) {
             WritePlain(TheWorld().Notes(), World::Text(day));
             store::Backups(profile).BeforeSave(TheWorld().Notes(), now);
         }
@@ -285,7 +285,7 @@ void BM_FortyDaysOfSessionSaves(benchmark::State& state) {
         session.Open(TheWorld().Notes(), store::NotesEncoding::Windows1252);
         session.UseDataFolder(profile, "Anne");
         state.ResumeTiming();
-        for (int day = 0; day < 40; ++day, now += 24 * 60 * 60) {
+        for (int day = 0; day < 40; ++day, now += std::time_t{24} * 60 * 60) {
             // A day's edits: every subject, then the note being edited saved.
             state.PauseTiming();
             WritePlain(TheWorld().Notes(), World::Text(day));

@@ -32,7 +32,7 @@ cd "$(dirname "$0")/.."
 source tests/e2e/lib.sh "${PROGRAMS[0]}"
 WORK="$E2E_DIR/bench"
 mkdir -p "$WORK"
-cc -O2 -o "$WORK/xprobe" bench/xprobe.c $(pkg-config --cflags --libs xcb xcb-xtest xcb-damage)
+cc -O2 -Wall -Wextra -Wpedantic -Werror -o "$WORK/xprobe" bench/xprobe.c $(pkg-config --cflags --libs xcb xcb-xtest xcb-damage)
 NOTES="$E2E_DIR/notes.ini"
 start_desktop
 

@@ -16,12 +16,11 @@ TdlgAbout* dlgAbout = nullptr;
 
 namespace {
 
-using namespace named;
-
 void SetLabelColor(QLabel* label, const QColor& color) {
     QPalette palette = label->palette();
-    if (palette.color(QPalette::WindowText) == color)
+    if (palette.color(QPalette::WindowText) == color) {
         return;
+    }
     palette.setColor(QPalette::WindowText, color);
     label->setPalette(palette);
 }
@@ -30,20 +29,20 @@ void SetLabelColor(QLabel* label, const QColor& color) {
 
 TdlgAbout::TdlgAbout(QWidget* owner) : QDialog(owner) {
     setupUi(this);
-    MakeDialogForm(this);
+    platform::MakeDialogForm(this);
     setFixedSize(336, 298);
 
     // The panels keep the design's silver in any theme: the two captions that take the theme's
     // text colour must still be read on it (a dark theme's white would not be).
     for (QLabel* caption : {lblVisitWeb, lblContact}) {
         const QPalette palette = caption->palette();
-        SetLabelColor(caption, ReadableTextColor(palette.color(QPalette::WindowText),
-                                                 palette.color(QPalette::Window)));
+        SetLabelColor(caption, platform::ReadableTextColor(palette.color(QPalette::WindowText),
+                                                           palette.color(QPalette::Window)));
     }
     SetFittedText(lblAppNameVersion, lblAppNameVersion->text());
-    SetFittedText(lblCopyright, maker::kCopyright);
-    SetFittedText(lblUrl, maker::kWebSite);
-    SetFittedText(lblEmail, maker::kMail);
+    SetFittedText(lblCopyright, platform::maker::kCopyright);
+    SetFittedText(lblUrl, platform::maker::kWebSite);
+    SetFittedText(lblEmail, platform::maker::kMail);
 
     // Every control of the two panels takes its own mouse moves, so that moving over a label
     // without a rule, or over the logo, never reaches the panel's handler and resets nothing.
@@ -56,8 +55,9 @@ TdlgAbout::TdlgAbout(QWidget* owner) : QDialog(owner) {
 
     // The two links are reached with Tab after Close and opened with Enter or Space, as a click
     // opens them; the one with the focus shows as the pointer over it shows it.
-    for (QLabel* link : {lblUrl, lblEmail})
+    for (QLabel* link : {lblUrl, lblEmail}) {
         link->setFocusPolicy(Qt::TabFocus);
+    }
     setTabOrder(btnClose, lblUrl);
     setTabOrder(lblUrl, lblEmail);
 
@@ -96,11 +96,11 @@ void TdlgAbout::SetFittedText(QLabel* label, const QString& text) {
 }
 
 void TdlgAbout::lblUrlClick() {
-    ShellOpen(QUrl(maker::kWebSite));
+    platform::ShellOpen(QUrl(platform::maker::kWebSite));
 }
 
 void TdlgAbout::lblEmailClick() {
-    ShellOpen(QUrl(QStringLiteral("mailto:") + maker::kMail));
+    platform::ShellOpen(QUrl(QStringLiteral("mailto:") + platform::maker::kMail));
 }
 
 void TdlgAbout::lblUrlMouseMove() {
@@ -149,62 +149,70 @@ void TdlgAbout::keyPressEvent(QKeyEvent* e) {
 bool TdlgAbout::eventFilter(QObject* watched, QEvent* e) {
     switch (e->type()) {
     case QEvent::MouseMove:
-        if (watched == lblUrl)
+        if (watched == lblUrl) {
             lblUrlMouseMove();
-        else if (watched == lblEmail)
+        } else if (watched == lblEmail) {
             lblEmailMouseMove();
-        else if (watched == pnlLinks)
+        } else if (watched == pnlLinks) {
             pnlLinksMouseMove();
-        else if (watched == lblCmpName)
+        } else if (watched == lblCmpName) {
             lblCmpNameMouseMove();
-        else if (watched == lblAppNameVersion)
+        } else if (watched == lblAppNameVersion) {
             lblAppNameVersionMouseMove();
-        else if (watched == lblCopyright)
+        } else if (watched == lblCopyright) {
             lblCopyrightMouseMove();
-        else if (watched == pnlAppName)
+        } else if (watched == pnlAppName) {
             pnlAppNameMouseMove();
+        }
         e->accept();
         return true;
     case QEvent::FocusIn:
-        if (watched == lblUrl)
+        if (watched == lblUrl) {
             lblUrlMouseMove();
-        else if (watched == lblEmail)
+        } else if (watched == lblEmail) {
             lblEmailMouseMove();
+        }
         break;
     case QEvent::FocusOut:
-        if (watched == lblUrl || watched == lblEmail)
+        if (watched == lblUrl || watched == lblEmail) {
             SetLabelColor(static_cast<QLabel*>(watched), clBlue);
+        }
         break;
     case QEvent::KeyPress: {
         const int key = static_cast<QKeyEvent*>(e)->key();
         if ((watched == lblUrl || watched == lblEmail) &&
             (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
-            if (watched == lblUrl)
+            if (watched == lblUrl) {
                 lblUrlClick();
-            else
+            } else {
                 lblEmailClick();
+            }
             return true;
         }
         break;
     }
     case QEvent::MouseButtonPress:
         if (static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton &&
-            (watched == lblUrl || watched == lblEmail))
+            (watched == lblUrl || watched == lblEmail)) {
             FPressedLink = static_cast<QLabel*>(watched);
+        }
         break;
     case QEvent::MouseButtonRelease: {
         // A click, as the class library counts one: pressed and released over the same label.
         const auto* mouse = static_cast<QMouseEvent*>(e);
         QLabel* pressed = FPressedLink;
-        if (mouse->button() == Qt::LeftButton)
+        if (mouse->button() == Qt::LeftButton) {
             FPressedLink = nullptr;
+        }
         if (mouse->button() != Qt::LeftButton || watched != pressed ||
-            !pressed->rect().contains(mouse->position().toPoint()))
+            !pressed->rect().contains(mouse->position().toPoint())) {
             break;
-        if (pressed == lblUrl)
+        }
+        if (pressed == lblUrl) {
             lblUrlClick();
-        else
+        } else {
             lblEmailClick();
+        }
         return true;
     }
     default:

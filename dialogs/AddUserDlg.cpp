@@ -42,9 +42,10 @@ public:
 // Where a new notes file is first looked for: the process's working folder is wherever the
 // program was started from, "/" from some desktops' menus.
 QString NotesFolder() {
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+    QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir()) {
         return documents;
+    }
     return QDir::homePath();
 }
 
@@ -57,7 +58,7 @@ void FitToText(QLabel* label) {
 
 TdlgAddUser::TdlgAddUser(QWidget* owner) : QDialog(owner) {
     setupUi(this);
-    MakeDialogForm(this);
+    platform::MakeDialogForm(this);
 
     connect(btnBrowse, &QPushButton::clicked, this, &TdlgAddUser::btnBrowseClick);
     connect(btnOk, &QPushButton::clicked, this, &TdlgAddUser::btnOkClick);
@@ -106,17 +107,20 @@ QFileDialog* TdlgAddUser::SaveFileDialog() {
 }
 
 std::optional<QString> TdlgAddUser::RunSaveDialog() {
-    if (SaveFileDialog()->exec() != QDialog::Accepted)
+    if (SaveFileDialog()->exec() != QDialog::Accepted) {
         return std::nullopt;
+    }
     const QStringList files = SaveDialog->selectedFiles();
-    if (files.isEmpty())
+    if (files.isEmpty()) {
         return std::nullopt;
+    }
     return files.first();
 }
 
 void TdlgAddUser::btnBrowseClick() {
-    if (const std::optional<QString> chosen = RunSaveDialog())
+    if (const std::optional<QString> chosen = RunSaveDialog()) {
         edtPath->setText(*chosen);
+    }
 }
 
 void TdlgAddUser::btnOkClick() {
@@ -128,7 +132,7 @@ void TdlgAddUser::btnOkClick() {
     }
     // ";" would split the stored list, a backslash make the profile key another key, a line
     // break could not be stored. Blanks are a name like any other.
-    if (store::CheckNewProfileName(ToStd(name)) != store::ProfileNameProblem::None) {
+    if (store::CheckNewProfileName(platform::ToStd(name)) != store::ProfileNameProblem::None) {
         ShowMessage("A profile name cannot contain \";\", \"\\\" or a line break.", this);
         edtUser->setFocus();
         return;

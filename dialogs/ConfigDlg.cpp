@@ -11,7 +11,7 @@
 #include "platform/Xdg.h"
 #include "store/Convert.h"
 #include "store/HiveKey.h"
-#include "store/Layout.h"
+#include "store/HiveLayout.h"
 #include "store/Registry.h"
 #include "store/Settings.h"
 
@@ -24,16 +24,17 @@
 
 TdlgConfig* dlgConfig = nullptr;
 
-TdlgConfig::TdlgConfig(DialogsView& mainWindow, QWidget* owner)
+TdlgConfig::TdlgConfig(platform::DialogsView& mainWindow, QWidget* owner)
     : QDialog(owner), FMainWindow(mainWindow) {
     setupUi(this);
-    MakeDialogForm(this);
+    platform::MakeDialogForm(this);
     setFixedSize(size());
 
     const std::array<QRadioButton*, 6> items = {rbtnImageFirst, rbtnImagePrevious, rbtnImageNext,
                                                 rbtnImageLast,  rbtnImageNew,      rbtnImageRemove};
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < 6; ++i) {
         rgrpToolBarImagesItems->setId(items[static_cast<size_t>(i)], i);
+    }
     rgrpToolBarImagesItems->setExclusive(true);
 
     connect(btnOk, &QPushButton::clicked, this, &TdlgConfig::btnOkClick);
@@ -44,8 +45,9 @@ TdlgConfig::TdlgConfig(DialogsView& mainWindow, QWidget* owner)
     connect(btnChangeNoteFont, &QPushButton::clicked, this, &TdlgConfig::btnChangeNoteFontClick);
     connect(rgrpToolBarImagesItems, &QButtonGroup::idToggled, this, [this](int, bool checked) {
         // Arrow keys move the choice as well as clicks do.
-        if (checked)
+        if (checked) {
             rgrpToolBarImagesClick();
+        }
     });
     connect(btnChangeImage, &QPushButton::clicked, this, &TdlgConfig::btnChangeImageClick);
     connect(btnConvertToUtf8, &QPushButton::clicked, this, &TdlgConfig::btnConvertToUtf8Click);
@@ -111,18 +113,20 @@ int TdlgConfig::ImageItemIndex() const {
 }
 
 void TdlgConfig::SetImageItemIndex(int index) {
-    if (QAbstractButton* item = rgrpToolBarImagesItems->button(index))
+    if (QAbstractButton* item = rgrpToolBarImagesItems->button(index)) {
         item->setChecked(true);
+    }
 }
 
 std::string TdlgConfig::ProfileKey() const {
-    return layout::ProfileKey(ToStd(FMainWindow.ActiveProfileName()));
+    return store::hivelayout::ProfileKey(platform::ToStd(FMainWindow.ActiveProfileName()));
 }
 
 void TdlgConfig::showEvent(QShowEvent* e) {
     // A window manager's restore is a spontaneous show: it must not reload what the user typed.
-    if (!e->spontaneous())
+    if (!e->spontaneous()) {
         FormShow();
+    }
     QDialog::showEvent(e);
 }
 
@@ -133,18 +137,18 @@ void TdlgConfig::FormShow() {
     edtPath2Ini->setText(FMainWindow.ActiveNotesFile());
 
     // The two boxes show what is stored, the delay and the prompt what is live.
-    store::Registry reg = xdg::HiveRegistry();
+    store::Registry reg = platform::xdg::HiveRegistry();
     bool singleUser = false;
     bool startUp = true;
     try {
-        const store::HiveKey settings(reg, layout::kSettingsKey);
-        singleUser = !settings->ReadString(layout::kSingleUser).empty();
+        const store::HiveKey settings(reg, store::hivelayout::kSettingsKey);
+        singleUser = !settings->ReadString(store::hivelayout::kSingleUser).empty();
     } catch (const std::exception&) {
         singleUser = false; // unreadable reads as not set
     }
     try {
-        const store::HiveKey settings(reg, layout::kSettingsKey);
-        startUp = settings->ReadBool(layout::kLoadAtStartup);
+        const store::HiveKey settings(reg, store::hivelayout::kSettingsKey);
+        startUp = settings->ReadBool(store::hivelayout::kLoadAtStartup);
     } catch (const std::exception&) {
         startUp = true; // missing or unreadable: ticked, as start-up would write it back
     }
@@ -163,32 +167,34 @@ void TdlgConfig::ShowEncoding() {
 }
 
 void TdlgConfig::btnConvertToUtf8Click() {
-    if (FMainWindow.NotesFileEncoding() != store::NotesEncoding::Windows1252)
+    if (FMainWindow.NotesFileEncoding() != store::NotesEncoding::Windows1252) {
         return;
-    if (!AskYesNo(LoadStr(1908).arg(FMainWindow.ActiveNotesFile()), this))
+    }
+    if (!platform::AskYesNo(LoadStr(1908).arg(FMainWindow.ActiveNotesFile()), this)) {
         return;
+    }
     try {
         FMainWindow.ConvertNotesFileToUtf8();
     } catch (const std::exception& e) {
-        ShowMessage(LoadStr(1910).arg(FromStd(e.what())), this);
+        ShowMessage(LoadStr(1910).arg(platform::FromStd(e.what())), this);
         return;
     }
     ShowEncoding();
     // A file of ASCII only reads the same either way: the profile's value is what makes it
     // UTF-8 from the next start on.
     try {
-        store::Registry reg = xdg::HiveRegistry();
+        store::Registry reg = platform::xdg::HiveRegistry();
         const store::HiveKey key(reg, ProfileKey());
         store::WriteNotesEncoding(*key, store::NotesEncoding::Utf8);
     } catch (const std::exception& e) {
-        ShowMessage(LoadStr(1911).arg(FromStd(e.what())), this);
+        ShowMessage(LoadStr(1911).arg(platform::FromStd(e.what())), this);
         return;
     }
     ShowMessage(LoadStr(1909), this);
 }
 
 void TdlgConfig::btnOkClick() {
-    const std::string delayText = ToStd(edtSaveDelai->text());
+    const std::string delayText = platform::ToStd(edtSaveDelai->text());
     switch (store::CheckSaveDelay(delayText)) {
     case store::DelayCheck::NotANumber:
         ShowMessage("Please enter a number between 1 and 10000", this);
@@ -203,7 +209,7 @@ void TdlgConfig::btnOkClick() {
         break;
     }
 
-    store::Registry reg = xdg::HiveRegistry();
+    store::Registry reg = platform::xdg::HiveRegistry();
     StoreProfileChoices(reg, store::StrToInt(delayText));
     StoreSingleUserMode(reg);
     StoreStartUp(reg);
@@ -214,9 +220,9 @@ void TdlgConfig::StoreProfileChoices(store::Registry& reg, int delay) {
     try {
         const store::HiveKey key(reg, ProfileKey());
         FMainWindow.SetDontPromptRemoval(chkboxDontPrompt->isChecked());
-        key->WriteBool(layout::kDontPromptRemoval, chkboxDontPrompt->isChecked());
+        key->WriteBool(store::hivelayout::kDontPromptRemoval, chkboxDontPrompt->isChecked());
         FMainWindow.SetSaveDelay(delay);
-        key->WriteInteger(layout::kSaveDelai, FMainWindow.SaveDelay());
+        key->WriteInteger(store::hivelayout::kSaveDelai, FMainWindow.SaveDelay());
     } catch (const std::exception&) {
         ShowMessage("Some errors occured while writing to the registry: some of your options "
                     "were not saved",
@@ -226,11 +232,13 @@ void TdlgConfig::StoreProfileChoices(store::Registry& reg, int delay) {
 
 void TdlgConfig::StoreSingleUserMode(store::Registry& reg) {
     try {
-        const store::HiveKey settings(reg, layout::kSettingsKey);
-        if (chkboxSingleUserMode->isChecked())
-            settings->WriteString(layout::kSingleUser, ToStd(FMainWindow.ActiveProfileName()));
-        else
-            settings->DeleteValue(layout::kSingleUser);
+        const store::HiveKey settings(reg, store::hivelayout::kSettingsKey);
+        if (chkboxSingleUserMode->isChecked()) {
+            settings->WriteString(store::hivelayout::kSingleUser,
+                                  platform::ToStd(FMainWindow.ActiveProfileName()));
+        } else {
+            settings->DeleteValue(store::hivelayout::kSingleUser);
+        }
     } catch (const std::exception&) {
         // A choice the user confirmed and that did not reach the disk must not pass in silence.
         ShowMessage("An error occured while writing to the registry: single user mode might not "
@@ -243,10 +251,10 @@ void TdlgConfig::StoreStartUp(store::Registry& reg) {
     const bool startUp = chkboxStartUp->isChecked();
     try {
         {
-            const store::HiveKey settings(reg, layout::kSettingsKey);
-            settings->WriteBool(layout::kLoadAtStartup, startUp);
+            const store::HiveKey settings(reg, store::hivelayout::kSettingsKey);
+            settings->WriteBool(store::hivelayout::kLoadAtStartup, startUp);
         }
-        store::SetAutorun(reg, ToStd(FMainWindow.ExePath()), startUp);
+        store::SetAutorun(reg, platform::ToStd(FMainWindow.ExePath()), startUp);
     } catch (const std::exception&) {
         ShowMessage(startUp ? "An error occured while writing to the registry: Quillet won't "
                               "start with Winblows"
@@ -261,30 +269,31 @@ void TdlgConfig::reject() {
 }
 
 void TdlgConfig::btnChangeListFontClick() {
-    ChangeFont(store::FontTarget::List, layout::kListFont);
+    ChangeFont(store::FontTarget::List, store::hivelayout::kListFont);
 }
 
 void TdlgConfig::btnChangeSubjectFontClick() {
-    ChangeFont(store::FontTarget::Subject, layout::kSubjectFont);
+    ChangeFont(store::FontTarget::Subject, store::hivelayout::kSubjectFont);
 }
 
 void TdlgConfig::btnChangeNoteFontClick() {
-    ChangeFont(store::FontTarget::Note, layout::kNoteFont);
+    ChangeFont(store::FontTarget::Note, store::hivelayout::kNoteFont);
 }
 
 void TdlgConfig::ChangeFont(store::FontTarget target, std::string_view prefix) {
     QColor color;
     QFont font = FMainWindow.CurrentFont(target, &color);
-    if (!RunFontDialog(font, color))
+    if (!RunFontDialog(font, color)) {
         return;
+    }
 
     // Applied before it is stored, so that a refused write does not undo it.
     FMainWindow.ApplyFont(target, font, color);
 
-    store::Registry reg = xdg::HiveRegistry();
+    store::Registry reg = platform::xdg::HiveRegistry();
     try {
         const store::HiveKey key(reg, ProfileKey());
-        store::WriteFontValues(*key, prefix, ValuesOfFont(font, color));
+        store::WriteFontValues(*key, prefix, platform::ValuesOfFont(font, color));
     } catch (const std::exception&) {
         ShowMessage("An error occured while writing to the registry: your font might not be "
                     "restored at next startup",
@@ -302,34 +311,39 @@ void TdlgConfig::rgrpToolBarImagesClick() {
 
 void TdlgConfig::UpdatePreview() {
     const int index = ImageItemIndex();
-    if (index < 0 || index >= 6)
+    if (index < 0 || index >= 6) {
         return;
+    }
     // The picture as the button draws it: at most 32 by 32, never enlarged.
     imgPreview->setPixmap(FMainWindow.NavBarImage(index).pixmap(imgPreview->size()));
 }
 
 QString TdlgConfig::RunPictureDialog() {
-    const QString path =
+    QString path =
         QFileDialog::getOpenFileName(this, QString(), FLastImageFolder, "Bitmaps (*.bmp)", nullptr,
                                      QFileDialog::DontUseNativeDialog);
-    if (!path.isEmpty())
+    if (!path.isEmpty()) {
         FLastImageFolder = QFileInfo(path).absolutePath();
+    }
     return path;
 }
 
 void TdlgConfig::btnChangeImageClick() {
     const QString path = RunPictureDialog();
-    if (path.isEmpty())
+    if (path.isEmpty()) {
         return;
+    }
 
     const int index = ImageItemIndex();
     if (index >= 0 && index < 6) {
-        store::Registry reg = xdg::HiveRegistry();
+        store::Registry reg = platform::xdg::HiveRegistry();
         try {
             const store::HiveKey key(reg, ProfileKey());
-            if (!FMainWindow.SetNavBarImage(index, path))
+            if (!FMainWindow.SetNavBarImage(index, path)) {
                 throw store::StoreError("not a readable bitmap");
-            key->WriteString(layout::kNavBarImages[static_cast<size_t>(index)], ToStd(path));
+            }
+            key->WriteString(store::hivelayout::kNavBarImages[static_cast<size_t>(index)],
+                             platform::ToStd(path));
         } catch (const std::exception&) {
             ShowMessage("An error occured while writing to the registry: image might not be "
                         "restored at next startup",

@@ -14,14 +14,16 @@
 
 #include <string_view>
 
+namespace platform {
 class DialogsView;
+} // namespace platform
 
 class TdlgConfig : public QDialog, public Ui::TdlgConfig {
     Q_OBJECT
 
 public:
     // The dialog shows and changes the state of `mainWindow`.
-    explicit TdlgConfig(DialogsView& mainWindow, QWidget* owner = nullptr);
+    explicit TdlgConfig(platform::DialogsView& mainWindow, QWidget* owner = nullptr);
 
     void LoadTexts();
     // Shows the current picture of the selected item's button; no selection leaves it as it is.
@@ -61,7 +63,7 @@ private:
     void ChangeFont(store::FontTarget target, std::string_view prefix);
     std::string ProfileKey() const;
 
-    DialogsView& FMainWindow;
+    platform::DialogsView& FMainWindow;
     // The folder of the last picture chosen, where the next choice starts.
     QString FLastImageFolder;
 };

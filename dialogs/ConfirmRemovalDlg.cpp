@@ -8,15 +8,15 @@
 #include "platform/Text.h"
 #include "platform/Xdg.h"
 #include "store/HiveKey.h"
-#include "store/Layout.h"
+#include "store/HiveLayout.h"
 #include "store/Registry.h"
 
 TdlgConfirmRemoval* dlgConfirmRemoval = nullptr;
 
-TdlgConfirmRemoval::TdlgConfirmRemoval(DialogsView& mainWindow, QWidget* owner)
+TdlgConfirmRemoval::TdlgConfirmRemoval(platform::DialogsView& mainWindow, QWidget* owner)
     : QDialog(owner), FMainWindow(mainWindow) {
     setupUi(this);
-    MakeDialogForm(this);
+    platform::MakeDialogForm(this);
 
     // Designer fonts carry points only; the design asks for a 16-pixel question.
     QFont question = lblQuestion->font();
@@ -50,14 +50,15 @@ void TdlgConfirmRemoval::showEvent(QShowEvent* e) {
 void TdlgConfirmRemoval::btnYesClick() {
     const bool dontPrompt = chkboxDontPrompt->isChecked();
     FMainWindow.SetDontPromptRemoval(dontPrompt);
-    const std::string profile = ToStd(FMainWindow.ActiveProfileName());
-    store::Registry reg = xdg::HiveRegistry();
+    const std::string profile = platform::ToStd(FMainWindow.ActiveProfileName());
+    store::Registry reg = platform::xdg::HiveRegistry();
     try {
-        const store::HiveKey key(reg, layout::ProfileKey(profile));
+        const store::HiveKey key(reg, store::hivelayout::ProfileKey(profile));
         // Without its key the profile is gone: the choice then holds for this run only.
-        if (!key.Opened())
+        if (!key.Opened()) {
             throw store::StoreError("the profile key \"" + profile + "\" does not exist");
-        key->WriteBool(layout::kDontPromptRemoval, dontPrompt);
+        }
+        key->WriteBool(store::hivelayout::kDontPromptRemoval, dontPrompt);
     } catch (const std::exception& e) {
         ShowMessage(QString("The removal prompt setting could not be saved: %1\nIt holds "
                             "until Quillet ends.")

@@ -5,14 +5,16 @@
 
 #include <QDialog>
 
+namespace platform {
 class DialogsView;
+} // namespace platform
 
 class TdlgConfirmRemoval : public QDialog, public Ui::TdlgConfirmRemoval {
     Q_OBJECT
 
 public:
     // Yes with the box ticked stops `mainWindow` asking.
-    explicit TdlgConfirmRemoval(DialogsView& mainWindow, QWidget* owner = nullptr);
+    explicit TdlgConfirmRemoval(platform::DialogsView& mainWindow, QWidget* owner = nullptr);
 
     void LoadTexts();
 
@@ -26,7 +28,7 @@ protected:
 private:
     void btnYesClick();
 
-    DialogsView& FMainWindow;
+    platform::DialogsView& FMainWindow;
 };
 
 extern TdlgConfirmRemoval* dlgConfirmRemoval;

@@ -10,7 +10,7 @@ TdlgConfirmUserRemoval* dlgConfirmUserRemoval = nullptr;
 
 TdlgConfirmUserRemoval::TdlgConfirmUserRemoval(QWidget* owner) : QDialog(owner) {
     setupUi(this);
-    MakeDialogForm(this);
+    platform::MakeDialogForm(this);
     connect(btnOk, &QPushButton::clicked, this, [this] { done(mrOk); });
     connect(btnCancel, &QPushButton::clicked, this, &TdlgConfirmUserRemoval::reject);
     LoadTexts();
@@ -26,8 +26,9 @@ void TdlgConfirmUserRemoval::LoadTexts() {
     // substitute font wider than the designed one must not push the question past the edge.
     lblQuestion->resize(lblQuestion->sizeHint());
     constexpr int kEdge = 4;
-    if (lblQuestion->x() + lblQuestion->width() > width() - kEdge)
+    if (lblQuestion->x() + lblQuestion->width() > width() - kEdge) {
         lblQuestion->move(qMax(0, (width() - lblQuestion->width()) / 2), lblQuestion->y());
+    }
 }
 
 void TdlgConfirmUserRemoval::reject() {
@@ -36,8 +37,9 @@ void TdlgConfirmUserRemoval::reject() {
 
 void TdlgConfirmUserRemoval::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
-    if (!e->spontaneous())
+    if (!e->spontaneous()) {
         FormShow();
+    }
 }
 
 void TdlgConfirmUserRemoval::FormShow() {

@@ -6,9 +6,14 @@
 
 #include <utility>
 
+namespace dialogs {
+
 // The instance in `global`, made from `args` if there is none yet.
 template <typename Form, typename... Args> Form& MadeAtFirstUse(Form*& global, Args&&... args) {
-    if (!global)
+    if (!global) {
         global = new Form(std::forward<Args>(args)...);
+    }
     return *global;
 }
+
+} // namespace dialogs

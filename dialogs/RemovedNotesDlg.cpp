@@ -28,7 +28,7 @@ QString ErrorText(const std::exception& e) {
 TdlgRemovedNotes::TdlgRemovedNotes(Actions actions, QWidget* owner)
     : QDialog(owner), actions_(std::move(actions)) {
     setupUi(this);
-    MakeDialogForm(this);
+    platform::MakeDialogForm(this);
     QHeaderView* header = strgrRemovedNotes->horizontalHeader();
     header->setSectionsClickable(false);
     header->resizeSection(0, 150);
@@ -73,14 +73,15 @@ void TdlgRemovedNotes::LoadList(int row) {
     strgrRemovedNotes->setRowCount(static_cast<int>(notes_.size()));
     for (int r = 0; r < static_cast<int>(notes_.size()); ++r) {
         const store::RemovedNote& note = notes_[static_cast<std::size_t>(r)];
-        const QString opening = FromStd(store::BodyOpeningOf(note, kOpening));
-        const QString texts[4] = {FromStd(store::SubjectOf(note)),
-                                  FromStd(store::DateWrittenOf(note)),
-                                  FromStd(store::DateRemovedOf(note)), opening};
+        const QString opening = platform::FromStd(store::BodyOpeningOf(note, kOpening));
+        const QString texts[4] = {platform::FromStd(store::SubjectOf(note)),
+                                  platform::FromStd(store::DateWrittenOf(note)),
+                                  platform::FromStd(store::DateRemovedOf(note)), opening};
         for (int column = 0; column < 4; ++column) {
             auto* item = new QTableWidgetItem(texts[column]);
-            item->setToolTip(column == 3 ? FromStd(store::BodyOpeningOf(note, kLongOpening))
-                                         : texts[column]);
+            item->setToolTip(column == 3
+                                 ? platform::FromStd(store::BodyOpeningOf(note, kLongOpening))
+                                 : texts[column]);
             strgrRemovedNotes->setItem(r, column, item);
         }
     }
@@ -110,8 +111,9 @@ const store::RemovedNote* TdlgRemovedNotes::SelectedNote() const {
 
 void TdlgRemovedNotes::btnRestoreClick() {
     const store::RemovedNote* note = SelectedNote();
-    if (!note || !actions_.restore)
+    if (!note || !actions_.restore) {
         return;
+    }
     const int row = strgrRemovedNotes->currentRow();
     try {
         actions_.restore(*note);
@@ -127,11 +129,13 @@ void TdlgRemovedNotes::btnRestoreClick() {
 
 void TdlgRemovedNotes::btnDeleteForGoodClick() {
     const store::RemovedNote* note = SelectedNote();
-    if (!note || !actions_.deleteForGood)
+    if (!note || !actions_.deleteForGood) {
         return;
+    }
     const int row = strgrRemovedNotes->currentRow();
-    if (!AskYesNo(LoadStr(1714).arg(FromStd(store::SubjectOf(*note))), this))
+    if (!platform::AskYesNo(LoadStr(1714).arg(platform::FromStd(store::SubjectOf(*note))), this)) {
         return;
+    }
     try {
         actions_.deleteForGood(*note);
     } catch (const std::exception& e) {

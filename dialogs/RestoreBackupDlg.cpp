@@ -16,7 +16,7 @@
 namespace {
 
 QString DateOf(const store::BackupCopy& copy) {
-    return FromStd(store::DateTimeToStr(store::LocalTimeOf(copy.made)));
+    return platform::FromStd(store::DateTimeToStr(store::LocalTimeOf(copy.made)));
 }
 
 QString NotesOf(const store::BackupCopy& copy) {
@@ -28,7 +28,7 @@ QString NotesOf(const store::BackupCopy& copy) {
 TdlgRestoreBackup::TdlgRestoreBackup(Actions actions, QWidget* owner)
     : QDialog(owner), actions_(std::move(actions)) {
     setupUi(this);
-    MakeDialogForm(this);
+    platform::MakeDialogForm(this);
     QHeaderView* header = strgrBackups->horizontalHeader();
     header->setSectionsClickable(false);
     header->resizeSection(0, 230);
@@ -88,10 +88,12 @@ const store::BackupCopy* TdlgRestoreBackup::SelectedCopy() const {
 
 void TdlgRestoreBackup::btnRestoreClick() {
     const store::BackupCopy* copy = SelectedCopy();
-    if (!copy || !actions_.restore)
+    if (!copy || !actions_.restore) {
         return;
-    if (!AskYesNo(LoadStr(1726).arg(DateOf(*copy), NotesOf(*copy)), this))
+    }
+    if (!platform::AskYesNo(LoadStr(1726).arg(DateOf(*copy), NotesOf(*copy)), this)) {
         return;
+    }
     try {
         actions_.restore(*copy);
     } catch (const std::exception& e) {

@@ -13,7 +13,7 @@
 #include "platform/Text.h"
 #include "platform/Xdg.h"
 #include "store/HiveKey.h"
-#include "store/Layout.h"
+#include "store/HiveLayout.h"
 #include "store/Profiles.h"
 #include "store/Registry.h"
 
@@ -43,16 +43,17 @@ public:
 };
 
 void SetButtonPicture(QToolButton* button, const QString& resource) {
-    if (const std::optional<QPixmap> picture = LoadBitmap(resource))
-        button->setIcon(BuiltInPicture(*picture));
+    if (const std::optional<QPixmap> picture = platform::LoadBitmap(resource)) {
+        button->setIcon(platform::BuiltInPicture(*picture));
+    }
 }
 
 } // namespace
 
-TdlgUsers::TdlgUsers(DialogsView& mainWindow, QWidget* owner)
+TdlgUsers::TdlgUsers(platform::DialogsView& mainWindow, QWidget* owner)
     : QDialog(owner), FMainWindow(mainWindow) {
     setupUi(this);
-    MakeDialogForm(this);
+    platform::MakeDialogForm(this);
     lbUsers->setItemDelegate(new ItemHeightDelegate(lbUsers));
     SetButtonPicture(sbtnAddUser, QStringLiteral(":/images/new.bmp"));
     SetButtonPicture(sbtnRemoveUser, QStringLiteral(":/images/remove.bmp"));
@@ -96,26 +97,29 @@ void TdlgUsers::LoadProfiles() {
     // On the very first run there is no settings key yet: the list stays empty.
     try {
         store::Registry reg = FMainWindow.Hive();
-        const store::HiveKey settings(reg, layout::kSettingsKey);
-        users = settings->ReadString(layout::kUsers);
-        lastUser = settings->ReadString(layout::kLastUser);
+        const store::HiveKey settings(reg, store::hivelayout::kSettingsKey);
+        users = settings->ReadString(store::hivelayout::kUsers);
+        lastUser = settings->ReadString(store::hivelayout::kLastUser);
     } catch (const std::exception&) {
         // What was read so far is shown; start-up names a hive that cannot be read.
     }
 
     lbUsers->clear();
     const std::vector<std::string> names = store::SplitProfileList(users);
-    for (const std::string& name : names)
-        lbUsers->addItem(FromStd(name));
+    for (const std::string& name : names) {
+        lbUsers->addItem(platform::FromStd(name));
+    }
     const int preselect = store::PreselectIndex(names, lastUser);
-    if (preselect >= 0)
+    if (preselect >= 0) {
         lbUsers->setCurrentRow(preselect);
+    }
 }
 
 void TdlgUsers::SelectProfile() {
     const int row = SelectedRow();
-    if (row < 0)
+    if (row < 0) {
         return;
+    }
     const QString name = lbUsers->item(row)->text();
     // An empty entry names no profile key: opening it could only end the program.
     if (name.isEmpty()) {
@@ -129,35 +133,39 @@ void TdlgUsers::SelectProfile() {
 
     store::Registry reg = FMainWindow.Hive();
     {
-        const store::HiveKey settings(reg, layout::kSettingsKey);
-        settings->WriteString(layout::kLastUser, ToStd(name));
-        if (chkboxSingleUserMode->isChecked())
-            settings->WriteString(layout::kSingleUser, ToStd(name));
-        else
-            settings->DeleteValue(layout::kSingleUser);
+        const store::HiveKey settings(reg, store::hivelayout::kSettingsKey);
+        settings->WriteString(store::hivelayout::kLastUser, platform::ToStd(name));
+        if (chkboxSingleUserMode->isChecked()) {
+            settings->WriteString(store::hivelayout::kSingleUser, platform::ToStd(name));
+        } else {
+            settings->DeleteValue(store::hivelayout::kSingleUser);
+        }
     }
     done(mrOk);
 }
 
 void TdlgUsers::RemoveProfile() {
     const int row = SelectedRow();
-    if (row < 0)
+    if (row < 0) {
         return;
-    if (MadeAtFirstUse(dlgConfirmUserRemoval).exec() != mrOk)
+    }
+    if (dialogs::MadeAtFirstUse(dlgConfirmUserRemoval).exec() != mrOk) {
         return;
-    const std::string name = ToStd(lbUsers->item(row)->text());
+    }
+    const std::string name = platform::ToStd(lbUsers->item(row)->text());
 
     store::Registry reg = FMainWindow.Hive();
     {
-        const store::HiveKey settings(reg, layout::kSettingsKey);
+        const store::HiveKey settings(reg, store::hivelayout::kSettingsKey);
         const std::string users =
-            store::RemoveProfileEntry(settings->ReadString(layout::kUsers), name);
-        settings->WriteString(layout::kUsers, users);
+            store::RemoveProfileEntry(settings->ReadString(store::hivelayout::kUsers), name);
+        settings->WriteString(store::hivelayout::kUsers, users);
         // An empty name, or one with a backslash, would address the settings key itself, a key
         // outside it or another profile's nested key; and a key that another entry still names
         // (the same name in other capitals, in a list made by hand) is that profile's too.
-        if (store::ProfileKeyMayBeDeleted(name) && !store::EntrySharingKey(users, name))
-            settings->DeleteKey(layout::ProfileKey(name));
+        if (store::ProfileKeyMayBeDeleted(name) && !store::EntrySharingKey(users, name)) {
+            settings->DeleteKey(store::hivelayout::ProfileKey(name));
+        }
     }
     delete lbUsers->takeItem(row);
     // The list would otherwise select a neighbour, which Enter would then open.
@@ -167,11 +175,12 @@ void TdlgUsers::RemoveProfile() {
 bool TdlgUsers::CreateProfile(const QString& name, const QString& path, QString* listedAs,
                               store::NotesEncoding encoding) {
     store::Registry reg = FMainWindow.Hive();
-    const store::ProfileCreation made =
-        store::CreateProfile(reg, ToStd(name), ToStd(path), std::time(nullptr), encoding);
+    const store::ProfileCreation made = store::CreateProfile(
+        reg, platform::ToStd(name), platform::ToStd(path), std::time(nullptr), encoding);
     if (!made.created) {
-        if (listedAs)
-            *listedAs = FromStd(made.listedAs);
+        if (listedAs) {
+            *listedAs = platform::FromStd(made.listedAs);
+        }
         return false;
     }
     lbUsers->addItem(name);
@@ -187,7 +196,7 @@ void TdlgUsers::lbUsersDblClick() {
 }
 
 void TdlgUsers::sbtnAddUserClick() {
-    MadeAtFirstUse(dlgAddUser).exec();
+    dialogs::MadeAtFirstUse(dlgAddUser).exec();
 }
 
 void TdlgUsers::sbtnRemoveUserClick() {
@@ -200,8 +209,9 @@ void TdlgUsers::reject() {
 
 bool TdlgUsers::eventFilter(QObject* watched, QEvent* e) {
     if (watched == lbUsers && e->type() == QEvent::KeyPress) {
-        if (lbUsersKeyDown(static_cast<QKeyEvent*>(e)))
+        if (lbUsersKeyDown(static_cast<QKeyEvent*>(e))) {
             return true;
+        }
     } else if (watched == lbUsers->viewport() && (e->type() == QEvent::MouseButtonDblClick ||
                                                   e->type() == QEvent::MouseButtonPress)) {
         const auto* mouse = static_cast<QMouseEvent*>(e);

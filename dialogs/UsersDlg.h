@@ -8,7 +8,9 @@
 #include <QDialog>
 #include <QString>
 
+namespace platform {
 class DialogsView;
+} // namespace platform
 class QKeyEvent;
 
 class TdlgUsers : public QDialog, public Ui::TdlgUsers {
@@ -16,7 +18,7 @@ class TdlgUsers : public QDialog, public Ui::TdlgUsers {
 
 public:
     // `mainWindow` takes the chosen profile.
-    explicit TdlgUsers(DialogsView& mainWindow, QWidget* owner = nullptr);
+    explicit TdlgUsers(platform::DialogsView& mainWindow, QWidget* owner = nullptr);
 
     void LoadTexts();
     // Fills lbUsers from the stored profile list and preselects the profile chosen last.
@@ -52,7 +54,7 @@ private:
     bool lbUsersKeyDown(const QKeyEvent* key);
     int SelectedRow() const;
 
-    DialogsView& FMainWindow;
+    platform::DialogsView& FMainWindow;
 };
 
 extern TdlgUsers* dlgUsers;

@@ -20,7 +20,7 @@ void TfrMain::AddNote() {
     case store::AddOutcome::Kind::Failed:
         // Nothing changed; pending edits stay pending.
         ShowOutsideNews();
-        ShowMessage(FromStd(outcome.message));
+        ShowMessage(platform::FromStd(outcome.message));
         return;
     case store::AddOutcome::Kind::SaveFailed:
         ShowSaveOutcome(outcome.save);
@@ -32,49 +32,56 @@ void TfrMain::AddNote() {
 
     // The new note must be seen: a search it does not match ends.
     const bool searchGoesOn = FSearch && FSession.KeepsSearchAfterAddition(*FSearch, outcome.id);
-    if (FSearch && !searchGoesOn)
+    if (FSearch && !searchGoesOn) {
         CloseFindBar();
+    }
 
     FListReady = false;
     strgrNotesList->setRowCount(FSession.List().Count());
     FListReady = true;
     strgrNotesList->setItem(outcome.slot, 0, new QTableWidgetItem(QString()));
-    strgrNotesList->setItem(outcome.slot, 1, new QTableWidgetItem(FromStd(outcome.date)));
+    strgrNotesList->setItem(outcome.slot, 1, new QTableWidgetItem(platform::FromStd(outcome.date)));
     FitDateTexts();
-    if (searchGoesOn)
+    if (searchGoesOn) {
         ShowFoundRows();
+    }
 
     ShowNote(outcome.id);
     // What the user types next goes where it can be seen.
-    if (mnuShowSubject->isChecked())
+    if (mnuShowSubject->isChecked()) {
         edtSubject->setFocus();
-    else
+    } else {
         memoNote->setFocus();
+    }
     UpdateNotesCount();
     TellBackupFailure();
-    if (!outcome.message.empty())
-        ShowMessage(FromStd(outcome.message));
+    if (!outcome.message.empty()) {
+        ShowMessage(platform::FromStd(outcome.message));
+    }
 }
 
 void TfrMain::RemoveNote() {
     // While nothing matches no note is shown, and none can be removed unseen.
-    if (FShowingNoMatch)
+    if (FShowingNoMatch) {
         return;
+    }
     if (const std::optional<std::string> refusal = FSession.RemovalRefusal()) {
-        ShowMessage(FromStd(*refusal));
+        ShowMessage(platform::FromStd(*refusal));
         return;
     }
     if (!FDontPromptRemoval) {
-        if (!RunRemovalConfirmation || !RunRemovalConfirmation() || ProgramEnding())
+        if (!RunRemovalConfirmation || !RunRemovalConfirmation() || ProgramEnding()) {
             return;
+        }
     }
     const std::int32_t removed = FSession.CurrentNote();
     store::RemoveOutcome outcome = FSession.Remove();
     if (!outcome.trashFailure.empty()) {
         // The note would be gone with no way back: only the user may decide that.
-        const QString question = LoadStr(1720).arg(FromStd(outcome.trashFailure));
-        if (!AskRemoveForGood || !AskRemoveForGood(question) || ProgramEnding())
+        const QString question = LoadStr(1720).arg(platform::FromStd(outcome.trashFailure));
+        if (!AskRemoveForGood || !AskRemoveForGood(question) || ProgramEnding()) {
             return;
+        }
         outcome = FSession.Remove(store::Removal::ForGood);
     }
     if (outcome.removed) {
@@ -82,10 +89,11 @@ void TfrMain::RemoveNote() {
         const std::optional<std::int32_t> next =
             FSearch ? store::RemoveRow(*FSearch, removed) : outcome.next;
         TakeOutRow(outcome.slot);
-        if (next)
+        if (next) {
             ShowNote(*next);
-        else
+        } else {
             ShowNoMatch();
+        }
         if (outcome.inTrash) {
             FRemovedWord = LoadStr(1719);
             ShowLastingWord();
@@ -93,6 +101,7 @@ void TfrMain::RemoveNote() {
     }
     TellBackupFailure();
     ShowOutsideNews();
-    if (!outcome.message.empty())
-        ShowMessage(FromStd(outcome.message));
+    if (!outcome.message.empty()) {
+        ShowMessage(platform::FromStd(outcome.message));
+    }
 }

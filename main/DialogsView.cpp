@@ -32,7 +32,7 @@ QString TfrMain::ExePath() const {
 
 store::Registry TfrMain::Hive() const {
     // A copy shares what the other has read.
-    return FStartUpHive ? *FStartUpHive : xdg::HiveRegistry();
+    return FStartUpHive ? *FStartUpHive : platform::xdg::HiveRegistry();
 }
 
 bool TfrMain::DontPromptRemoval() const {
@@ -49,18 +49,22 @@ bool TfrMain::NotesFileHasByteOrderMark() const {
 
 store::ConvertOutcome TfrMain::ConvertNotesFileToUtf8() {
     // A copy of its own, so that a failure is told whether or not an earlier one was.
-    store::Backups backups(store::ProfileDataFolder(xdg::DataFolder(), ToStd(FProfileName)));
+    store::Backups backups(
+        store::ProfileDataFolder(platform::xdg::DataFolder(), platform::ToStd(FProfileName)));
     const std::filesystem::path file = FSession.Path();
-    const store::ConvertOutcome outcome = FSession.ConvertToUtf8([&] {
+    store::ConvertOutcome outcome = FSession.ConvertToUtf8([&] {
         // The old file must be there to go back to: no copy, no conversion.
         const store::Backups::Outcome copy = backups.BeforeRewrite(file, std::time(nullptr));
-        if (copy.failed)
-            throw store::StoreError(ToStd(LoadStr(1914).arg(FromStd(copy.tell))));
+        if (copy.failed) {
+            throw store::StoreError(
+                platform::ToStd(LoadStr(1914).arg(platform::FromStd(copy.tell))));
+        }
     });
     // The texts are the same characters as before; the list is shown again from the file.
     FillNotesList();
     SelectRowOfCurrentNote();
-    if (!outcome.notice.empty())
-        StatusBarPanel0->setText(FromStd(outcome.notice));
+    if (!outcome.notice.empty()) {
+        StatusBarPanel0->setText(platform::FromStd(outcome.notice));
+    }
     return outcome;
 }

@@ -21,18 +21,20 @@ store::NoteSession::Clock::time_point Now() {
 } // namespace
 
 void TfrMain::edtSubjectChange() {
-    if (FLoadingNote)
+    if (FLoadingNote) {
         return;
-    std::string subject = ToStd(edtSubject->text());
+    }
+    std::string subject = platform::ToStd(edtSubject->text());
     EndEditNotice(store::NoteField::Subject, subject);
     NoteChange(FSession.Edit(store::NoteField::Subject, std::move(subject)));
 }
 
 void TfrMain::memoNoteChange() {
-    if (FLoadingNote)
+    if (FLoadingNote) {
         return;
+    }
     // The one read of the body for this change.
-    std::string body = store::ToCrLf(ToStd(memoNote->Text()));
+    std::string body = store::ToCrLf(platform::ToStd(memoNote->Text()));
     FBodyLength = store::BodyLength(body);
     EndEditNotice(store::NoteField::Body, body);
     NoteChange(FSession.Edit(store::NoteField::Body, std::move(body)));
@@ -49,15 +51,17 @@ void TfrMain::NoteChange(bool pending) {
         }
     }
     StatusBarPanel2->setText("Chars: " + QString::number(FBodyLength));
-    if (FSearch)
+    if (FSearch) {
         EditedDuringSearch();
+    }
 }
 
 void TfrMain::EndEditNotice(store::NoteField field, const std::string& text) {
     // The word about an insertion holds until the next edit; the change that the insertion
     // itself made (told after it when it came in a drop) is no such edit.
-    if (FEditNotice.isEmpty() || (field == FNoticeField && text == FNoticeText))
+    if (FEditNotice.isEmpty() || (field == FNoticeField && text == FNoticeText)) {
         return;
+    }
     FEditNotice.clear();
     ShowLastingWord();
 }
@@ -70,17 +74,19 @@ void TfrMain::TellFitted(store::NoteField field, const store::Insertion& fit) {
     const int limit =
         field == store::NoteField::Subject ? edtSubject->CharacterLimit() : store::kBodyMaxLength;
     FNoticeField = field;
-    FNoticeText = field == store::NoteField::Subject ? ToStd(edtSubject->text())
-                                                     : store::ToCrLf(ToStd(memoNote->Text()));
+    FNoticeText = field == store::NoteField::Subject
+                      ? platform::ToStd(edtSubject->text())
+                      : store::ToCrLf(platform::ToStd(memoNote->Text()));
     // Where a Windows-1252 file kept characters out, the word says where it converts, and its
     // tip says it whole.
     FNoticeNotStorable = fit.notStorable;
-    if (fit.leftOut && fit.cut)
+    if (fit.leftOut && fit.cut) {
         FEditNotice = LoadStr(fit.notStorable ? 1901 : 1502);
-    else if (fit.leftOut)
+    } else if (fit.leftOut) {
         FEditNotice = LoadStr(fit.notStorable ? 1900 : 1500);
-    else
+    } else {
         FEditNotice = LoadStr(1501).arg(limit);
+    }
     ShowLastingWord();
 }
 
@@ -94,45 +100,51 @@ void TfrMain::ShowSaveOutcome(const store::SaveOutcome& outcome) {
     // A save looks at the file first, and may have merged what changed outside.
     ShowOutsideNews();
     // A save is pending exactly while the countdown runs.
-    if (outcome.pending)
+    if (outcome.pending) {
         tmrSave->start();
-    else
+    } else {
         tmrSave->stop();
+    }
     FNoteNotSaved = outcome.notSaved;
     ShowLastingWord();
     if (outcome.changedRow) {
-        if (QTableWidgetItem* item = strgrNotesList->item(outcome.changedRow->slot, 0))
-            item->setText(ShownCellText(FromStd(outcome.changedRow->subject)));
+        if (QTableWidgetItem* item = strgrNotesList->item(outcome.changedRow->slot, 0)) {
+            item->setText(ShownCellText(platform::FromStd(outcome.changedRow->subject)));
+        }
     }
-    if (!outcome.notice.empty())
-        StatusBarPanel0->setText(FromStd(outcome.notice));
+    if (!outcome.notice.empty()) {
+        StatusBarPanel0->setText(platform::FromStd(outcome.notice));
+    }
     TellBackupFailure();
     // Told after the write, so that nothing waits for the user's answer.
-    if (!outcome.message.empty())
-        ShowMessage(FromStd(outcome.message));
+    if (!outcome.message.empty()) {
+        ShowMessage(platform::FromStd(outcome.message));
+    }
 }
 
 void TfrMain::ShowLastingWord() {
     QString word;
-    if (FNoteNotSaved)
-        word = FromStd(store::kNotSavedYet);
-    else if (!FEditNotice.isEmpty())
+    if (FNoteNotSaved) {
+        word = platform::FromStd(store::kNotSavedYet);
+    } else if (!FEditNotice.isEmpty()) {
         word = FEditNotice;
-    else if (FNoteCut)
+    } else if (FNoteCut) {
         word = LoadStr(1503);
-    else if (FShowingNoMatch)
+    } else if (FShowingNoMatch) {
         word = LoadStr(1603);
-    else if (!FBackupWord.isEmpty())
+    } else if (!FBackupWord.isEmpty()) {
         word = FBackupWord;
-    else
+    } else {
         word = FRemovedWord;
+    }
     const bool aboutEncoding = !word.isEmpty() && word == FEditNotice && FNoticeNotStorable;
     StatusBarPanel0->setToolTip(aboutEncoding ? LoadStr(1916) : QString());
-    if (!word.isEmpty())
+    if (!word.isEmpty()) {
         StatusBarPanel0->setText(word);
-    // A word that no longer holds goes; a hint shown over it stays.
-    else if (!FLastingWord.isEmpty() && StatusBarPanel0->text() == FLastingWord)
+        // A word that no longer holds goes; a hint shown over it stays.
+    } else if (!FLastingWord.isEmpty() && StatusBarPanel0->text() == FLastingWord) {
         StatusBarPanel0->clear();
+    }
     FLastingWord = word;
 }
 
@@ -141,9 +153,10 @@ void TfrMain::tmrSaveTimer() {
 }
 
 void TfrMain::tmrCapsIndicatorTimer() {
-    const QString text = CapsLockOn() ? LoadStr(116) : QString();
-    if (StatusBarPanel1->text() != text)
+    const QString text = platform::CapsLockOn() ? LoadStr(116) : QString();
+    if (StatusBarPanel1->text() != text) {
         StatusBarPanel1->setText(text);
+    }
 }
 
 int TfrMain::SaveDelay() const {
@@ -156,8 +169,9 @@ void TfrMain::SetSaveDelay(int milliseconds) {
     // timer stays idle.
     const bool pending = tmrSave->isActive();
     tmrSave->setInterval(milliseconds);
-    if (pending && !tmrSave->isActive())
+    if (pending && !tmrSave->isActive()) {
         tmrSave->start();
-    else if (!pending && tmrSave->isActive())
+    } else if (!pending && tmrSave->isActive()) {
         tmrSave->stop();
+    }
 }

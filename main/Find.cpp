@@ -8,7 +8,7 @@
 
 #include "main/MainShared.h"
 #include "platform/StringTable.h"
-#include "store/Layout.h"
+#include "store/HiveLayout.h"
 
 #include <QAction>
 #include <QApplication>
@@ -34,8 +34,9 @@ std::pair<int, int> SelectionOf(const TNoteMemo* memo) {
 }
 
 std::pair<int, int> SelectionOf(const TSubjectEdit* subject) {
-    if (!subject->hasSelectedText())
+    if (!subject->hasSelectedText()) {
         return {subject->cursorPosition(), subject->cursorPosition()};
+    }
     return {subject->selectionStart(), subject->selectionEnd()};
 }
 
@@ -69,15 +70,16 @@ void TfrMain::OpenFindBar() {
     if (ListPaneWidth() == 0) {
         FListShownForFind = true;
         mnuShowList->setChecked(true);
-        SetListPaneWidth(FListWidth > 0 ? FListWidth : layout::kDefaultListWidth);
+        SetListPaneWidth(FListWidth > 0 ? FListWidth : store::hivelayout::kDefaultListWidth);
     }
     if (!edtFind->isClearButtonEnabled()) {
         // Made at the first opening, not with the window: finding its icon in the icon theme
         // costs a fifth of a start.
         edtFind->setClearButtonEnabled(true);
         // Read out by its action's text.
-        for (QAction* clear : edtFind->findChildren<QAction*>())
+        for (QAction* clear : edtFind->findChildren<QAction*>()) {
             clear->setText(LoadStr(1608));
+        }
     }
     edtFind->show();
     edtFind->setFocus(Qt::ShortcutFocusReason);
@@ -104,25 +106,27 @@ void TfrMain::CloseFindBar() {
         SetListPaneWidth(0);
     }
     if (hadFocus) {
-        if (ListPaneWidth() > 0)
+        if (ListPaneWidth() > 0) {
             strgrNotesList->setFocus(Qt::OtherFocusReason);
-        else
+        } else {
             memoNote->setFocus(Qt::OtherFocusReason);
+        }
     }
     edtFind->hide();
 }
 
 void TfrMain::RunFind() {
     tmrFind->stop();
-    store::SearchQuery query(ToStd(edtFind->text()));
+    store::SearchQuery query(platform::ToStd(edtFind->text()));
     if (query.IsEmpty()) {
         EndSearch();
         return;
     }
     // The same words show the same rows: a note edited so that it no longer matches keeps its
     // row until the words change.
-    if (FSearch && FSearch->query == query)
+    if (FSearch && FSearch->query == query) {
         return;
+    }
     FSearch = FSession.FindNotes(std::move(query));
     ShowFoundRows();
     ShowFirstFound();
@@ -145,8 +149,9 @@ void TfrMain::ShowFirstFound() {
 
 bool TfrMain::SwitchToFound(std::int32_t id) {
     const int slot = FSession.List().SlotOf(id);
-    if (slot < 0)
+    if (slot < 0) {
         return false;
+    }
     const store::MoveOutcome outcome = FSession.Select(slot, store::NoteSession::Clock::now());
     ShowSaveOutcome(outcome.save);
     if (!outcome.show) {
@@ -191,18 +196,20 @@ void TfrMain::ShowNoMatch() {
 
 void TfrMain::EndSearch() {
     tmrFind->stop();
-    if (!FSearch)
+    if (!FSearch) {
         return;
+    }
     FSearch.reset();
     FCurrentMatch.reset();
     ShowHighlights({});
     ShowFoundRows();
     if (FShowingNoMatch) {
         FShowingNoMatch = false;
-        if (FSession.CurrentNote() >= 0)
+        if (FSession.CurrentNote() >= 0) {
             ShowNote(FSession.CurrentNote());
-        else
+        } else {
             ShowNoNote();
+        }
         ShowLastingWord();
     } else {
         SelectRowOfCurrentNote();
@@ -212,8 +219,9 @@ void TfrMain::EndSearch() {
 void TfrMain::ShowFoundRows() {
     const store::NoteList& list = FSession.List();
     std::unordered_set<std::int32_t> found;
-    if (FSearch)
+    if (FSearch) {
         found.insert(FSearch->rows.begin(), FSearch->rows.end());
+    }
     // Hiding the current row must not count as a selection of another one.
     const bool ready = FListReady;
     FListReady = false;
@@ -223,8 +231,9 @@ void TfrMain::ShowFoundRows() {
         for (int slot = 0; slot < list.Count(); ++slot) {
             const bool hidden =
                 FSearch && !found.contains(list.FNoteIds[static_cast<std::size_t>(slot)]);
-            if (strgrNotesList->isRowHidden(slot) != hidden)
+            if (strgrNotesList->isRowHidden(slot) != hidden) {
                 strgrNotesList->setRowHidden(slot, hidden);
+            }
         }
     }
     FListReady = ready;
@@ -232,8 +241,9 @@ void TfrMain::ShowFoundRows() {
 }
 
 std::vector<store::MatchRange> TfrMain::MatchesOfShownNote() const {
-    if (!FSearch || FShowingNoMatch || FSession.CurrentNote() < 0)
+    if (!FSearch || FShowingNoMatch || FSession.CurrentNote() < 0) {
         return {};
+    }
     return FSession.MatchesOf(FSearch->query, FSession.CurrentNote());
 }
 
@@ -249,12 +259,13 @@ void TfrMain::ShowHighlights(const std::vector<store::MatchRange>& ranges) {
         const int begin = static_cast<int>(range.begin);
         const int end = static_cast<int>(range.end);
         if (range.field == store::NoteField::Body) {
-            if (begin >= bodyEnd)
+            if (begin >= bodyEnd) {
                 continue;
+            }
             QTextCursor cursor(document);
             cursor.setPosition(begin);
             cursor.setPosition(std::min(end, bodyEnd), QTextCursor::KeepAnchor);
-            body.append({cursor, FoundFormat(current)});
+            body.append({cursor, mainwindow::FoundFormat(current)});
         } else if (begin < subjectEnd) {
             subject.append({begin, std::min(end, subjectEnd), current});
         }
@@ -283,10 +294,11 @@ void TfrMain::MakeMatchCurrent(const store::MatchRange& range) {
 void TfrMain::NoteShownDuringSearch() {
     FCurrentMatch.reset();
     const std::vector<store::MatchRange> ranges = MatchesOfShownNote();
-    if (ranges.empty())
+    if (ranges.empty()) {
         ShowHighlights(ranges);
-    else
+    } else {
         MakeMatchCurrent(ranges.front());
+    }
 }
 
 void TfrMain::EditedDuringSearch() {
@@ -312,10 +324,12 @@ store::MatchPlace TfrMain::FindPlace() const {
                                  static_cast<std::uint32_t>(std::max(0, end))};
     };
     if (FCurrentMatch && (!field || (*field == FCurrentMatch->field && caret.first == FMatchCaret &&
-                                     caret.second == FMatchCaret)))
+                                     caret.second == FMatchCaret))) {
         return {id, FCurrentMatch->field, FCurrentMatch->begin, FCurrentMatch->end};
-    if (field)
+    }
+    if (field) {
         return place(*field, caret.first, caret.second);
+    }
     // From the top of the note shown.
     return place(store::NoteField::Subject, 0, 0);
 }
@@ -338,18 +352,21 @@ void TfrMain::FindStep(bool forward) {
     }
     const QWidget* focus = QApplication::focusWidget();
     const bool inEditor = focus == memoNote || focus == edtSubject;
-    if ((step->id != FSession.CurrentNote() || FShowingNoMatch) && !SwitchToFound(step->id))
+    if ((step->id != FSession.CurrentNote() || FShowingNoMatch) && !SwitchToFound(step->id)) {
         return;
+    }
     MakeMatchCurrent(step->range);
     // Typing goes on where the match is, when it went into an editor before.
     if (inEditor) {
-        if (step->range.field == store::NoteField::Subject && !pnlSubject->isHidden())
+        if (step->range.field == store::NoteField::Subject && !pnlSubject->isHidden()) {
             edtSubject->setFocus(Qt::OtherFocusReason);
-        else if (step->range.field == store::NoteField::Body)
+        } else if (step->range.field == store::NoteField::Body) {
             memoNote->setFocus(Qt::OtherFocusReason);
+        }
     }
-    if (step->wrapped)
+    if (step->wrapped) {
         StatusBarPanel0->setText(LoadStr(forward ? 1604 : 1605));
+    }
 }
 
 void TfrMain::FindNext() {
@@ -362,8 +379,9 @@ void TfrMain::FindPrevious() {
 
 void TfrMain::GoToFoundMatch() {
     RunFind();
-    if (!FSearch || FShowingNoMatch)
+    if (!FSearch || FShowingNoMatch) {
         return;
+    }
     const std::vector<store::MatchRange> ranges = MatchesOfShownNote();
     const auto inBody = std::find_if(ranges.begin(), ranges.end(), [](const auto& range) {
         return range.field == store::NoteField::Body;
@@ -381,11 +399,13 @@ void TfrMain::GoToFoundMatch() {
 }
 
 bool TfrMain::FilterFindEvent(QObject* watched, QEvent* e) {
-    if (watched != edtFind || e->type() != QEvent::KeyPress)
+    if (watched != edtFind || e->type() != QEvent::KeyPress) {
         return false;
+    }
     const auto* key = static_cast<QKeyEvent*>(e);
-    if (key->modifiers() & ~Qt::KeypadModifier)
+    if (key->modifiers() & ~Qt::KeypadModifier) {
         return false;
+    }
     switch (key->key()) {
     case Qt::Key_Escape:
         CloseFindBar();
@@ -396,8 +416,9 @@ bool TfrMain::FilterFindEvent(QObject* watched, QEvent* e) {
         return true;
     case Qt::Key_Down:
         RunFind();
-        if (ListPaneWidth() > 0)
+        if (ListPaneWidth() > 0) {
             strgrNotesList->setFocus(Qt::OtherFocusReason);
+        }
         return true;
     default:
         return false;

@@ -36,7 +36,7 @@ void TfrMain::ApplyViewOptions(const store::ViewOptions& options) {
 }
 
 void TfrMain::UpdateListRowHeight() {
-    const int height = store::RowHeightForFontHeight(FontHeight(strgrNotesList->font()));
+    const int height = store::RowHeightForFontHeight(platform::FontHeight(strgrNotesList->font()));
     strgrNotesList->verticalHeader()->setMinimumSectionSize(std::min(height, kDesignRowHeight));
     strgrNotesList->verticalHeader()->setDefaultSectionSize(height);
 }
@@ -55,15 +55,16 @@ QWidget* TfrMain::FontControl(store::FontTarget target) const {
 
 QFont TfrMain::CurrentFont(store::FontTarget target, QColor* color) const {
     const QWidget* control = FontControl(target);
-    if (color)
-        *color = FontColorOf(control);
+    if (color) {
+        *color = platform::FontColorOf(control);
+    }
     return control->font();
 }
 
 void TfrMain::ApplyFont(store::FontTarget target, const QFont& font, const QColor& color) {
     QWidget* control = FontControl(target);
     control->setFont(font);
-    SetFontColor(control, color);
+    platform::SetFontColor(control, color);
     if (target == store::FontTarget::List) {
         UpdateListRowHeight();
         FitDateTexts();
@@ -71,11 +72,13 @@ void TfrMain::ApplyFont(store::FontTarget target, const QFont& font, const QColo
 }
 
 bool TfrMain::SetNavBarImage(int index, const QString& path) {
-    if (index < 0 || index >= 6 || path.isEmpty())
+    if (index < 0 || index >= 6 || path.isEmpty()) {
         return false;
-    const auto pixmap = LoadBitmap(path);
-    if (!pixmap)
+    }
+    const auto pixmap = platform::LoadBitmap(path);
+    if (!pixmap) {
         return false;
+    }
     NavButtons()[static_cast<size_t>(index)]->setIcon(QIcon(*pixmap));
     return true;
 }
@@ -110,7 +113,8 @@ namespace {
 
 // The width of `shape` with the font's widest digit for each '0' in it.
 int ShapeWidth(const QFontMetrics& metrics, QChar widestDigit, const std::string& shape) {
-    return metrics.horizontalAdvance(FromStd(shape).replace(QLatin1Char('0'), widestDigit));
+    return metrics.horizontalAdvance(
+        platform::FromStd(shape).replace(QLatin1Char('0'), widestDigit));
 }
 
 // The numeric form that stands in where the locale's text cannot be stored: as wide as most
@@ -125,11 +129,13 @@ int TfrMain::DateTextWidth(DateMeasures& measures, const QFontMetrics& metrics,
     // Far longer than any real date: it gets the most room a real one may have (DateRoom), and
     // a damaged Date of a megabyte is not laid out to learn that.
     constexpr qsizetype kLongestDate = 160;
-    if (text.size() > kLongestDate)
+    if (text.size() > kLongestDate) {
         return std::numeric_limits<int>::max();
+    }
     auto known = measures.widths.constFind(text);
-    if (known == measures.widths.cend())
+    if (known == measures.widths.cend()) {
         known = measures.widths.insert(text, metrics.horizontalAdvance(text));
+    }
     return *known;
 }
 
@@ -146,9 +152,10 @@ int TfrMain::DateRoom(DateMeasures& measures, const QFontMetrics& metrics, int w
     if (measures.shapesWidth < 0 &&
         width > ShapeWidth(metrics, measures.widestDigit, kNumericDateShape)) {
         measures.shapesWidth = 0;
-        for (const std::string& shape : store::DateTextShapes())
+        for (const std::string& shape : store::DateTextShapes()) {
             measures.shapesWidth =
                 std::max(measures.shapesWidth, ShapeWidth(metrics, measures.widestDigit, shape));
+        }
     }
     return measures.shapesWidth < 0 ? width : std::min(width, measures.shapesWidth);
 }
@@ -160,8 +167,9 @@ void TfrMain::FitDateTexts() {
     const QFontMetrics labelMetrics = lblDate->fontMetrics();
     for (auto [measures, font] : {std::pair{&FListDates, strgrNotesList->font()},
                                   std::pair{&FLabelDates, lblDate->font()}}) {
-        if (measures->font != font)
+        if (measures->font != font) {
             *measures = DateMeasures{font, {}, {}, -1};
+        }
     }
     int listWidth = 0;
     int labelWidth = 0;
@@ -179,8 +187,9 @@ void TfrMain::FitDateTexts() {
                        1;
     const int needed = DateRoom(FListDates, listMetrics, listWidth) + 2 * margin + 1;
     // Only ever widened: a column the user made wider stays so.
-    if (strgrNotesList->columnWidth(1) < needed)
+    if (strgrNotesList->columnWidth(1) < needed) {
         strgrNotesList->setColumnWidth(1, needed);
+    }
     PlaceDateLabel();
 }
 
@@ -190,15 +199,17 @@ void TfrMain::PlaceDateLabel() {
     constexpr int kGap = 7; // between the subject's right edge (8 + 289) and the date
     constexpr int kSmallestSubject = 120;
     const QFontMetrics metrics = lblDate->fontMetrics();
-    if (FLabelDates.font != lblDate->font())
+    if (FLabelDates.font != lblDate->font()) {
         FLabelDates = DateMeasures{lblDate->font(), {}, {}, -1};
+    }
     const int text =
         std::max(FDateTextWidth, DateRoom(FLabelDates, metrics,
                                           DateTextWidth(FLabelDates, metrics, lblDate->text())));
     const int room = pnlSubject->width() - kMargin;
     int left = kDesignLeft;
-    if (left + text > room)
+    if (left + text > room) {
         left = std::max(kMargin + kSmallestSubject + kGap, room - text);
+    }
     edtSubject->resize(left - kGap - kMargin, edtSubject->height());
     lblDate->setGeometry(left, lblDate->y(), std::max(text, pnlSubject->width() - left),
                          lblDate->height());
@@ -244,20 +255,22 @@ void TfrMain::mnuLocalDocClick() {
     const QString guide = FExeDir + "Help/index.html";
     // Without a browser the opener fails where nobody sees it: the user is told where the guide
     // is, to open it some other way.
-    ShellOpenOrTell(QUrl::fromLocalFile(guide), this,
-                    [this, guide] { ShowMessage(LoadStr(1100).arg(guide), this); });
+    platform::ShellOpenOrTell(QUrl::fromLocalFile(guide), this,
+                              [this, guide] { ShowMessage(LoadStr(1100).arg(guide), this); });
 }
 
 void TfrMain::mnuVisitWebClick() {
-    ShellOpen(QUrl(maker::kWebSite));
+    platform::ShellOpen(QUrl(platform::maker::kWebSite));
 }
 
 void TfrMain::mnuOptionsClick() {
-    if (RunOptionsDialog)
+    if (RunOptionsDialog) {
         RunOptionsDialog();
+    }
 }
 
 void TfrMain::mnuAboutClick() {
-    if (RunAboutBox)
+    if (RunAboutBox) {
         RunAboutBox();
+    }
 }

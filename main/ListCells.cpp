@@ -35,8 +35,9 @@ bool WholePixels(const QTransform& transform) {
 // The picture in a colour table of its own, exactly, when it is opaque and has no more than 256
 // colours.
 QImage Compact(const QImage& image) {
-    if (image.depth() != 32)
+    if (image.depth() != 32) {
         return image;
+    }
     QList<QRgb> table;
     QHash<QRgb, uchar> indexOf;
     QImage indexed(image.size(), QImage::Format_Indexed8);
@@ -47,8 +48,9 @@ QImage Compact(const QImage& image) {
             auto found = indexOf.constFind(from[x]);
             if (found == indexOf.constEnd()) {
                 // An opaque pixel reads the same premultiplied or not.
-                if (table.size() == 256 || qAlpha(from[x]) != 255)
+                if (table.size() == 256 || qAlpha(from[x]) != 255) {
                     return image;
+                }
                 found = indexOf.insert(from[x], static_cast<uchar>(table.size()));
                 table.push_back(from[x]);
             }
@@ -97,7 +99,8 @@ void TListCells::paint(QPainter* painter, const QStyleOptionViewItem& option,
     key.append(reinterpret_cast<const char*>(opt.text.constData()),
                opt.text.size() * static_cast<qsizetype>(sizeof(QChar)));
     Append(key, opt.text.size());
-    Append(key, view_->style());
+    // The style object itself, by its address: a new style draws anew.
+    Append(key, reinterpret_cast<quintptr>(view_->style()));
     Append(key, static_cast<int>(format));
     Append(key, option.rect.size());
     Append(key, static_cast<int>(opt.state));
@@ -118,8 +121,9 @@ void TListCells::paint(QPainter* painter, const QStyleOptionViewItem& option,
     AppendBrush(key, under);
     for (const QPalette::ColorGroup group :
          {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        for (int role = 0; role < QPalette::NColorRoles; ++role)
+        for (int role = 0; role < QPalette::NColorRoles; ++role) {
             AppendBrush(key, opt.palette.brush(group, static_cast<QPalette::ColorRole>(role)));
+        }
     }
     key.append(opt.font.key().toUtf8());
 
@@ -128,8 +132,9 @@ void TListCells::paint(QPainter* painter, const QStyleOptionViewItem& option,
         // A cell drawn only once (as every cell is at the start) is not worth its picture.
         const size_t hash = qHash(key);
         if (!seen_.contains(hash)) {
-            if (seen_.size() > 16 * kept_.size() + 256)
+            if (seen_.size() > 16 * kept_.size() + 256) {
                 seen_.clear();
+            }
             seen_.insert(hash);
             QStyledItemDelegate::paint(painter, option, index);
             return;
@@ -164,20 +169,23 @@ void TListCells::Trim() const {
     // A screen of rows, and both looks of the rows a selection moves between.
     const int rows = view_->viewport()->height() / rowHeight + 4;
     const qsizetype limit = static_cast<qsizetype>(rows) * columns;
-    if (kept_.size() <= limit)
+    if (kept_.size() <= limit) {
         return;
+    }
     // The oldest go, down to three quarters of the limit, so that trimming is rare.
     std::vector<std::uint64_t> uses;
     uses.reserve(static_cast<size_t>(kept_.size()));
-    for (const Picture& picture : kept_)
+    for (const Picture& picture : kept_) {
         uses.push_back(picture.lastUse);
+    }
     const auto keep = static_cast<size_t>(limit * 3 / 4);
     std::nth_element(uses.begin(), uses.end() - static_cast<std::ptrdiff_t>(keep), uses.end());
     const std::uint64_t oldestKept = uses[uses.size() - keep];
     for (auto it = kept_.begin(); it != kept_.end();) {
-        if (it->lastUse < oldestKept)
+        if (it->lastUse < oldestKept) {
             it = kept_.erase(it);
-        else
+        } else {
             ++it;
+        }
     }
 }

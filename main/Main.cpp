@@ -12,7 +12,7 @@
 #include "platform/Session.h"
 #include "platform/StringTable.h"
 #include "platform/TrayBehindModal.h"
-#include "store/Layout.h"
+#include "store/HiveLayout.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -40,12 +40,14 @@ namespace {
 std::vector<QWidget*> PaneStops(const TfrMain& w) {
     std::vector<QWidget*> stops;
     if (w.Splitter->sizes().value(0) > 0) {
-        if (!w.edtFind->isHidden())
+        if (!w.edtFind->isHidden()) {
             stops.push_back(w.edtFind);
+        }
         stops.push_back(w.strgrNotesList);
     }
-    if (!w.pnlSubject->isHidden())
+    if (!w.pnlSubject->isHidden()) {
         stops.push_back(w.edtSubject);
+    }
     stops.push_back(w.memoNote);
     return stops;
 }
@@ -55,8 +57,9 @@ void CyclePanes(const TfrMain& w, bool forward) {
     const QWidget* focus = QApplication::focusWidget();
     int at = -1;
     for (size_t i = 0; i < stops.size(); ++i) {
-        if (focus && (stops[i] == focus || stops[i]->isAncestorOf(focus)))
+        if (focus && (stops[i] == focus || stops[i]->isAncestorOf(focus))) {
             at = static_cast<int>(i);
+        }
     }
     const int count = static_cast<int>(stops.size());
     const int next = at < 0 ? (forward ? 0 : count - 1) : (at + (forward ? 1 : count - 1)) % count;
@@ -68,11 +71,12 @@ void CyclePanes(const TfrMain& w, bool forward) {
 // 3.5:1 on the usual light grey and 4:1 on a dark one.
 void ShowCountReadable(QLabel* count) {
     QPalette palette = count->palette();
-    const QColor shown = ReadableTextColor(named::clRed, palette.color(QPalette::Window));
+    const QColor shown = platform::ReadableTextColor(clRed, palette.color(QPalette::Window));
     // Setting it raises the change that calls this again.
     if (palette.color(QPalette::WindowText) == shown &&
-        palette.isBrushSet(QPalette::Active, QPalette::WindowText))
+        palette.isBrushSet(QPalette::Active, QPalette::WindowText)) {
         return;
+    }
     palette.setColor(QPalette::WindowText, shown);
     count->setPalette(palette);
 }
@@ -81,11 +85,13 @@ void ShowCountReadable(QLabel* count) {
 void NameRows(QTableWidget* list, int first, int last) {
     for (int row = first; row <= last; ++row) {
         QTableWidgetItem* subject = list->item(row, 0);
-        if (!subject)
+        if (!subject) {
             continue;
+        }
         const QString name = subject->text().isEmpty() ? LoadStr(1309) : QString();
-        if (subject->data(Qt::AccessibleTextRole).toString() != name)
+        if (subject->data(Qt::AccessibleTextRole).toString() != name) {
             subject->setData(Qt::AccessibleTextRole, name);
+        }
     }
 }
 
@@ -143,7 +149,7 @@ TfrMain::TfrMain(QWidget* owner) : QMainWindow(owner) {
 TfrMain::~TfrMain() {
     // After the loop has ended nobody can be shown a box: the program is ending, whichever way
     // the loop was left, and a failing exit save is only logged.
-    QuilletApplication::Terminate();
+    platform::QuilletApplication::Terminate();
     try {
         SaveAndExit();
     } catch (const std::exception& e) {
@@ -156,7 +162,7 @@ void TfrMain::MakeTimers() {
     tmrSave->setObjectName("tmrSave");
     // Like the class library's timer it keeps running until a save stops it, so that it is
     // still active, and the save pending, when its tick arrives.
-    tmrSave->setInterval(layout::kDefaultSaveDelai);
+    tmrSave->setInterval(store::hivelayout::kDefaultSaveDelai);
     connect(tmrSave, &QTimer::timeout, this, &TfrMain::tmrSaveTimer);
 
     // The Caps Lock timer is kept for its name and never started: its poll woke the program ten
@@ -166,7 +172,7 @@ void TfrMain::MakeTimers() {
     tmrCapsIndicator->setObjectName("tmrCapsIndicator");
     tmrCapsIndicator->setInterval(100);
     connect(tmrCapsIndicator, &QTimer::timeout, this, &TfrMain::tmrCapsIndicatorTimer);
-    WhenCapsLockChanges(this, [this] { tmrCapsIndicatorTimer(); });
+    platform::WhenCapsLockChanges(this, [this] { tmrCapsIndicatorTimer(); });
     tmrCapsIndicatorTimer();
 }
 
@@ -222,14 +228,16 @@ void TfrMain::SetUpNotesList() {
     });
     connect(strgrNotesList, &QTableWidget::currentCellChanged, this,
             [this](int row, int, int previousRow, int) {
-                if (row != previousRow)
+                if (row != previousRow) {
                     strgrNotesListSelectCell(row);
+                }
             });
     connect(strgrNotesList, &QTableWidget::cellPressed, this, [this](int row, int) {
         // A click on the row that was already current raises no selection change, yet it
         // must still save and reload that note.
-        if (row == FPressedRowBefore)
+        if (row == FPressedRowBefore) {
             strgrNotesListSelectCell(row);
+        }
     });
     strgrNotesList->installEventFilter(this);
     strgrNotesList->viewport()->installEventFilter(this);
@@ -260,8 +268,8 @@ void TfrMain::SetUpPanes() {
     Splitter->setStretchFactor(1, 1);
     Splitter->setCollapsible(0, true);
     Splitter->setCollapsible(1, false);
-    Splitter->setSizes(
-        {layout::kDefaultListWidth, width() - Splitter->handleWidth() - layout::kDefaultListWidth});
+    Splitter->setSizes({store::hivelayout::kDefaultListWidth,
+                        width() - Splitter->handleWidth() - store::hivelayout::kDefaultListWidth});
     connect(Splitter, &QSplitter::splitterMoved, this, &TfrMain::SplitterMoved);
 }
 
@@ -289,8 +297,9 @@ void TfrMain::SetUpEditors() {
                                                   ":/images/new.bmp",   ":/images/remove.bmp"};
     const auto buttons = NavButtons();
     for (size_t i = 0; i < buttons.size(); ++i) {
-        if (auto pixmap = LoadBitmap(kBuiltInImages[i]))
-            buttons[i]->setIcon(BuiltInPicture(*pixmap));
+        if (auto pixmap = platform::LoadBitmap(kBuiltInImages[i])) {
+            buttons[i]->setIcon(platform::BuiltInPicture(*pixmap));
+        }
     }
 }
 
@@ -334,8 +343,9 @@ void TfrMain::ConnectCommands() {
         {pmnuCloseWindow, &TfrMain::mnuCloseClick},
         {pmnuExit, &TfrMain::pmnuExitClick},
     };
-    for (const auto& [action, handler] : items)
+    for (const auto& [action, handler] : items) {
         on(action, &QAction::triggered, handler);
+    }
 
     // Nothing is editable until a note is shown.
     edtSubject->setReadOnly(true);
@@ -352,8 +362,9 @@ void TfrMain::LoadTexts() {
         int hint;
     } buttons[] = {{sbtnFirst, 120}, {sbtnPrevious, 124}, {sbtnNext, 128},
                    {sbtnLast, 132},  {sbtnNew, 136},      {sbtnRemove, 140}};
-    for (const auto& button : buttons)
+    for (const auto& button : buttons) {
         button.button->setStatusTip(LoadStr(button.hint));
+    }
     const struct {
         QAction* action;
         int caption, hint;
@@ -414,10 +425,12 @@ void TfrMain::LoadTexts() {
         {edtFind, 1606, 1607},
     };
     for (const auto& control : controls) {
-        if (control.name)
+        if (control.name) {
             control.control->setAccessibleName(LoadStr(control.name));
-        if (control.description)
+        }
+        if (control.description) {
             control.control->setAccessibleDescription(LoadStr(control.description));
+        }
     }
 }
 
@@ -428,14 +441,16 @@ bool TfrMain::event(QEvent* e) {
         if (FEditNotice.isEmpty()) {
             StatusBarPanel0->setText(static_cast<QStatusTipEvent*>(e)->tip());
             // Leaving a control brings back the word that the note is not saved.
-            if (StatusBarPanel0->text().isEmpty())
+            if (StatusBarPanel0->text().isEmpty()) {
                 ShowLastingWord();
+            }
         }
         return true;
     case QEvent::Show:
         // Start-up runs once, from the running loop, after the window is visible.
-        if (!FStartUpDone)
+        if (!FStartUpDone) {
             QMetaObject::invokeMethod(this, &TfrMain::StartUp, Qt::QueuedConnection);
+        }
         // A StatusNotifier host may read the exported tray menu without opening it first.
         pmnuTrayIconPopup();
         break;
@@ -449,8 +464,9 @@ bool TfrMain::event(QEvent* e) {
     case QEvent::Move:
     case QEvent::Resize:
         // A Wayland compositor never tells the window's place: the stored one is kept.
-        if (isVisible() && CanPlaceWindows())
+        if (isVisible() && platform::CanPlaceWindows()) {
             FLastFramePos = pos();
+        }
         break;
     default:
         break;
@@ -461,23 +477,27 @@ bool TfrMain::event(QEvent* e) {
 bool TfrMain::IsMenuShortcut(const QKeyEvent* key) const {
     const QKeySequence pressed(key->keyCombination());
     for (const QAction* action : findChildren<QAction*>()) {
-        if (!action->shortcut().isEmpty() && action->shortcut() == pressed)
+        if (!action->shortcut().isEmpty() && action->shortcut() == pressed) {
             return true;
+        }
     }
     return false;
 }
 
 bool TfrMain::eventFilter(QObject* watched, QEvent* e) {
-    if (watched == pnlSubject && e->type() == QEvent::Resize)
+    if (watched == pnlSubject && e->type() == QEvent::Resize) {
         PlaceDateLabel();
-    if (watched == ListStatusBar && e->type() == QEvent::PaletteChange)
+    }
+    if (watched == ListStatusBar && e->type() == QEvent::PaletteChange) {
         ShowCountReadable(ListStatusBar);
+    }
 
     if (e->type() == QEvent::ShortcutOverride && (watched == edtSubject || watched == memoNote)) {
         // The edits claim some of the menu's keys (Ctrl+Insert copies); the menu wins, as it
         // does in the class library.
-        if (IsMenuShortcut(static_cast<QKeyEvent*>(e)))
+        if (IsMenuShortcut(static_cast<QKeyEvent*>(e))) {
             return true;
+        }
     }
     if (watched == edtSubject && e->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(e)->key();
@@ -486,8 +506,9 @@ bool TfrMain::eventFilter(QObject* watched, QEvent* e) {
             return true;
         }
     }
-    if (FilterListEvent(watched, e) || FilterFindEvent(watched, e))
+    if (FilterListEvent(watched, e) || FilterFindEvent(watched, e)) {
         return true;
+    }
     return QMainWindow::eventFilter(watched, e);
 }
 
@@ -507,10 +528,12 @@ bool TfrMain::FilterListEvent(QObject* watched, QEvent* e) {
             const bool home = key->key() == Qt::Key_Home;
             int row = home ? 0 : FSession.List().FLastIndex;
             // During a search: the first or the last note found.
-            if (FSearch && FSearch->rows.empty())
+            if (FSearch && FSearch->rows.empty()) {
                 return true;
-            if (FSearch)
+            }
+            if (FSearch) {
                 row = FSession.List().SlotOf(home ? FSearch->rows.front() : FSearch->rows.back());
+            }
             strgrNotesList->setCurrentCell(row, std::max(0, strgrNotesList->currentColumn()));
             return true;
         }
@@ -537,19 +560,22 @@ bool TfrMain::FilterListEvent(QObject* watched, QEvent* e) {
     if (e->type() == QEvent::WindowActivate || e->type() == QEvent::WindowDeactivate) {
         const QHeaderView* header = strgrNotesList->horizontalHeader();
         if ((watched == strgrNotesList->viewport() && LooksTheSameInactive(strgrNotesList)) ||
-            (watched == header->viewport() && LooksTheSameInactive(header)))
+            (watched == header->viewport() && LooksTheSameInactive(header))) {
             return true;
+        }
     }
     if (watched == strgrNotesList->viewport()) {
         const bool press =
             e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick;
         // Only the left button selects a row: the list's menu acts on the current note.
-        if (press && static_cast<QMouseEvent*>(e)->button() != Qt::LeftButton)
+        if (press && static_cast<QMouseEvent*>(e)->button() != Qt::LeftButton) {
             return true;
-        if (e->type() == QEvent::MouseButtonPress)
+        }
+        if (e->type() == QEvent::MouseButtonPress) {
             FPressedRowBefore = strgrNotesList->currentRow();
-        else if (e->type() == QEvent::MouseButtonDblClick)
+        } else if (e->type() == QEvent::MouseButtonDblClick) {
             memoNote->setFocus();
+        }
     }
     return false;
 }

@@ -27,7 +27,9 @@
 #include <string>
 #include <vector>
 
+namespace platform {
 class TrayBehindModal;
+} // namespace platform
 class QFileSystemWatcher;
 class QKeyEvent;
 class QMenu;
@@ -37,7 +39,7 @@ class QToolButton;
 class TfrMain : public QMainWindow,
                 public Ui::TfrMain,
                 private store::MainView,
-                private DialogsView {
+                private platform::DialogsView {
     Q_OBJECT
 
 public:
@@ -162,7 +164,7 @@ public:
     // What the dialogs may read and change of the window, for app/Forms to hand them; they
     // change it through the save delay, fonts and pictures above and the removal prompt
     // (DialogsView.cpp).
-    DialogsView& ForDialogs() { return *this; }
+    platform::DialogsView& ForDialogs() { return *this; }
 
 private:
     QString ActiveProfileName() const override;
@@ -385,7 +387,7 @@ private:
     int FMatchCaret = -1;
     bool FListShownForFind = false;
     // Lets the tray answer while a modal dialog is open.
-    std::unique_ptr<TrayBehindModal> FTrayBehindModal;
+    std::unique_ptr<platform::TrayBehindModal> FTrayBehindModal;
     QFileSystemWatcher* FNotesWatcher = nullptr;
     // A look at the notes file about a second after it or its folder changed.
     QTimer* tmrOutside = nullptr;

@@ -21,7 +21,7 @@ inline constexpr int kLongestShownText = 10000;
 inline constexpr int kLongestCellText = 500;
 
 inline QString ShownCellText(const QString& text) {
-    return LeftWhole(text, kLongestCellText);
+    return platform::LeftWhole(text, kLongestCellText);
 }
 
 } // namespace mainwindow

@@ -26,14 +26,17 @@ namespace {
 // Ctrl+Alt (AltGr on some keyboards) may type a character.
 bool IsTyping(const QKeyEvent* e) {
     const Qt::KeyboardModifiers modifiers = e->modifiers();
-    if ((modifiers & (Qt::ControlModifier | Qt::MetaModifier)) && !(modifiers & Qt::AltModifier))
+    if ((modifiers & (Qt::ControlModifier | Qt::MetaModifier)) && !(modifiers & Qt::AltModifier)) {
         return false;
+    }
     const QString text = e->text();
-    if (text.isEmpty())
+    if (text.isEmpty()) {
         return false;
+    }
     for (const QChar c : text) {
-        if (c.category() == QChar::Other_Control)
+        if (c.category() == QChar::Other_Control) {
             return false;
+        }
     }
     return true;
 }
@@ -50,7 +53,7 @@ std::string InsertedText(const QString& text) {
         if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
             ++i;
         } else if (text[i].isSurrogate()) {
-            out += ToStd(text.mid(done, i - done));
+            out += platform::ToStd(text.mid(done, i - done));
             const char16_t unit = text[i].unicode();
             out += static_cast<char>(0xE0 | (unit >> 12));
             out += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
@@ -58,7 +61,7 @@ std::string InsertedText(const QString& text) {
             done = i + 1;
         }
     }
-    out += ToStd(text.mid(done));
+    out += platform::ToStd(text.mid(done));
     return out;
 }
 
@@ -75,7 +78,7 @@ std::unique_ptr<QInputMethodEvent> WithCommit(const QInputMethodEvent* e, const 
 
 } // namespace
 
-QTextCharFormat FoundFormat(bool current) {
+QTextCharFormat mainwindow::FoundFormat(bool current) {
     QTextCharFormat format;
     format.setBackground(current ? QColor(255, 150, 50) : QColor(255, 235, 0));
     format.setForeground(QColor(Qt::black));
@@ -90,22 +93,25 @@ void TSubjectEdit::SetCharacterLimit(int characters) {
 }
 
 void TSubjectEdit::SetHighlights(const QList<Highlight>& highlights) {
-    if (highlights == highlights_)
+    if (highlights == highlights_) {
         return;
+    }
     highlights_ = highlights;
     update();
 }
 
 void TSubjectEdit::paintEvent(QPaintEvent* e) {
     QLineEdit::paintEvent(e);
-    if (highlights_.isEmpty() || composing_ || echoMode() != Normal)
+    if (highlights_.isEmpty() || composing_ || echoMode() != Normal) {
         return;
+    }
     // The text laid out as the line edit lays it out: control characters drawn as blanks.
     QString shown = text();
     for (QChar& c : shown) {
         if ((c.unicode() < 0x20 && c != QLatin1Char('\t')) || c == QChar::LineSeparator ||
-            c == QChar::ParagraphSeparator)
+            c == QChar::ParagraphSeparator) {
             c = QLatin1Char(' ');
+        }
     }
     QTextLayout layout(shown, font());
     QTextOption option = layout.textOption();
@@ -133,12 +139,13 @@ void TSubjectEdit::paintEvent(QPaintEvent* e) {
     for (const Highlight& h : highlights_) {
         const int begin = std::clamp(h.begin, 0, static_cast<int>(shown.size()));
         const int end = std::clamp(h.end, begin, static_cast<int>(shown.size()));
-        if (begin == end)
+        if (begin == end) {
             continue;
+        }
         const qreal a = xOf(begin);
         const qreal b = xOf(end);
         clip += QRect(qFloor(std::min(a, b)), top, qCeil(std::abs(b - a)) + 1, height);
-        formats.append({begin, end - begin, FoundFormat(h.current)});
+        formats.append({begin, end - begin, mainwindow::FoundFormat(h.current)});
     }
     // The user's own selection and caret stay as the line edit drew them.
     if (hasSelectedText()) {
@@ -146,18 +153,20 @@ void TSubjectEdit::paintEvent(QPaintEvent* e) {
         const qreal b = xOf(selectionEnd());
         clip -= QRect(qFloor(std::min(a, b)), top, qCeil(std::abs(b - a)) + 1, height);
     }
-    if (hasFocus())
+    if (hasFocus()) {
         clip -= QRect(qRound(xOf(cursorPosition())) - 1, top, 3, height);
+    }
     clip &= area;
-    if (clip.isEmpty())
+    if (clip.isEmpty()) {
         return;
+    }
     QPainter painter(this);
     painter.setClipRegion(clip);
     layout.draw(&painter, origin, formats);
 }
 
 int TSubjectEdit::Room() const {
-    return FLimit - (CodePoints(text()) - CodePoints(selectedText()));
+    return FLimit - (platform::CodePoints(text()) - platform::CodePoints(selectedText()));
 }
 
 void TSubjectEdit::InsertFitted(const QString& text) {
@@ -169,18 +178,21 @@ void TSubjectEdit::InsertFitted(const QString& text) {
     if (!this->text().isEmpty()) {
         setCursorPosition(start == 0 ? 1 : 0);
         setSelection(start, length);
-        if (length == 0)
+        if (length == 0) {
             setCursorPosition(start);
+        }
     }
-    insert(FromStd(fit.text));
-    if (Changed(fit))
+    insert(platform::FromStd(fit.text));
+    if (Changed(fit)) {
         emit Fitted(fit);
+    }
 }
 
 void TSubjectEdit::PasteFrom(QClipboard::Mode mode) {
     const QString clip = QGuiApplication::clipboard()->text(mode);
-    if (!clip.isEmpty() || hasSelectedText())
+    if (!clip.isEmpty() || hasSelectedText()) {
         InsertFitted(clip);
+    }
 }
 
 void TSubjectEdit::keyPressEvent(QKeyEvent* e) {
@@ -193,8 +205,9 @@ void TSubjectEdit::keyPressEvent(QKeyEvent* e) {
         const store::Insertion fit = FitText(InsertedText(e->text()), Room());
         // Typing that goes in whole is the edit's own, so that its undo steps stay as they are.
         if (Changed(fit)) {
-            if (!fit.text.empty())
-                insert(FromStd(fit.text));
+            if (!fit.text.empty()) {
+                insert(platform::FromStd(fit.text));
+            }
             emit Fitted(fit);
             e->accept();
             return;
@@ -233,9 +246,10 @@ void TSubjectEdit::contextMenuEvent(QContextMenuEvent* e) {
     for (QAction* action : menu->actions()) {
         const bool paste = disconnect(action, SIGNAL(triggered()), this, SLOT(paste())) ||
                            disconnect(action, &QAction::triggered, this, &QLineEdit::paste);
-        if (paste)
+        if (paste) {
             connect(action, &QAction::triggered, this,
                     [this] { PasteFrom(QClipboard::Clipboard); });
+        }
     }
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(e->globalPos());
@@ -252,7 +266,7 @@ void TSubjectEdit::inputMethodEvent(QInputMethodEvent* e) {
         QLineEdit::inputMethodEvent(e);
         return;
     }
-    QLineEdit::inputMethodEvent(WithCommit(e, FromStd(fit.text)).get());
+    QLineEdit::inputMethodEvent(WithCommit(e, platform::FromStd(fit.text)).get());
     emit Fitted(fit);
 }
 
@@ -261,8 +275,9 @@ TNoteMemo::TNoteMemo(QWidget* parent) : QPlainTextEdit(parent) {}
 QString TNoteMemo::Text() const {
     QString text = document()->toRawText();
     for (QChar& c : text) {
-        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
+        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator) {
             c = QLatin1Char('\n');
+        }
     }
     return text;
 }
@@ -271,10 +286,10 @@ int TNoteMemo::Room() const {
     // In characters: each block break counts two, and the editor holds no other line break
     // (Shift+Enter makes a block too); a surrogate pair counts one.
     const QTextDocument* doc = document();
-    const int length = CodePoints(doc->toRawText()) + doc->blockCount() - 1;
+    const int length = platform::CodePoints(doc->toRawText()) + doc->blockCount() - 1;
     const QString selected = textCursor().selectedText();
-    const int selectedLength =
-        CodePoints(selected) + static_cast<int>(selected.count(QChar::ParagraphSeparator));
+    const int selectedLength = platform::CodePoints(selected) +
+                               static_cast<int>(selected.count(QChar::ParagraphSeparator));
     return store::kBodyMaxLength - (length - selectedLength);
 }
 
@@ -284,17 +299,19 @@ void TNoteMemo::InsertFitted(const QString& text) {
     // One edit block: Ctrl+Z takes back the insertion and what it replaced together, and
     // nothing typed before.
     cursor.beginEditBlock();
-    cursor.insertText(FromStd(fit.text));
+    cursor.insertText(platform::FromStd(fit.text));
     cursor.endEditBlock();
     setTextCursor(cursor);
     ensureCursorVisible();
-    if (Changed(fit))
+    if (Changed(fit)) {
         emit Fitted(fit);
+    }
 }
 
 void TNoteMemo::insertFromMimeData(const QMimeData* source) {
-    if (isReadOnly() || !source || !source->hasText())
+    if (isReadOnly() || !source || !source->hasText()) {
         return;
+    }
     InsertFitted(source->text());
 }
 
@@ -321,8 +338,9 @@ void TNoteMemo::keyPressEvent(QKeyEvent* e) {
     if (!lineBreak && IsTyping(e)) {
         const store::Insertion fit = FitText(InsertedText(e->text()), Room());
         if (Changed(fit)) {
-            if (!fit.text.empty())
-                textCursor().insertText(FromStd(fit.text));
+            if (!fit.text.empty()) {
+                textCursor().insertText(platform::FromStd(fit.text));
+            }
             emit Fitted(fit);
             e->accept();
             return;
@@ -341,6 +359,6 @@ void TNoteMemo::inputMethodEvent(QInputMethodEvent* e) {
         QPlainTextEdit::inputMethodEvent(e);
         return;
     }
-    QPlainTextEdit::inputMethodEvent(WithCommit(e, FromStd(fit.text)).get());
+    QPlainTextEdit::inputMethodEvent(WithCommit(e, platform::FromStd(fit.text)).get());
     emit Fitted(fit);
 }

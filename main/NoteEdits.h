@@ -16,18 +16,20 @@
 #include <string_view>
 
 // What of `text` goes in, with `room` characters left.
+namespace mainwindow {
 using FitTextFn = std::function<store::Insertion(std::string_view text, int room)>;
 
 // How a match of find across notes is shown in both editors: `current` is the one that F3
 // stands on. Dark text on a light colour whatever the theme, so that it reads everywhere.
 QTextCharFormat FoundFormat(bool current);
+} // namespace mainwindow
 
 class TSubjectEdit : public QLineEdit {
     Q_OBJECT
 
 public:
     explicit TSubjectEdit(QWidget* parent = nullptr);
-    FitTextFn FitText;
+    mainwindow::FitTextFn FitText;
 
     // The most characters the subject takes. QLineEdit's own maxLength counts UTF-16 units, in
     // which an emoji is two: it is kept at twice the limit, so that only this one counts.
@@ -78,7 +80,7 @@ class TNoteMemo : public QPlainTextEdit {
 
 public:
     explicit TNoteMemo(QWidget* parent = nullptr);
-    FitTextFn FitText;
+    mainwindow::FitTextFn FitText;
 
     // The body as the editor holds it, every character kept, lines separated by LF. Unlike
     // toPlainText(), which turns every no-break space into a plain one, it keeps every

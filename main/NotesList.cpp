@@ -22,16 +22,17 @@ void TfrMain::FillNotesList() {
     const QSignalBlocker block(strgrNotesList);
     for (int row = 0; row < list.Count(); ++row) {
         const store::HeldNote& note = FSession.Held(row);
-        strgrNotesList->setItem(row, 0,
-                                new QTableWidgetItem(ShownCellText(FromStd(note.subject.text))));
-        strgrNotesList->setItem(row, 1,
-                                new QTableWidgetItem(ShownCellText(FromStd(note.date.text))));
+        strgrNotesList->setItem(
+            row, 0, new QTableWidgetItem(ShownCellText(platform::FromStd(note.subject.text))));
+        strgrNotesList->setItem(
+            row, 1, new QTableWidgetItem(ShownCellText(platform::FromStd(note.date.text))));
     }
     FListReads = FSession.FieldReads();
     FitDateTexts();
     // Rebuilt rows show only what a search found, of the notes still listed.
-    if (FSearch)
+    if (FSearch) {
         store::KeepListedRows(*FSearch, list);
+    }
     ShowFoundRows();
 }
 
@@ -47,38 +48,44 @@ void TfrMain::TakeOutRow(int slot) {
         strgrNotesList->removeRow(slot);
     }
     FitDateTexts();
-    if (FSearch)
+    if (FSearch) {
         store::KeepListedRows(*FSearch, FSession.List());
+    }
     ShowFoundRows();
 }
 
 void TfrMain::UpdateNotesCount() {
     const int count = FSession.List().Count();
-    if (FSearch)
+    if (FSearch) {
         ListStatusBar->setText(LoadStr(1602).arg(FSearch->rows.size()).arg(count));
-    else
+    } else {
         ListStatusBar->setText(QString::number(count) + " notes");
+    }
 }
 
 void TfrMain::ShowNote(std::int32_t id) {
     const store::NoteTexts note = FSession.Show(id);
 
-    const QString subject = FromStd(note.subject);
-    const QString body = FromStd(store::ToLf(note.body));
+    const QString subject = platform::FromStd(note.subject);
+    const QString body = platform::FromStd(store::ToLf(note.body));
     const bool subjectCut = subject.size() > kLongestShownText;
     const bool bodyCut = body.size() > kLongestShownText;
     FLoadingNote = true;
-    const QString shownSubject = subjectCut ? LeftWhole(subject, kLongestShownText) : subject;
+    const QString shownSubject =
+        subjectCut ? platform::LeftWhole(subject, kLongestShownText) : subject;
     // The limit is for typing: a longer subject written by another program is shown whole, or
     // its end would be cut off and saved so.
-    edtSubject->SetCharacterLimit(std::max(store::kSubjectMaxLength, CodePoints(shownSubject)));
-    if (edtSubject->text() != shownSubject)
+    edtSubject->SetCharacterLimit(
+        std::max(store::kSubjectMaxLength, platform::CodePoints(shownSubject)));
+    if (edtSubject->text() != shownSubject) {
         edtSubject->setText(shownSubject);
-    lblDate->setText(ShownCellText(FromStd(note.date)));
-    const QString shownBody = bodyCut ? LeftWhole(body, kLongestShownText) : body;
+    }
+    lblDate->setText(ShownCellText(platform::FromStd(note.date)));
+    const QString shownBody = bodyCut ? platform::LeftWhole(body, kLongestShownText) : body;
     // setPlainText raises the change event even for the same text.
-    if (BodyText() != shownBody)
+    if (BodyText() != shownBody) {
         memoNote->setPlainText(shownBody);
+    }
     FLoadingNote = false;
     // A field shown in part cannot be edited: it stays as the file holds it.
     edtSubject->setReadOnly(subjectCut);
@@ -86,7 +93,7 @@ void TfrMain::ShowNote(std::int32_t id) {
     FNoteCut = subjectCut || bodyCut;
     // As the editor counts it (a lone CR written by another program is a line break there);
     // a body shown in part counts whole.
-    FBodyLength = store::BodyLength(bodyCut ? note.body : ToStd(BodyText()));
+    FBodyLength = store::BodyLength(bodyCut ? note.body : platform::ToStd(BodyText()));
     StatusBarPanel2->setText("Chars: " + QString::number(FBodyLength));
     PlaceDateLabel();
 
@@ -99,8 +106,9 @@ void TfrMain::ShowNote(std::int32_t id) {
     ShowLastingWord();
 
     SelectRowOfCurrentNote();
-    if (FSearch)
+    if (FSearch) {
         NoteShownDuringSearch();
+    }
     ShowOutsideNews();
 }
 
@@ -117,8 +125,9 @@ void TfrMain::ShowNoNote() {
 
 void TfrMain::SelectRowOfCurrentNote() {
     const int slot = FSession.List().SlotOf(FSession.CurrentNote());
-    if (slot < 0)
+    if (slot < 0) {
         return;
+    }
     // The table's own signals are what a user's selection raises; the selection model's must
     // reach the view, which repaints from them the rows the selection leaves and takes, and
     // no more.
@@ -138,28 +147,32 @@ void TfrMain::SelectRowOfCurrentNote() {
 }
 
 void TfrMain::strgrNotesListSelectCell(int row) {
-    if (!FListReady || row < 0 || row > FSession.List().FLastIndex)
+    if (!FListReady || row < 0 || row > FSession.List().FLastIndex) {
         return;
+    }
     const store::MoveOutcome outcome = FSession.Select(row, store::NoteSession::Clock::now());
     ShowSaveOutcome(outcome.save);
-    if (outcome.show)
+    if (outcome.show) {
         ShowNote(*outcome.show);
-    else if (!outcome.save.saved)
+    } else if (!outcome.save.saved) {
         SelectRowOfCurrentNote(); // the note left could not be saved: it stays
+    }
 }
 
 void TfrMain::MoveTo(store::Move move) {
     // During a search the moves go among the notes found; with none found there is nowhere
     // to go.
-    if (FSearch && FSearch->rows.empty())
+    if (FSearch && FSearch->rows.empty()) {
         return;
+    }
     // The note left is saved first; a save that failed keeps it on screen.
     const auto now = store::NoteSession::Clock::now();
     const store::MoveOutcome outcome =
         FSearch ? FSession.MoveAmongFound(*FSearch, move, now) : FSession.Move(move, now);
     ShowSaveOutcome(outcome.save);
-    if (outcome.show)
+    if (outcome.show) {
         ShowNote(*outcome.show);
+    }
 }
 
 void TfrMain::FirstNote() {

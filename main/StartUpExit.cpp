@@ -10,7 +10,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Session.h"
 #include "platform/Xdg.h"
-#include "store/Layout.h"
+#include "store/HiveLayout.h"
 
 #include <QCoreApplication>
 #include <QScreen>
@@ -38,11 +38,13 @@ void SaveWhenTheDisplayGoes(QtMsgType type, const QMessageLogContext& context,
                             const QString& message) {
     if (type == QtWarningMsg && message.startsWith(QLatin1String("The Wayland connection "))) {
         const std::string failure = store::NoteSession::SaveAtProcessEnd();
-        if (!failure.empty())
+        if (!failure.empty()) {
             std::fprintf(stderr, "Quillet: %s\n", failure.c_str());
+        }
     }
-    if (previousHandler)
+    if (previousHandler) {
         previousHandler(type, context, message);
+    }
 }
 
 // Once a process: the session's own hook (atexit) and the warning's.
@@ -58,22 +60,25 @@ void GuardPendingNoteAtProcessEnd(store::NoteSession& session) {
 } // namespace
 
 void TfrMain::StartUp() {
-    if (FStartUpDone)
+    if (FStartUpDone) {
         return;
+    }
     FStartUpDone = true;
     GuardPendingNoteAtProcessEnd(FSession);
     FExePath = QCoreApplication::applicationFilePath();
     FExeDir = FExePath.left(FExePath.lastIndexOf('/') + 1);
     {
-        store::Registry reg = xdg::HiveRegistry();
-        store::RunStartUp(*this, reg, ToStd(FExePath));
+        store::Registry reg = platform::xdg::HiveRegistry();
+        store::RunStartUp(*this, reg, platform::ToStd(FExePath));
     }
     // Once the profile is known; nothing has been written to its notes file yet.
-    if (FProfileRestored && !ProgramEnding())
+    if (FProfileRestored && !ProgramEnding()) {
         OpenDataFolder();
+    }
     // Then the notes file's changes from outside, merged with copies kept in that folder.
-    if (FProfileRestored && !ProgramEnding())
+    if (FProfileRestored && !ProgramEnding()) {
         WatchNotesFile();
+    }
 #ifdef __GLIBC__
     // What start-up read and let go (the whole hive, the notes file) would stay resident under
     // the widgets made meanwhile: the free pages go back to the system.
@@ -82,12 +87,12 @@ void TfrMain::StartUp() {
 }
 
 void TfrMain::SaveAndExit() {
-    store::Registry reg = xdg::HiveRegistry();
+    store::Registry reg = platform::xdg::HiveRegistry();
     store::RunExitSave(*this, reg);
 }
 
 void TfrMain::SetCaption(const std::string& caption) {
-    setWindowTitle(FromStd(caption));
+    setWindowTitle(platform::FromStd(caption));
 }
 
 void TfrMain::PrepareWindow() {
@@ -96,28 +101,28 @@ void TfrMain::PrepareWindow() {
 }
 
 void TfrMain::Tell(const std::string& text) {
-    ShowMessage(FromStd(text));
+    ShowMessage(platform::FromStd(text));
 }
 
 void TfrMain::EndProgram() {
-    QuilletApplication::Terminate();
+    platform::QuilletApplication::Terminate();
     QCoreApplication::quit();
 }
 
 bool TfrMain::ProgramEnding() const {
-    return QuilletApplication::Terminated();
+    return platform::QuilletApplication::Terminated();
 }
 
 std::string TfrMain::ProfileName() const {
-    return ToStd(FProfileName);
+    return platform::ToStd(FProfileName);
 }
 
 void TfrMain::SetProfileName(const std::string& name) {
-    FProfileName = FromStd(name);
+    FProfileName = platform::FromStd(name);
 }
 
 void TfrMain::SetNotesFile(const std::string& path) {
-    FNotesFile = FromStd(path);
+    FNotesFile = platform::FromStd(path);
 }
 
 bool TfrMain::AskProfile(store::Registry& reg) {
@@ -151,7 +156,7 @@ void TfrMain::SetListWidth(int width) {
 }
 
 bool TfrMain::LoadNavBarImage(int index, const std::string& path) {
-    return SetNavBarImage(index, FromStd(path));
+    return SetNavBarImage(index, platform::FromStd(path));
 }
 
 void TfrMain::SetDontPromptRemoval(bool dontPrompt) {
@@ -161,19 +166,22 @@ void TfrMain::SetDontPromptRemoval(bool dontPrompt) {
 store::FontValues TfrMain::FontOf(store::FontTarget target) const {
     QColor color;
     const QFont font = CurrentFont(target, &color);
-    return ValuesOfFont(font, color);
+    return platform::ValuesOfFont(font, color);
 }
 
 void TfrMain::ApplyStoredFont(store::FontTarget target, const store::FontValues& values,
                               int applied) {
     QWidget* control = FontControl(target);
-    control->setFont(FontWithValues(control->font(), values, applied));
+    control->setFont(platform::FontWithValues(control->font(), values, applied));
     // The colour is the second value: it applies once it could be read.
-    if (applied >= 2)
-        SetFontColor(control, ColorFromNumber(values.color, palette().color(QPalette::WindowText)));
+    if (applied >= 2) {
+        platform::SetFontColor(control, platform::ColorFromNumber(
+                                            values.color, palette().color(QPalette::WindowText)));
+    }
     // The date column follows the list's font, whatever of it could be read.
-    if (target == store::FontTarget::List)
+    if (target == store::FontTarget::List) {
         FitDateTexts();
+    }
 }
 
 bool TfrMain::SaveCurrentNoteAtExit() {
@@ -207,32 +215,35 @@ void TfrMain::FitWindowToScreen(bool again) {
         areas.push_back({area.x(), area.y(), area.width(), area.height()});
     }
     // Null until the window manager has framed the window: the client alone is fitted then.
-    const QMargins frame = FrameOf(this);
+    const QMargins frame = platform::FrameOf(this);
     const store::WindowRect fitted = store::FitToScreens(
         FStoredGeometry, areas, frame.left() + frame.right(), frame.top() + frame.bottom());
-    if (again && fitted == FAppliedGeometry)
+    if (again && fitted == FAppliedGeometry) {
         return;
+    }
     // The size first: setting it asks again for a position of the client, not the frame.
     resize(fitted.width, fitted.height);
-    if (!CanPlaceWindows()) {
+    if (!platform::CanPlaceWindows()) {
         // The compositor places the window and never says where: the exit save keeps the
         // stored place rather than write one it cannot know.
         FLastFramePos = QPoint(FStoredGeometry.left, FStoredGeometry.top);
         FAppliedGeometry = {FStoredGeometry.left, FStoredGeometry.top, width(), height()};
         return;
     }
-    if (again)
-        MoveFrameTo(this, QPoint(fitted.left, fitted.top));
-    else
+    if (again) {
+        platform::MoveFrameTo(this, QPoint(fitted.left, fitted.top));
+    } else {
         MoveFrame(QPoint(fitted.left, fitted.top));
+    }
     FAppliedGeometry = {fitted.left, fitted.top, width(), height()};
     // Fitted before the window manager had framed the window: fitted again with the frame, once
     // the window has the size asked for (the window system's answers to the first show may
     // still be on their way).
     if (!again && frame.isNull()) {
-        WhenFramed(this, [this] {
-            if (width() != FAppliedGeometry.width || height() != FAppliedGeometry.height)
+        platform::WhenFramed(this, [this] {
+            if (width() != FAppliedGeometry.width || height() != FAppliedGeometry.height) {
                 return false;
+            }
             FitWindowToScreen(true);
             return true;
         });
@@ -240,14 +251,16 @@ void TfrMain::FitWindowToScreen(bool again) {
 }
 
 void TfrMain::FollowScreens() {
-    if (FFollowingScreens)
+    if (FFollowingScreens) {
         return;
+    }
     FFollowingScreens = true;
     const auto follow = [this](const QScreen* screen) {
         connect(screen, &QScreen::availableGeometryChanged, this, &TfrMain::ScreensChanged);
     };
-    for (const QScreen* screen : QGuiApplication::screens())
+    for (const QScreen* screen : QGuiApplication::screens()) {
         follow(screen);
+    }
     connect(qApp, &QGuiApplication::screenAdded, this, [this, follow](const QScreen* screen) {
         follow(screen);
         ScreensChanged();
@@ -270,14 +283,15 @@ void TfrMain::MoveFrame(const QPoint& topLeft) {
     // move() on a shown window takes the frame extents that it knows; so early after the first
     // show the window manager has not told them yet, and the frame would land above the place.
     // Asking for the frame's position lets the window manager place the frame itself.
-    if (QWindow* window = windowHandle())
+    if (QWindow* window = windowHandle()) {
         window->setFramePosition(topLeft);
-    else
+    } else {
         move(topLeft);
+    }
 }
 
 QPoint TfrMain::FramePosition() const {
     // Once hidden, pos() may give the client's place instead of the frame's: keep the last one
     // seen while shown. Under Wayland pos() is never the real place.
-    return isVisible() && CanPlaceWindows() ? pos() : FLastFramePos;
+    return isVisible() && platform::CanPlaceWindows() ? pos() : FLastFramePos;
 }

@@ -13,28 +13,31 @@
 using namespace mainwindow;
 
 void TfrMain::OpenDataFolder() {
-    const std::string profile = ToStd(FProfileName);
-    FSession.UseDataFolder(store::ProfileDataFolder(xdg::DataFolder(), profile), profile);
+    const std::string profile = platform::ToStd(FProfileName);
+    FSession.UseDataFolder(store::ProfileDataFolder(platform::xdg::DataFolder(), profile), profile);
     // Under the single-instance lock no write of ours is under way: what one left is a leftover.
     FSession.TidyDataFolder();
 }
 
 void TfrMain::TellBackupFailure() {
     const std::string why = FSession.TakeBackupFailure();
-    if (why.empty())
+    if (why.empty()) {
         return;
-    FBackupWord = LoadStr(1721).arg(FromStd(why));
+    }
+    FBackupWord = LoadStr(1721).arg(platform::FromStd(why));
     ShowLastingWord();
 }
 
 void TfrMain::mnuRemovedNotesClick() {
-    if (RunRemovedNotesDialog)
+    if (RunRemovedNotesDialog) {
         RunRemovedNotesDialog();
+    }
 }
 
 void TfrMain::mnuRestoreBackupClick() {
-    if (RunRestoreBackupDialog)
+    if (RunRestoreBackupDialog) {
         RunRestoreBackupDialog();
+    }
 }
 
 std::vector<store::RemovedNote> TfrMain::RemovedNotes() const {
@@ -47,10 +50,12 @@ void TfrMain::RestoreRemovedNote(const store::RemovedNote& removed) {
     FillNotesList();
     SelectRowOfCurrentNote();
     TellBackupFailure();
-    if (!restored.message.empty())
-        ShowMessage(FromStd(restored.message));
-    if (!restored.entryStayed.empty())
-        ShowMessage(LoadStr(1732).arg(FromStd(restored.entryStayed)));
+    if (!restored.message.empty()) {
+        ShowMessage(platform::FromStd(restored.message));
+    }
+    if (!restored.entryStayed.empty()) {
+        ShowMessage(LoadStr(1732).arg(platform::FromStd(restored.entryStayed)));
+    }
 }
 
 void TfrMain::DeleteRemovedNote(const store::RemovedNote& removed) {
@@ -64,9 +69,10 @@ std::vector<store::BackupCopy> TfrMain::BackupCopies() const {
 void TfrMain::RestoreBackup(const store::BackupCopy& copy) {
     const std::int32_t show = FSession.RestoreBackup(copy);
     FillNotesList();
-    if (show >= 0)
+    if (show >= 0) {
         ShowNote(show);
-    else
+    } else {
         ShowNoNote();
+    }
     TellBackupFailure();
 }

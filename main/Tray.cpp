@@ -16,17 +16,18 @@
 void TfrMain::AddTrayIcon() {
     // On X11 the icon is made even while no tray is there: it docks by itself once a tray host
     // starts, as a panel may do after the program at log-in.
-    if (FTrayIcon || (!TrayAvailable() && QGuiApplication::platformName() != "xcb"))
+    if (FTrayIcon || (!platform::TrayAvailable() && QGuiApplication::platformName() != "xcb")) {
         return;
+    }
     FTrayIcon = new QSystemTrayIcon(FAppIcon, this);
     FTrayIcon->setToolTip("Quillet");
     // The right button opens the tray menu at the mouse, and a click elsewhere closes it.
     FTrayIcon->setContextMenu(pmnuTrayIcon);
     connect(FTrayIcon, &QSystemTrayIcon::activated, this, &TfrMain::WMTrayIcon);
     FTrayIcon->show();
-    FTrayBehindModal =
-        std::make_unique<TrayBehindModal>([this] { pmnuTrayIcon->popup(QCursor::pos()); },
-                                          [this] { WMTrayIcon(QSystemTrayIcon::DoubleClick); });
+    FTrayBehindModal = std::make_unique<platform::TrayBehindModal>(
+        [this] { pmnuTrayIcon->popup(QCursor::pos()); },
+        [this] { WMTrayIcon(QSystemTrayIcon::DoubleClick); });
     QCoreApplication::instance()->installNativeEventFilter(FTrayBehindModal.get());
 }
 
@@ -48,18 +49,20 @@ void TfrMain::WMTrayIcon(QSystemTrayIcon::ActivationReason reason) {
     // Single clicks of an XEmbed icon and its right button (the menu opens by itself) do nothing
     // here; a StatusNotifier host sends its primary click in place of the double click, and one
     // that draws no menus asks for ours.
-    if (TrayActivationShowsWindow(reason))
+    if (platform::TrayActivationShowsWindow(reason)) {
         pmnuShowWindowClick();
-    else if (TrayActivationOpensMenu(reason))
+    } else if (platform::TrayActivationOpensMenu(reason)) {
         pmnuTrayIcon->popup(QCursor::pos());
+    }
 }
 
 void TfrMain::ShowWindow() {
     // Restoring keeps a maximised window maximised; a hidden window comes back with its
     // taskbar entry, where it was.
     setWindowState(windowState() & ~Qt::WindowMinimized);
-    if (!isVisible())
+    if (!isVisible()) {
         show();
+    }
     raise();
     activateWindow();
 }
@@ -70,10 +73,11 @@ void TfrMain::pmnuShowWindowClick() {
 
 void TfrMain::pmnuFindWindowClick() {
     // Where the compositor alone places windows, bringing the window forward is what fetches it.
-    if (CanPlaceWindows())
-        MoveFrameTo(this, QPoint(10, 10));
-    else
+    if (platform::CanPlaceWindows()) {
+        platform::MoveFrameTo(this, QPoint(10, 10));
+    } else {
         ShowWindow();
+    }
 }
 
 void TfrMain::pmnuExitClick() {
@@ -99,14 +103,15 @@ void TfrMain::closeEvent(QCloseEvent* e) {
 
 void TfrMain::FormClose(QCloseEvent* e) {
     SaveCurrentNote();
-    if (QuilletApplication::Terminated()) {
+    if (platform::QuilletApplication::Terminated()) {
         e->accept();
         return;
     }
     e->ignore();
-    if (FTrayIcon && TrayAvailable()) {
-        if (CanPlaceWindows())
+    if (FTrayIcon && platform::TrayAvailable()) {
+        if (platform::CanPlaceWindows()) {
             FLastFramePos = pos();
+        }
         hide();
     } else {
         // Without a tray a hidden window could never be reached again.

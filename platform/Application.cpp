@@ -4,6 +4,8 @@
 
 #include <exception>
 
+namespace platform {
+
 namespace {
 bool terminated = false;
 }
@@ -36,3 +38,5 @@ void QuilletApplication::Terminate() {
 void ResetTerminated() {
     terminated = false;
 }
+
+} // namespace platform

@@ -1,6 +1,8 @@
 #pragma once
 #include <QApplication>
 
+namespace platform {
+
 // The application object. Its notify() plays the class library's default error box: an
 // exception that escapes an event handler shows its message in the plain message box and the
 // program goes on with the next event.
@@ -13,3 +15,5 @@ public:
     static bool Terminated();
     static void Terminate();
 };
+
+} // namespace platform

@@ -7,12 +7,15 @@
 
 #include <cstdint>
 
+namespace platform {
+
 namespace {
 
 std::uint32_t Le(const QByteArray& bytes, int at, int size) {
     std::uint32_t value = 0;
-    for (int i = size - 1; i >= 0; --i)
+    for (int i = size - 1; i >= 0; --i) {
         value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+    }
     return value;
 }
 
@@ -21,8 +24,9 @@ std::uint32_t Le(const QByteArray& bytes, int at, int size) {
 // start; such a file is one that cannot be read as a bitmap.
 bool HoldsItsPixels(const QByteArray& head, qint64 fileSize) {
     constexpr int kFileHeader = 14;
-    if (head.size() < kFileHeader + 12 || head[0] != 'B' || head[1] != 'M')
+    if (head.size() < kFileHeader + 12 || head[0] != 'B' || head[1] != 'M') {
         return false;
+    }
     const std::int64_t pixelsAt = Le(head, 10, 4);
     const std::uint32_t infoSize = Le(head, kFileHeader, 4);
     std::int64_t width = 0, height = 0;
@@ -43,15 +47,17 @@ bool HoldsItsPixels(const QByteArray& head, qint64 fileSize) {
         return false;
     }
     const std::int64_t rows = height < 0 ? -height : height;
-    if (width <= 0 || rows == 0 || planes != 1 || pixelsAt > fileSize)
+    if (width <= 0 || rows == 0 || planes != 1 || pixelsAt > fileSize) {
         return false;
+    }
     const std::int64_t available = fileSize - pixelsAt;
     switch (compression) {
     case 0: // uncompressed
     case 3: // bit fields
     {
-        if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
+        if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) {
             return false;
+        }
         // Rows are padded to four bytes; compared by division so that no product overflows.
         const std::int64_t rowBytes = (width * bits + 31) / 32 * 4;
         return available / rowBytes >= rows;
@@ -69,18 +75,23 @@ bool HoldsItsPixels(const QByteArray& head, qint64 fileSize) {
 std::optional<QPixmap> LoadBitmap(const QString& path) {
     // Only a regular file: opening a pipe put in the picture's place would never return.
     QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
         return std::nullopt;
+    }
     const QByteArray bytes = file.readAll();
-    if (!HoldsItsPixels(bytes, bytes.size()))
+    if (!HoldsItsPixels(bytes, bytes.size())) {
         return std::nullopt;
+    }
     QPixmap pixmap;
     // Name the format: left to guess, the reader would take a PNG or JPEG that only carries
     // the .bmp name.
-    if (!pixmap.loadFromData(bytes, "BMP") || pixmap.isNull())
+    if (!pixmap.loadFromData(bytes, "BMP") || pixmap.isNull()) {
         return std::nullopt;
+    }
     const QImage image = pixmap.toImage();
     const QColor key = image.pixelColor(0, image.height() - 1);
     pixmap.setMask(pixmap.createMaskFromColor(key, Qt::MaskInColor));
     return pixmap;
 }
+
+} // namespace platform

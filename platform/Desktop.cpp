@@ -19,9 +19,18 @@
 // After the Qt headers, as the X11 ones. The keyboard extension's header names a field
 // `explicit`, which C++ keeps for itself.
 #include <xcb/xcb.h>
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wkeyword-macro"
+#endif
 #define explicit explicit_
 #include <xcb/xkb.h>
 #undef explicit
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
+
+namespace platform {
 
 namespace {
 
@@ -36,8 +45,9 @@ std::vector<CapsLockWatcher> capsLockWatchers;
 // Hands the news on from the running event loop: it arrives while Qt is busy with an event.
 void TellCapsLockWatchers() {
     std::erase_if(capsLockWatchers, [](const CapsLockWatcher& w) { return w.receiver.isNull(); });
-    for (const CapsLockWatcher& watcher : capsLockWatchers)
+    for (const CapsLockWatcher& watcher : capsLockWatchers) {
         QMetaObject::invokeMethod(watcher.receiver, watcher.changed, Qt::QueuedConnection);
+    }
 }
 
 // Caps Lock on X11 as the X server tells it: asked once, then followed through the keyboard
@@ -54,11 +64,13 @@ public:
     bool On() const { return on_; }
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
-        if (eventType != "xcb_generic_event_t")
+        if (eventType != "xcb_generic_event_t") {
             return false;
+        }
         const auto* event = static_cast<const xcb_generic_event_t*>(message);
-        if ((event->response_type & 0x7f) != firstEvent_ || event->pad0 != XCB_XKB_STATE_NOTIFY)
+        if ((event->response_type & 0x7f) != firstEvent_ || event->pad0 != XCB_XKB_STATE_NOTIFY) {
             return false;
+        }
         const bool on = IsOn(reinterpret_cast<const xcb_xkb_state_notify_event_t*>(event)->mods);
         if (on != on_) {
             on_ = on;
@@ -76,20 +88,23 @@ private:
         auto* x11 =
             qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
         xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
-        if (!connection)
+        if (!connection) {
             return nullptr;
+        }
         const xcb_query_extension_reply_t* extension =
             xcb_get_extension_data(connection, &xcb_xkb_id);
-        if (!extension || !extension->present)
+        if (!extension || !extension->present) {
             return nullptr;
+        }
         xcb_xkb_use_extension_reply_t* use = xcb_xkb_use_extension_reply(
             connection,
             xcb_xkb_use_extension(connection, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION),
             nullptr);
         const bool supported = use && use->supported;
         std::free(use);
-        if (!supported)
+        if (!supported) {
             return nullptr;
+        }
         // Every state change, as Qt asks for them itself: a narrower choice here would take
         // events from Qt's own keyboard handling.
         xcb_xkb_select_events(connection, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_EVENT_TYPE_STATE_NOTIFY,
@@ -112,10 +127,12 @@ private:
 } // namespace
 
 bool CapsLockOn() {
-    if (!qGuiApp)
+    if (!qGuiApp) {
         return false;
-    if (const XkbCapsLock* xkb = XkbCapsLock::Instance())
+    }
+    if (const XkbCapsLock* xkb = XkbCapsLock::Instance()) {
         return xkb->On();
+    }
     // Under Wayland only the key events tell it; on the offscreen platform it reads as off.
     return NativeWayland() && CapsLockFromKeyEvents();
 }
@@ -132,12 +149,13 @@ bool ShellOpen(const QUrl& url) {
     return QDesktopServices::openUrl(url);
 }
 
-void ShellOpenOrTell(const QUrl& url, QObject* context, std::function<void()> failed) {
+void ShellOpenOrTell(const QUrl& url, QObject* context, const std::function<void()>& failed) {
     // Qt hands the address to xdg-open and forgets it: run it here instead, to hear its answer.
     const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
     if (opener.isEmpty()) {
-        if (!ShellOpen(url))
+        if (!ShellOpen(url)) {
             QMetaObject::invokeMethod(context, failed, Qt::QueuedConnection);
+        }
         return;
     }
     // Without a parent: the program's end must not kill an opener that shows the page yet.
@@ -150,29 +168,33 @@ void ShellOpenOrTell(const QUrl& url, QObject* context, std::function<void()> fa
     constexpr qint64 kAnswerMs = 5000;
     QObject::connect(process, &QProcess::errorOccurred, context,
                      [failed](QProcess::ProcessError error) {
-                         if (error == QProcess::FailedToStart)
+                         if (error == QProcess::FailedToStart) {
                              failed();
+                         }
                      });
     QObject::connect(process, &QProcess::finished, context,
                      [failed, started](int code, QProcess::ExitStatus status) {
                          if ((status != QProcess::NormalExit || code != 0) &&
-                             started.elapsed() < kAnswerMs)
+                             started.elapsed() < kAnswerMs) {
                              failed();
+                         }
                      });
     // Whatever becomes of the window, the process object goes once the opener has ended, or
     // could not start.
     QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
     QObject::connect(process, &QProcess::errorOccurred, process,
                      [process](QProcess::ProcessError error) {
-                         if (error == QProcess::FailedToStart)
+                         if (error == QProcess::FailedToStart) {
                              process->deleteLater();
+                         }
                      });
     process->start();
 }
 
 bool TrayAvailable() {
-    if (trayOverride >= 0)
+    if (trayOverride >= 0) {
         return trayOverride != 0;
+    }
     // Asked at the same moment as Qt chooses the kind of icon it will make.
     TrayIsStatusNotifier();
     return QSystemTrayIcon::isSystemTrayAvailable();
@@ -183,3 +205,5 @@ bool TrayAvailable() {
 void OverrideTrayAvailable(int available) {
     trayOverride = available < 0 ? -1 : available;
 }
+
+} // namespace platform

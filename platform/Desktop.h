@@ -5,6 +5,8 @@
 
 class QObject;
 
+namespace platform {
+
 // Caps Lock's state, toggled on or held down: on X11 as the X server's keyboard state events
 // last told it (the server is asked once, at the first call), under Wayland as the last key
 // event told it, off elsewhere.
@@ -21,7 +23,7 @@ bool ShellOpen(const QUrl& url);
 // while `context` lives, when it could not be done: no helper to hand it to, or the desktop's
 // opener (xdg-open) failing within a few seconds, as it does where no program can show it.
 // An opener still running after that is taken to have found its program.
-void ShellOpenOrTell(const QUrl& url, QObject* context, std::function<void()> failed);
+void ShellOpenOrTell(const QUrl& url, QObject* context, const std::function<void()>& failed);
 
 // Whether the desktop has a tray.
 bool TrayAvailable();
@@ -32,3 +34,5 @@ inline constexpr const char* kWebSite = "https://velmarsh.example";
 inline constexpr const char* kMail = "quillet@velmarsh.example";
 inline constexpr const char* kCopyright = "Copyright (c) 2001-2026 Velmarsh";
 } // namespace maker
+
+} // namespace platform

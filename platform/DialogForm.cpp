@@ -7,13 +7,16 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+namespace platform {
+
 namespace {
 
 // The frame's corner that centres `window` on the desktop's free area, for a frame of `frame`.
 QPoint CentredFrame(const QWidget* window, const QMargins& frame) {
     const QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen)
+    if (!screen) {
         return window->frameGeometry().topLeft();
+    }
     const QRect area = screen->availableGeometry();
     const QSize outer =
         window->size() + QSize(frame.left() + frame.right(), frame.top() + frame.bottom());
@@ -29,8 +32,9 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* e) override {
         // A spontaneous show (a restore by the window manager) keeps the user's place.
-        if (e->type() != QEvent::Show || e->spontaneous())
+        if (e->type() != QEvent::Show || e->spontaneous()) {
             return false;
+        }
         auto* window = static_cast<QWidget*>(watched);
         const QMargins frame = FrameOf(window);
         if (!frame.isNull()) {
@@ -43,8 +47,9 @@ public:
             window->move(CentredFrame(window, guess) + QPoint(guess.left(), guess.top()));
             WhenFramed(window, [window] {
                 const QPoint wanted = CentredFrame(window, FrameOf(window));
-                if (window->frameGeometry().topLeft() != wanted)
+                if (window->frameGeometry().topLeft() != wanted) {
                     MoveFrameTo(window, wanted);
+                }
                 return true;
             });
         }
@@ -59,3 +64,5 @@ void MakeDialogForm(QDialog* dialog) {
                            Qt::WindowCloseButtonHint);
     dialog->installEventFilter(new DesktopCentring(dialog));
 }
+
+} // namespace platform

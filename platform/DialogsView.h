@@ -17,6 +17,8 @@
 
 #include <vector>
 
+namespace platform {
+
 class DialogsView {
 public:
     virtual ~DialogsView() = default;
@@ -71,3 +73,5 @@ public:
     // NotesEncoding value is the caller's to write.
     virtual store::ConvertOutcome ConvertNotesFileToUtf8() = 0;
 };
+
+} // namespace platform

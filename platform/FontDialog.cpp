@@ -20,16 +20,18 @@ namespace {
 // A face asked for by name may have no font of its own (the design's "MS Sans Serif"):
 // fontconfig then draws a substitute, and that is the face the dialog must start from.
 QFont ExistingFont(QFont font) {
-    if (!QFontDatabase::families().contains(font.family(), Qt::CaseInsensitive))
+    if (!QFontDatabase::families().contains(font.family(), Qt::CaseInsensitive)) {
         font.setFamily(QFontInfo(font).family());
+    }
     // Qt's dialog looks the style up by its name ("Normal", "Bold Italic") and takes the first
     // of the list when the face names it otherwise (DejaVu's "Book", "Oblique"): a plain font
     // would come back italic. The name of the style really drawn is one the face has.
     const QStringList styles = QFontDatabase::styles(font.family());
     if (!styles.contains(QFontDatabase::styleString(font))) {
         const QString drawn = QFontInfo(font).styleName();
-        if (styles.contains(drawn))
+        if (styles.contains(drawn)) {
             font.setStyleName(drawn);
+        }
     }
     return font;
 }
@@ -106,8 +108,9 @@ void FontDialog::SetColor(const QColor& color) {
 void FontDialog::ChooseColor() {
     const QColor chosen =
         QColorDialog::getColor(FColor, this, tr("Color"), QColorDialog::DontUseNativeDialog);
-    if (chosen.isValid())
+    if (chosen.isValid()) {
         SetColor(chosen);
+    }
 }
 
 bool FontDialog::eventFilter(QObject* watched, QEvent* e) {
@@ -125,8 +128,9 @@ bool FontDialog::eventFilter(QObject* watched, QEvent* e) {
 
 bool FontDialog::Choose(QFont& font, QColor& color, QWidget* parent) {
     FontDialog dialog(font, color, parent);
-    if (dialog.exec() != QDialog::Accepted)
+    if (dialog.exec() != QDialog::Accepted) {
         return false;
+    }
     font = dialog.SelectedFont();
     color = dialog.SelectedColor();
     return true;

@@ -11,14 +11,14 @@
 class QWidget;
 
 // The class library's named colours, with their red, green and blue parts.
-namespace named {
 inline const QColor clRed{255, 0, 0};
 inline const QColor clBlue{0, 0, 255};
 inline const QColor clGreen{0, 128, 0};
 inline const QColor clNavy{0, 0, 128};
 inline const QColor clMaroon{128, 0, 0};
 inline const QColor clBlack{0, 0, 0};
-} // namespace named
+
+namespace platform {
 
 // 0xFF000008 gives `windowText`; any other number its low three bytes as red, green, blue.
 QColor ColorFromNumber(std::uint32_t number, const QColor& windowText);
@@ -39,3 +39,5 @@ store::FontValues ValuesOfFont(const QFont& font, const QColor& color);
 // invalid colour brings back the application's own.
 QColor FontColorOf(const QWidget* widget);
 void SetFontColor(QWidget* widget, const QColor& color);
+
+} // namespace platform

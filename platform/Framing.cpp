@@ -5,6 +5,8 @@
 #include <QWidget>
 #include <QWindow>
 
+namespace platform {
+
 QMargins FrameOf(const QWidget* window) {
     const QRect frame = window->frameGeometry();
     const QRect client = window->geometry();
@@ -16,8 +18,9 @@ QMargins KnownFrame() {
     for (const QWidget* window : QApplication::topLevelWidgets()) {
         // Only windows with a title: the tray icon and pop-ups are top-level widgets too.
         const bool titled = window->inherits("QMainWindow") || window->inherits("QDialog");
-        if (titled && window->isVisible() && !FrameOf(window).isNull())
+        if (titled && window->isVisible() && !FrameOf(window).isNull()) {
             return FrameOf(window);
+        }
     }
     return {};
 }
@@ -32,8 +35,9 @@ void WhenFramed(QWidget* window, std::function<bool()> framed) {
                      [window, timer, framed = std::move(framed), ticks = 0]() mutable {
                          const bool done =
                              window->isVisible() && !FrameOf(window).isNull() && framed();
-                         if (!done && ++ticks < kTicks)
+                         if (!done && ++ticks < kTicks) {
                              return;
+                         }
                          timer->stop();
                          timer->deleteLater();
                      });
@@ -44,7 +48,10 @@ void MoveFrameTo(QWidget* window, const QPoint& frameTopLeft) {
     // Qt's X11 window adds the frame to a place only while it holds the frame as current, and
     // each answer of the window system makes it stale; QWidget keeps a copy of its own that
     // does not refresh it. Asking the window for its frame makes it current.
-    if (QWindow* handle = window->windowHandle())
+    if (QWindow* handle = window->windowHandle()) {
         handle->frameMargins();
+    }
     window->move(frameTopLeft);
 }
+
+} // namespace platform

@@ -9,6 +9,8 @@
 
 class QWidget;
 
+namespace platform {
+
 // The frame's margins around the client; null while the window is not framed.
 QMargins FrameOf(const QWidget* window);
 
@@ -23,3 +25,5 @@ void WhenFramed(QWidget* window, std::function<bool()> framed);
 
 // Puts the frame's top-left corner of the framed `window` at `frameTopLeft`.
 void MoveFrameTo(QWidget* window, const QPoint& frameTopLeft);
+
+} // namespace platform

@@ -33,7 +33,7 @@ void ShowMessage(const QString& text, QWidget* parent) {
     Ask(text, parent, QMessageBox::NoIcon, QMessageBox::Ok, QMessageBox::Ok);
 }
 
-bool AskYesNo(const QString& text, QWidget* parent) {
+bool platform::AskYesNo(const QString& text, QWidget* parent) {
     return Ask(text, parent, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
                QMessageBox::No) == QMessageBox::Yes;
 }

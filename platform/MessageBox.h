@@ -7,7 +7,11 @@ class QWidget;
 // "Quillet".
 void ShowMessage(const QString& text, QWidget* parent = nullptr);
 
+namespace platform {
+
 // A question with Yes and No, captioned and modal as ShowMessage. No is the default answer
 // (Enter) and Esc's: a question that leads to a loss must be answered Yes on purpose. True for
 // Yes.
 bool AskYesNo(const QString& text, QWidget* parent);
+
+} // namespace platform

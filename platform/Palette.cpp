@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace platform {
+
 namespace {
 
 // The sRGB channel values 0..255 made linear: v / 12.92 up to 0.04045, else
@@ -299,11 +301,13 @@ bool NeedsOutline(const QImage& image, const QColor& background) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         for (int x = 0; x < image.width(); ++x) {
             const QRgb pixel = line[x];
-            if (qAlpha(pixel) < 128 || seen.contains(pixel))
+            if (qAlpha(pixel) < 128 || seen.contains(pixel)) {
                 continue;
+            }
             seen.insert(pixel);
-            if (ContrastRatio(QColor::fromRgb(pixel), background) < kPictureContrast)
+            if (ContrastRatio(QColor::fromRgb(pixel), background) < kPictureContrast) {
                 return true;
+            }
         }
     }
     return false;
@@ -317,8 +321,9 @@ public:
 
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override {
         QPixmap shown = Current();
-        if (shown.width() > size.width() || shown.height() > size.height())
+        if (shown.width() > size.width() || shown.height() > size.height()) {
             shown = shown.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        }
         if (mode == QIcon::Disabled || mode == QIcon::Selected) {
             QStyleOption option;
             option.palette = QApplication::palette();
@@ -376,8 +381,9 @@ double ContrastRatio(const QColor& a, const QColor& b) {
 }
 
 QColor ReadableTextColor(const QColor& wanted, const QColor& background) {
-    if (ContrastRatio(wanted, background) >= kTextContrast)
+    if (ContrastRatio(wanted, background) >= kTextContrast) {
         return wanted;
+    }
     // Away from the background: towards black on a light one, towards white on a dark one.
     const QColor end = ContrastRatio(Qt::black, background) >= ContrastRatio(Qt::white, background)
                            ? QColor(Qt::black)
@@ -386,16 +392,18 @@ QColor ReadableTextColor(const QColor& wanted, const QColor& background) {
     QColor shade = end;
     for (int step = 1; step < kSteps; ++step) {
         shade = Mix(wanted.toRgb(), end, static_cast<double>(step) / kSteps);
-        if (ContrastRatio(shade, background) >= kTextContrast)
+        if (ContrastRatio(shade, background) >= kTextContrast) {
             break;
+        }
     }
     return ContrastRatio(shade, background) >= kTextContrast ? shade : end;
 }
 
 QPixmap ReadablePicture(const QPixmap& picture, const QColor& background, const QColor& outline) {
     const QImage image = picture.toImage().convertToFormat(QImage::Format_ARGB32);
-    if (!NeedsOutline(image, background))
+    if (!NeedsOutline(image, background)) {
         return picture;
+    }
     QImage outlined = image;
     const QRgb edge = outline.rgb() | 0xFF000000u;
     const auto opaque = [&image](int x, int y) {
@@ -404,14 +412,18 @@ QPixmap ReadablePicture(const QPixmap& picture, const QColor& background, const 
     };
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
-            if (opaque(x, y))
+            if (opaque(x, y)) {
                 continue;
+            }
             bool touches = false;
-            for (int dy = -1; dy <= 1 && !touches; ++dy)
-                for (int dx = -1; dx <= 1 && !touches; ++dx)
+            for (int dy = -1; dy <= 1 && !touches; ++dy) {
+                for (int dx = -1; dx <= 1 && !touches; ++dx) {
                     touches = (dx || dy) && opaque(x + dx, y + dy);
-            if (touches)
+                }
+            }
+            if (touches) {
                 outlined.setPixel(x, y, edge);
+            }
         }
     }
     QPixmap result = QPixmap::fromImage(outlined);
@@ -422,3 +434,5 @@ QPixmap ReadablePicture(const QPixmap& picture, const QColor& background, const 
 QIcon BuiltInPicture(const QPixmap& picture) {
     return QIcon(new BuiltInPictureEngine(picture));
 }
+
+} // namespace platform

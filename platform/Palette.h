@@ -6,6 +6,8 @@
 #include <QIcon>
 #include <QPixmap>
 
+namespace platform {
+
 // The contrast that text needs against its background, and that a picture's shapes need
 // against theirs (WCAG 2: 4.5:1 for normal text, 3:1 for graphical objects).
 inline constexpr double kTextContrast = 4.5;
@@ -31,3 +33,5 @@ QPixmap ReadablePicture(const QPixmap& picture, const QColor& background, const 
 // changes while the program runs. A picture the user chose is no built-in one and is shown as
 // it is.
 QIcon BuiltInPicture(const QPixmap& picture);
+
+} // namespace platform

@@ -9,6 +9,8 @@
 #include <QKeyEvent>
 #include <QPointer>
 
+namespace platform {
+
 namespace {
 
 int statusNotifierOverride = -1;
@@ -30,8 +32,9 @@ protected:
             const bool now = (static_cast<QKeyEvent*>(e)->nativeModifiers() & kXkbLockMask) != 0;
             if (now != on) {
                 on = now;
-                if (capsLockHook)
+                if (capsLockHook) {
                     capsLockHook();
+                }
             }
         }
         return QObject::eventFilter(watched, e);
@@ -45,8 +48,9 @@ bool NativeWayland() {
 }
 
 bool CanPlaceWindows() {
-    if (canPlaceOverride >= 0)
+    if (canPlaceOverride >= 0) {
         return canPlaceOverride != 0;
+    }
     return !NativeWayland();
 }
 
@@ -57,14 +61,16 @@ void OverrideCanPlaceWindows(int canPlace) {
 }
 
 bool TrayIsStatusNotifier() {
-    if (statusNotifierOverride >= 0)
+    if (statusNotifierOverride >= 0) {
         return statusNotifierOverride != 0;
+    }
     // Qt makes a StatusNotifier icon when the watcher says that a host shows such icons, and
     // keeps to that choice for the rest of the run.
     static const bool statusNotifier = [] {
         QDBusConnection bus = QDBusConnection::sessionBus();
-        if (!bus.isConnected())
+        if (!bus.isConnected()) {
             return false;
+        }
         QDBusMessage get = QDBusMessage::createMethodCall("org.kde.StatusNotifierWatcher",
                                                           "/StatusNotifierWatcher",
                                                           "org.freedesktop.DBus.Properties", "Get");
@@ -84,8 +90,9 @@ void OverrideTrayIsStatusNotifier(int statusNotifier) {
 }
 
 bool TrayActivationShowsWindow(QSystemTrayIcon::ActivationReason reason) {
-    if (reason == QSystemTrayIcon::DoubleClick)
+    if (reason == QSystemTrayIcon::DoubleClick) {
         return true;
+    }
     // An XEmbed icon reports a single click as Trigger too, and that must do nothing.
     return reason == QSystemTrayIcon::Trigger && TrayIsStatusNotifier();
 }
@@ -96,8 +103,9 @@ bool TrayActivationOpensMenu(QSystemTrayIcon::ActivationReason reason) {
 }
 
 bool CapsLockFromKeyEvents() {
-    if (!QCoreApplication::instance())
+    if (!QCoreApplication::instance()) {
         return false;
+    }
     static QPointer<CapsLockWatch> watch;
     if (!watch) {
         watch = new CapsLockWatch;
@@ -110,3 +118,5 @@ bool CapsLockFromKeyEvents() {
 void SetCapsLockFromKeyEventsHook(std::function<void()> changed) {
     capsLockHook = std::move(changed);
 }
+
+} // namespace platform

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+namespace platform {
+
 // Whether the program runs as a Wayland client (not through XWayland).
 bool NativeWayland();
 
@@ -34,3 +36,5 @@ bool TrayActivationOpensMenu(QSystemTrayIcon::ActivationReason reason);
 bool CapsLockFromKeyEvents();
 // Called each time a key event changes what CapsLockFromKeyEvents tells.
 void SetCapsLockFromKeyEventsHook(std::function<void()> changed);
+
+} // namespace platform

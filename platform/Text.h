@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace platform {
+
 inline std::string ToStd(const QString& s) {
     return s.toStdString();
 }
@@ -29,9 +31,13 @@ inline int CodePoints(QStringView s) {
 
 // The first `units` UTF-16 units of `s`, one fewer where the cut would split a surrogate pair.
 inline QString LeftWhole(const QString& s, qsizetype units) {
-    if (units >= s.size())
+    if (units >= s.size()) {
         return s;
-    if (units > 0 && s[units - 1].isHighSurrogate() && s[units].isLowSurrogate())
+    }
+    if (units > 0 && s[units - 1].isHighSurrogate() && s[units].isLowSurrogate()) {
         --units;
+    }
     return s.left(units);
 }
+
+} // namespace platform

@@ -10,6 +10,8 @@
 // After the Qt headers, as the X11 ones.
 #include <xcb/xcb.h>
 
+namespace platform {
+
 namespace {
 
 // The head of an XInput 2 device event, as the wire carries it; nothing past it is read.
@@ -32,8 +34,9 @@ constexpr std::uint16_t kXIButtonPress = 4;
 // Qt's XEmbed icon is a top-level widget of its own class.
 bool IsTrayIconWindow(std::uint32_t window) {
     for (const QWidget* w : QApplication::topLevelWidgets()) {
-        if (w->inherits("QSystemTrayIconSys") && w->internalWinId() == window)
+        if (w->inherits("QSystemTrayIconSys") && w->internalWinId() == window) {
             return true;
+        }
     }
     return false;
 }
@@ -49,16 +52,18 @@ TrayBehindModal::TrayBehindModal(std::function<void()> rightPress,
         static const char name[] = "XInputExtension";
         xcb_query_extension_reply_t* reply = xcb_query_extension_reply(
             connection, xcb_query_extension(connection, sizeof name - 1, name), nullptr);
-        if (reply && reply->present)
+        if (reply && reply->present) {
             xiOpcode_ = reply->major_opcode;
+        }
         std::free(reply);
     }
 }
 
 bool TrayBehindModal::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
     // Without a modal dialog Qt's own handling runs.
-    if (eventType != "xcb_generic_event_t" || !QApplication::activeModalWidget())
+    if (eventType != "xcb_generic_event_t" || !QApplication::activeModalWidget()) {
         return false;
+    }
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
     std::uint32_t window = 0, time = 0, button = 0;
     const int kind = event->response_type & 0x7f;
@@ -69,16 +74,18 @@ bool TrayBehindModal::nativeEventFilter(const QByteArray& eventType, void* messa
         button = press->detail;
     } else if (kind == XCB_GE_GENERIC && xiOpcode_ >= 0) {
         const auto* press = reinterpret_cast<const XIDeviceEventHead*>(event);
-        if (press->extension != xiOpcode_ || press->evtype != kXIButtonPress)
+        if (press->extension != xiOpcode_ || press->evtype != kXIButtonPress) {
             return false;
+        }
         window = press->event;
         time = press->time;
         button = press->detail;
     } else {
         return false;
     }
-    if (!IsTrayIconWindow(window))
+    if (!IsTrayIconWindow(window)) {
         return false;
+    }
     Press(button, time);
     return true;
 }
@@ -92,7 +99,10 @@ void TrayBehindModal::Press(std::uint32_t button, std::uint32_t time) {
         const auto interval = static_cast<std::uint32_t>(QApplication::doubleClickInterval());
         const bool second = lastLeftPress_ != 0 && time - lastLeftPress_ <= interval;
         lastLeftPress_ = second ? 0 : std::max<std::uint32_t>(time, 1);
-        if (second)
+        if (second) {
             doubleClick_();
+        }
     }
 }
+
+} // namespace platform

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <functional>
 
+namespace platform {
+
 // While a modal dialog is open, Qt keeps the mouse from every other window of the program, the
 // XEmbed tray icon's too. The tray must still answer then, as its commands reach the window
 // behind a modal dialog: installed as a native event filter, this takes the icon's button
@@ -23,3 +25,5 @@ private:
     int xiOpcode_ = -1;
     std::uint32_t lastLeftPress_ = 0; // the X time of a first click, 0 when none
 };
+
+} // namespace platform

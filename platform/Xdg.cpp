@@ -14,7 +14,7 @@
 #include <unistd.h>
 #include <utility>
 
-namespace xdg {
+namespace platform::xdg {
 
 namespace {
 
@@ -49,22 +49,23 @@ std::filesystem::path RecoveryFolder() {
     return ToPath(DataHome() + QStringLiteral("/Quillet/.recovery"));
 }
 
-store::HiveLocation Hive() {
+store::HiveLocation HiveFiles() {
     const QString config = ConfigHome();
     return {ToPath(config + QStringLiteral("/Quillet/registry.reg")),
             ToPath(config + QStringLiteral("/autostart/Quillet.desktop"))};
 }
 
 store::Registry HiveRegistry() {
-    return store::Registry(Hive());
+    return store::Registry(HiveFiles());
 }
 
 LockPlace::LockPlace(QString folder, int fd, QString problem)
     : folder(std::move(folder)), fd(fd), problem(std::move(problem)) {}
 
 LockPlace::~LockPlace() {
-    if (fd >= 0)
+    if (fd >= 0) {
         ::close(fd);
+    }
 }
 
 LockPlace::LockPlace(LockPlace&& other) noexcept
@@ -73,8 +74,9 @@ LockPlace::LockPlace(LockPlace&& other) noexcept
 
 LockPlace& LockPlace::operator=(LockPlace&& other) noexcept {
     if (this != &other) {
-        if (fd >= 0)
+        if (fd >= 0) {
             ::close(fd);
+        }
         folder = std::move(other.folder);
         fd = std::exchange(other.fd, -1);
         problem = std::move(other.problem);
@@ -100,17 +102,22 @@ QString ModeText(mode_t mode) {
 // Why the folder opened as `fd` cannot hold the lock; empty when it can.
 QString OpenedFolderProblem(int fd, ModeRule rule) {
     struct stat st {};
-    if (::fstat(fd, &st) != 0)
+    if (::fstat(fd, &st) != 0) {
         return QString::fromLocal8Bit(std::strerror(errno));
-    if (!S_ISDIR(st.st_mode))
+    }
+    if (!S_ISDIR(st.st_mode)) {
         return LoadStr(1153);
-    if (st.st_uid != ::geteuid())
+    }
+    if (st.st_uid != ::geteuid()) {
         return LoadStr(1154);
+    }
     const mode_t mode = st.st_mode & 07777;
-    if (rule == ModeRule::Exactly0700 && mode != 0700)
+    if (rule == ModeRule::Exactly0700 && mode != 0700) {
         return LoadStr(1159).arg(ModeText(mode));
-    if (rule == ModeRule::OwnerWritesAlone && (mode & 0022) != 0)
+    }
+    if (rule == ModeRule::OwnerWritesAlone && (mode & 0022) != 0) {
         return LoadStr(1155).arg(ModeText(mode));
+    }
     return {};
 }
 
@@ -129,8 +136,9 @@ LockPlace OpenLockFolder(const QString& folder, ModeRule rule) {
         // Refused either way; a look by path tells which it was, for the message alone.
         struct stat st {};
         if ((error == ENOTDIR || error == ELOOP) &&
-            ::lstat(QFile::encodeName(folder).constData(), &st) == 0)
+            ::lstat(QFile::encodeName(folder).constData(), &st) == 0) {
             return unusable(S_ISLNK(st.st_mode) ? LoadStr(1152) : LoadStr(1153));
+        }
         return unusable(QString::fromLocal8Bit(std::strerror(error)));
     }
     if (const QString why = OpenedFolderProblem(fd, rule); !why.isEmpty()) {
@@ -148,9 +156,10 @@ LockPlace LockFolder() {
 
 LockPlace RuntimeLockFolder() {
     const QString runtime = AbsoluteFromEnv("XDG_RUNTIME_DIR");
-    if (runtime.isEmpty())
+    if (runtime.isEmpty()) {
         return {};
+    }
     return OpenLockFolder(runtime, ModeRule::Exactly0700);
 }
 
-} // namespace xdg
+} // namespace platform::xdg

@@ -8,7 +8,7 @@
 
 #include <filesystem>
 
-namespace xdg {
+namespace platform::xdg {
 
 // $XDG_CONFIG_HOME, or ~/.config when it is unset or empty.
 QString ConfigHome();
@@ -23,7 +23,7 @@ std::filesystem::path DataFolder();
 std::filesystem::path RecoveryFolder();
 // The hive $XDG_CONFIG_HOME/Quillet/registry.reg and the autostart entry
 // $XDG_CONFIG_HOME/autostart/Quillet.desktop.
-store::HiveLocation Hive();
+store::HiveLocation HiveFiles();
 // The registry object of one user action, on the hive above: made here alone, so that tests
 // point every use at their own folder.
 store::Registry HiveRegistry();
@@ -64,4 +64,4 @@ LockPlace LockFolder();
 // release still running after an upgrade keeps this one out, and is kept out by it.
 LockPlace RuntimeLockFolder();
 
-} // namespace xdg
+} // namespace platform::xdg

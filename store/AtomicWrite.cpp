@@ -239,8 +239,7 @@ std::filesystem::path ResolveLinks(const std::filesystem::path& path) {
     for (int hops = 0; hops < 40; ++hops) {
         // A target such as "../x.ini" is taken from the link's real folder, never joined to
         // the path and tidied as text: "link/.." is where the kernel goes, not "link"'s parent.
-        const std::filesystem::path candidate =
-            RealFolder(FolderOf(current), path) / current.filename();
+        std::filesystem::path candidate = RealFolder(FolderOf(current), path) / current.filename();
         struct stat st {};
         if (Sys().lstat(candidate.c_str(), &st) != 0) {
             if (errno == ENOENT) {

@@ -179,7 +179,8 @@ bool Backups::Copy(const std::filesystem::path& notesFile, std::time_t now,
     std::intmax_t size = 0;
     if (IsRegularFile(notes, &size) && size > kLargestCopy) {
         throw StoreError("Cannot back up the notes file " + Quoted(notesFile) +
-                         ": it is too large (" + std::to_string(size / (1024 * 1024)) + " MB)");
+                         ": it is too large (" +
+                         std::to_string(size / (std::intmax_t{1024} * 1024)) + " MB)");
     }
     const std::optional<std::string> bytes = ReadWholeFile(notes);
     if (!bytes) {
@@ -212,6 +213,7 @@ bool Backups::Copy(const std::filesystem::path& notesFile, std::time_t now,
 
     std::vector<BackupCopy> copies = List();
     std::vector<Stamp> stamps;
+    stamps.reserve(copies.size());
     for (const BackupCopy& copy : copies) {
         stamps.push_back(copy.made);
     }

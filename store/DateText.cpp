@@ -126,7 +126,8 @@ std::vector<std::string> DateTextShapes() {
     const std::string timeFormat = nl_langinfo(T_FMT);
     // Local winter and summer times, for the time zone's names that a format may show.
     const std::time_t year2000 = 946684800;
-    for (const std::time_t season : {year2000 + 14 * 86400, year2000 + 196 * 86400}) {
+    for (const std::time_t season :
+         {year2000 + std::time_t{14} * 86400, year2000 + std::time_t{196} * 86400}) {
         std::tm local{};
         localtime_r(&season, &local);
         for (const std::string& format : {dateFormat, WithFullYear(dateFormat)}) {

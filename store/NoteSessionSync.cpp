@@ -328,8 +328,14 @@ NoteSession::Synced NoteSession::SyncLocked(Clock::time_point now, bool copies, 
             const std::optional<ConflictCopyName> kind = ConflictCopyOf(name, fileName);
             const std::filesystem::path path = folder / name;
             const auto leave = [&](const std::string& why, std::size_t key) {
-                if (copiesTold_.insert(name + "\n" + std::to_string(key)).second) {
-                    news_.copiesLeft.push_back(name + ": " + why);
+                std::string told = name;
+                told += '\n';
+                told += std::to_string(key);
+                if (copiesTold_.insert(std::move(told)).second) {
+                    std::string left = name;
+                    left += ": ";
+                    left += why;
+                    news_.copiesLeft.push_back(std::move(left));
                 }
             };
             const std::optional<std::uintmax_t> size = SizeOfRegularFile(path);

@@ -2,8 +2,8 @@
 
 #include "store/Cp1252.h"
 #include "store/HiveKey.h"
+#include "store/HiveLayout.h"
 #include "store/IniFile.h"
-#include "store/Layout.h"
 #include "store/NoteList.h"
 #include "store/Settings.h"
 #include "store/Utf8.h"
@@ -18,7 +18,7 @@ namespace {
 template <typename Entry> void ForEachEntry(std::string_view users, Entry entry) {
     std::size_t begin = 0;
     for (std::size_t i = 0; i < users.size(); ++i) {
-        if (users[i] == layout::kUsersSeparator) {
+        if (users[i] == hivelayout::kUsersSeparator) {
             entry(users.substr(begin, i - begin), begin);
             begin = i + 1;
         }
@@ -80,7 +80,7 @@ bool ProfileKeyMayBeDeleted(std::string_view name) {
 }
 
 ProfileNameProblem CheckNewProfileName(std::string_view name) {
-    if (name.find(layout::kUsersSeparator) != std::string_view::npos) {
+    if (name.find(hivelayout::kUsersSeparator) != std::string_view::npos) {
         return ProfileNameProblem::Separator;
     }
     if (name.find('\\') != std::string_view::npos) {
@@ -110,8 +110,8 @@ std::string WelcomeNoteBytes(std::string_view name, std::string_view path, Notes
 namespace {
 
 std::string StoredProfileList(Registry& reg) {
-    const HiveKey settings(reg, layout::kSettingsKey);
-    return settings->ReadString(layout::kUsers);
+    const HiveKey settings(reg, hivelayout::kSettingsKey);
+    return settings->ReadString(hivelayout::kUsers);
 }
 
 // Seeds a file that holds no note list with the welcome note; a file with one is a notes file
@@ -148,17 +148,18 @@ ProfileCreation CreateProfile(Registry& reg, std::string_view name, std::string_
     const NotesEncoding encoding = MakeNotesFile(name, notesPath, now, chosen);
     // Path2Ini before the list, so that every listed profile has its file.
     {
-        const HiveKey key(reg, layout::ProfileKey(name), true);
-        key->WriteString(layout::kPath2Ini, notesPath);
+        const HiveKey key(reg, hivelayout::ProfileKey(name), true);
+        key->WriteString(hivelayout::kPath2Ini, notesPath);
         WriteNotesEncoding(*key, encoding);
     }
     {
-        const HiveKey settings(reg, layout::kSettingsKey);
-        std::string users = settings->ReadString(layout::kUsers);
+        const HiveKey settings(reg, hivelayout::kSettingsKey);
+        std::string users = settings->ReadString(hivelayout::kUsers);
         // A name after the last separator is no item: the new name must not join it (a list
         // "Anne;Bob" would become "Anne;BobCarl;", which lists no Carl).
-        users.erase(users.find_last_of(layout::kUsersSeparator) + 1);
-        settings->WriteString(layout::kUsers, users + std::string(name) + layout::kUsersSeparator);
+        users.erase(users.find_last_of(hivelayout::kUsersSeparator) + 1);
+        settings->WriteString(hivelayout::kUsers,
+                              users + std::string(name) + hivelayout::kUsersSeparator);
     }
     return {true, {}, encoding};
 }

@@ -2,8 +2,8 @@
 
 #include "store/FileIo.h"
 #include "store/Hive.h"
+#include "store/HiveLayout.h"
 #include "store/HiveText.h"
-#include "store/Layout.h"
 #include "store/Utf8.h"
 
 #include <algorithm>
@@ -49,7 +49,7 @@ std::string JoinPath(const Parts& parts) {
 const std::vector<std::string>& RunKeyFolded() {
     static const std::vector<std::string> folded = [] {
         std::vector<std::string> names;
-        for (const auto part : SplitPath(layout::kRunKey)) {
+        for (const auto part : SplitPath(hivelayout::kRunKey)) {
             names.push_back(FoldName(part));
         }
         return names;
@@ -78,7 +78,7 @@ bool AtRunValue(const std::optional<std::string>& key, std::string_view name) {
     }
     const Parts parts = SplitPath(*key);
     return parts.size() == RunKeyFolded().size() && AlwaysExists(parts) &&
-           FoldName(name) == FoldName(layout::kRunValue);
+           FoldName(name) == FoldName(hivelayout::kRunValue);
 }
 
 [[noreturn]] void RaiseMissing(std::string_view name) {

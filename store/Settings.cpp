@@ -2,7 +2,7 @@
 
 #include "store/Convert.h"
 #include "store/HiveKey.h"
-#include "store/Layout.h"
+#include "store/HiveLayout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,26 +27,26 @@ int Difference(std::int32_t high, std::int32_t low) {
 Geometry ReadGeometry(const Registry& reg) {
     try {
         Geometry g{};
-        g.top = reg.ReadInteger(layout::kTop);
-        g.height = Difference(reg.ReadInteger(layout::kBottom), g.top);
-        g.left = reg.ReadInteger(layout::kLeft);
-        g.width = Difference(reg.ReadInteger(layout::kRight), g.left);
-        g.listWidth = reg.ReadInteger(layout::kListWidth);
+        g.top = reg.ReadInteger(hivelayout::kTop);
+        g.height = Difference(reg.ReadInteger(hivelayout::kBottom), g.top);
+        g.left = reg.ReadInteger(hivelayout::kLeft);
+        g.width = Difference(reg.ReadInteger(hivelayout::kRight), g.left);
+        g.listWidth = reg.ReadInteger(hivelayout::kListWidth);
         return g;
     } catch (const StoreError&) {
-        return {layout::kDefaultTop, layout::kDefaultLeft, layout::kDefaultWidth,
-                layout::kDefaultHeight, layout::kDefaultListWidth};
+        return {hivelayout::kDefaultTop, hivelayout::kDefaultLeft, hivelayout::kDefaultWidth,
+                hivelayout::kDefaultHeight, hivelayout::kDefaultListWidth};
     }
 }
 
 ViewOptions ReadViewOptions(const Registry& reg) {
     try {
         ViewOptions v;
-        v.showList = reg.ReadBool(layout::kShowList);
-        v.wordWrap = reg.ReadBool(layout::kWordWrap);
-        v.showStatusBar = reg.ReadBool(layout::kShowStatusBar);
-        v.showNavBar = reg.ReadBool(layout::kShowNavBar);
-        v.showSubject = reg.ReadBool(layout::kShowSubject);
+        v.showList = reg.ReadBool(hivelayout::kShowList);
+        v.wordWrap = reg.ReadBool(hivelayout::kWordWrap);
+        v.showStatusBar = reg.ReadBool(hivelayout::kShowStatusBar);
+        v.showNavBar = reg.ReadBool(hivelayout::kShowNavBar);
+        v.showSubject = reg.ReadBool(hivelayout::kShowSubject);
         return v;
     } catch (const StoreError&) {
         return ViewOptions{};
@@ -55,7 +55,7 @@ ViewOptions ReadViewOptions(const Registry& reg) {
 
 FontValues ReadFontValues(const Registry& reg, std::string_view prefix, const FontValues& base,
                           int& applied) {
-    const layout::FontValueNames names = layout::FontValues(prefix);
+    const hivelayout::FontValueNames names = hivelayout::FontValues(prefix);
     FontValues font = base;
     applied = 0;
     try {
@@ -84,7 +84,7 @@ FontValues ReadFontValues(const Registry& reg, std::string_view prefix, const Fo
 }
 
 void WriteFontValues(Registry& reg, std::string_view prefix, const FontValues& font) {
-    const layout::FontValueNames names = layout::FontValues(prefix);
+    const hivelayout::FontValueNames names = hivelayout::FontValues(prefix);
     reg.WriteString(names.face, font.face);
     reg.WriteInteger(names.color, static_cast<std::int32_t>(font.color));
     reg.WriteInteger(names.size, font.size);
@@ -123,7 +123,7 @@ std::optional<std::int32_t> ChooseStartNote(const Registry& reg, const NoteList&
         return std::nullopt;
     }
     try {
-        const std::int32_t last = StrToInt(reg.ReadString(layout::kLast));
+        const std::int32_t last = StrToInt(reg.ReadString(hivelayout::kLast));
         if (list.SlotOf(last) >= 0) {
             return last;
         }
@@ -146,17 +146,17 @@ std::int32_t Edge(int start, int size) {
 } // namespace
 
 void WriteExitValues(Registry& reg, const ExitValues& values) {
-    reg.WriteString(layout::kLast, std::to_string(values.last));
-    reg.WriteInteger(layout::kTop, values.top);
-    reg.WriteInteger(layout::kBottom, Edge(values.top, values.height));
-    reg.WriteInteger(layout::kLeft, values.left);
-    reg.WriteInteger(layout::kRight, Edge(values.left, values.width));
-    reg.WriteInteger(layout::kListWidth, values.listWidth);
-    reg.WriteBool(layout::kShowList, values.view.showList);
-    reg.WriteBool(layout::kWordWrap, values.view.wordWrap);
-    reg.WriteBool(layout::kShowStatusBar, values.view.showStatusBar);
-    reg.WriteBool(layout::kShowNavBar, values.view.showNavBar);
-    reg.WriteBool(layout::kShowSubject, values.view.showSubject);
+    reg.WriteString(hivelayout::kLast, std::to_string(values.last));
+    reg.WriteInteger(hivelayout::kTop, values.top);
+    reg.WriteInteger(hivelayout::kBottom, Edge(values.top, values.height));
+    reg.WriteInteger(hivelayout::kLeft, values.left);
+    reg.WriteInteger(hivelayout::kRight, Edge(values.left, values.width));
+    reg.WriteInteger(hivelayout::kListWidth, values.listWidth);
+    reg.WriteBool(hivelayout::kShowList, values.view.showList);
+    reg.WriteBool(hivelayout::kWordWrap, values.view.wordWrap);
+    reg.WriteBool(hivelayout::kShowStatusBar, values.view.showStatusBar);
+    reg.WriteBool(hivelayout::kShowNavBar, values.view.showNavBar);
+    reg.WriteBool(hivelayout::kShowSubject, values.view.showSubject);
 }
 
 WindowRect RectToSave(const WindowRect& stored, const WindowRect& applied, const WindowRect& now) {
@@ -258,18 +258,18 @@ WindowRect FitToScreens(const WindowRect& wanted, const std::vector<WindowRect>&
 }
 
 void SetAutorun(Registry& reg, std::string_view exePath, bool on) {
-    const HiveKey run(reg, layout::kRunKey);
+    const HiveKey run(reg, hivelayout::kRunKey);
     if (on) {
         // Quoted, so that a path with blanks still starts this very file.
-        run->WriteString(layout::kRunValue, "\"" + std::string(exePath) + "\"");
+        run->WriteString(hivelayout::kRunValue, "\"" + std::string(exePath) + "\"");
     } else {
-        run->DeleteValue(layout::kRunValue);
+        run->DeleteValue(hivelayout::kRunValue);
     }
 }
 
 NotesEncoding ReadNotesEncoding(const Registry& reg) {
     try {
-        if (reg.ReadString(layout::kNotesEncoding) == layout::kNotesEncodingUtf8) {
+        if (reg.ReadString(hivelayout::kNotesEncoding) == hivelayout::kNotesEncodingUtf8) {
             return NotesEncoding::Utf8;
         }
     } catch (const StoreError&) {
@@ -279,9 +279,9 @@ NotesEncoding ReadNotesEncoding(const Registry& reg) {
 }
 
 void WriteNotesEncoding(Registry& reg, NotesEncoding encoding) {
-    reg.WriteString(layout::kNotesEncoding, encoding == NotesEncoding::Utf8
-                                                ? layout::kNotesEncodingUtf8
-                                                : layout::kNotesEncodingWindows1252);
+    reg.WriteString(hivelayout::kNotesEncoding, encoding == NotesEncoding::Utf8
+                                                    ? hivelayout::kNotesEncodingUtf8
+                                                    : hivelayout::kNotesEncodingWindows1252);
 }
 
 DelayCheck CheckSaveDelay(std::string_view text) {
@@ -291,7 +291,7 @@ DelayCheck CheckSaveDelay(std::string_view text) {
     } catch (const ConversionError&) {
         return DelayCheck::NotANumber;
     }
-    return (delay >= layout::kMinSaveDelai && delay <= layout::kMaxSaveDelai)
+    return (delay >= hivelayout::kMinSaveDelai && delay <= hivelayout::kMaxSaveDelai)
                ? DelayCheck::Ok
                : DelayCheck::OutOfRange;
 }

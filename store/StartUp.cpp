@@ -2,8 +2,8 @@
 
 #include "store/FileIo.h"
 #include "store/HiveKey.h"
+#include "store/HiveLayout.h"
 #include "store/IniFile.h"
-#include "store/Layout.h"
 
 #include <array>
 #include <ctime>
@@ -36,12 +36,12 @@ void End(MainView& view, std::string_view message = {}) {
 void UpdateAutorun(MainView& view, Registry& reg, const std::string& exePath) {
     bool loadAtStartup = false;
     try {
-        const HiveKey settings(reg, layout::kSettingsKey);
-        loadAtStartup = settings->ReadBool(layout::kLoadAtStartup);
+        const HiveKey settings(reg, hivelayout::kSettingsKey);
+        loadAtStartup = settings->ReadBool(hivelayout::kLoadAtStartup);
     } catch (const StoreError&) {
         try {
-            const HiveKey settings(reg, layout::kSettingsKey);
-            settings->WriteBool(layout::kLoadAtStartup, true);
+            const HiveKey settings(reg, hivelayout::kSettingsKey);
+            settings->WriteBool(hivelayout::kLoadAtStartup, true);
         } catch (const StoreError&) {
             // Nothing more to do: the next start tries again, as it would after a write-back.
         }
@@ -61,8 +61,8 @@ void UpdateAutorun(MainView& view, Registry& reg, const std::string& exePath) {
 std::string ChooseProfile(MainView& view, Registry& reg) {
     std::string name;
     try {
-        const HiveKey settings(reg, layout::kSettingsKey);
-        name = settings->ReadString(layout::kSingleUser);
+        const HiveKey settings(reg, hivelayout::kSettingsKey);
+        name = settings->ReadString(hivelayout::kSingleUser);
     } catch (const StoreError&) {
         name.clear(); // unreadable: the dialog asks
     }
@@ -79,7 +79,7 @@ std::string ChooseProfile(MainView& view, Registry& reg) {
 
 void RestoreFont(MainView& view, const Registry& reg, FontTarget target) {
     static constexpr std::array<std::string_view, 3> kPrefixes = {
-        layout::kNoteFont, layout::kSubjectFont, layout::kListFont};
+        hivelayout::kNoteFont, hivelayout::kSubjectFont, hivelayout::kListFont};
     int applied = 0;
     const FontValues values = ReadFontValues(reg, kPrefixes[static_cast<std::size_t>(target)],
                                              view.FontOf(target), applied);
@@ -94,32 +94,32 @@ void RestoreWindow(MainView& view, const Registry& reg) {
     const Geometry geometry = ReadGeometry(reg);
     view.ApplyGeometry(geometry);
     const int listWidth = view.ListPaneWidth();
-    view.SetListWidth(listWidth > 0 ? listWidth : layout::kDefaultListWidth);
+    view.SetListWidth(listWidth > 0 ? listWidth : hivelayout::kDefaultListWidth);
     view.ApplyViewOptions(ReadViewOptions(reg));
     for (int i = 0; i < 6; ++i) {
         try {
             view.LoadNavBarImage(
-                i, reg.ReadString(layout::kNavBarImages[static_cast<std::size_t>(i)]));
+                i, reg.ReadString(hivelayout::kNavBarImages[static_cast<std::size_t>(i)]));
         } catch (const StoreError&) {
             // A picture that cannot be restored leaves the built-in one, without a word.
         }
     }
     // A delay the options dialog would refuse (0 saves at every turn of the event loop, a
     // negative one never) counts as unreadable.
-    int delay = layout::kDefaultSaveDelai;
+    int delay = hivelayout::kDefaultSaveDelai;
     try {
-        delay = reg.ReadInteger(layout::kSaveDelai);
+        delay = reg.ReadInteger(hivelayout::kSaveDelai);
     } catch (const StoreError&) {
-        delay = layout::kDefaultSaveDelai;
+        delay = hivelayout::kDefaultSaveDelai;
     }
-    if (delay < layout::kMinSaveDelai || delay > layout::kMaxSaveDelai) {
-        delay = layout::kDefaultSaveDelai;
+    if (delay < hivelayout::kMinSaveDelai || delay > hivelayout::kMaxSaveDelai) {
+        delay = hivelayout::kDefaultSaveDelai;
     }
     view.SetSaveDelay(delay);
     try {
-        view.SetDontPromptRemoval(reg.ReadBool(layout::kDontPromptRemoval));
+        view.SetDontPromptRemoval(reg.ReadBool(hivelayout::kDontPromptRemoval));
     } catch (const StoreError&) {
-        view.SetDontPromptRemoval(layout::kDefaultDontPromptRemoval);
+        view.SetDontPromptRemoval(hivelayout::kDefaultDontPromptRemoval);
     }
     for (const FontTarget target : {FontTarget::Note, FontTarget::Subject, FontTarget::List}) {
         RestoreFont(view, reg, target);
@@ -143,8 +143,8 @@ void TellLoadReport(MainView& view, const std::string& notesFile, const LoadRepo
 bool LoadProfile(MainView& view, Registry& reg, const std::string& profile, std::string& notesFile,
                  LoadReport& report, std::optional<std::int32_t>& startNote) {
     try {
-        const HiveKey key(reg, layout::ProfileKey(profile));
-        notesFile = key->ReadString(layout::kPath2Ini);
+        const HiveKey key(reg, hivelayout::ProfileKey(profile));
+        notesFile = key->ReadString(hivelayout::kPath2Ini);
         if (notesFile.empty()) {
             End(view, kInternalError);
             return false;
@@ -169,7 +169,7 @@ bool LoadProfile(MainView& view, Registry& reg, const std::string& profile, std:
 std::optional<std::string> SaveWindowValues(MainView& view, Registry& reg,
                                             const std::string& profile) {
     try {
-        const HiveKey key(reg, layout::ProfileKey(profile));
+        const HiveKey key(reg, hivelayout::ProfileKey(profile));
         if (!key.Opened()) {
             return "The profile key of \"" + profile +
                    "\" does not exist: the window settings were not saved.";
@@ -185,17 +185,17 @@ std::optional<std::string> SaveWindowValues(MainView& view, Registry& reg,
 
 FirstRunKeys CreateFirstRunKeys(Registry& reg) {
     try {
-        if (!reg.KeyExists(layout::kMakerKey)) {
-            const HiveKey maker(reg, layout::kMakerKey, true);
+        if (!reg.KeyExists(hivelayout::kMakerKey)) {
+            const HiveKey maker(reg, hivelayout::kMakerKey, true);
         }
     } catch (const StoreError&) {
         return FirstRunKeys::MakerKeyFailed;
     }
     try {
-        if (!reg.KeyExists(layout::kSettingsKey)) {
-            const HiveKey settings(reg, layout::kSettingsKey, true);
-            settings->WriteFloat(layout::kVersion, layout::kVersionValue);
-            settings->WriteBool(layout::kLoadAtStartup, true);
+        if (!reg.KeyExists(hivelayout::kSettingsKey)) {
+            const HiveKey settings(reg, hivelayout::kSettingsKey, true);
+            settings->WriteFloat(hivelayout::kVersion, hivelayout::kVersionValue);
+            settings->WriteBool(hivelayout::kLoadAtStartup, true);
         }
     } catch (const StoreError&) {
         return FirstRunKeys::SettingsKeyFailed;
@@ -210,7 +210,7 @@ void RunStartUp(MainView& view, Registry& reg, const std::string& exePath) {
 
     // A settings file that cannot be read is never written over: say which and why.
     try {
-        reg.KeyExists(layout::kMakerKey);
+        reg.KeyExists(hivelayout::kMakerKey);
     } catch (const StoreError& e) {
         End(view, e.what());
         return;

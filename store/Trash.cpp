@@ -5,8 +5,8 @@
 #include "store/DateText.h"
 #include "store/FileIo.h"
 #include "store/FileIoParts.h"
+#include "store/HiveLayout.h"
 #include "store/IniText.h"
-#include "store/Layout.h"
 #include "store/NoteModel.h"
 #include "store/NoteText.h"
 #include "store/SysCalls.h"
@@ -28,8 +28,8 @@ constexpr std::string_view kRemovedKey = "Removed";
 constexpr std::string_view kEncodingKey = "Encoding";
 constexpr std::string_view kEntryExtension = ".ini";
 // Three full fields and the rest fit in a few kilobytes; anything much larger is not an entry.
-constexpr off_t kLargestEntry = 64 * 1024;
-constexpr std::time_t kDay = 24 * 60 * 60;
+constexpr off_t kLargestEntry = off_t{64} * 1024;
+constexpr std::time_t kDay = std::time_t{24} * 60 * 60;
 
 bool EndsWith(std::string_view text, std::string_view end) {
     return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
@@ -98,9 +98,9 @@ std::optional<RemovedNote> ReadEntry(const std::filesystem::path& path, std::str
         note.subject = std::move(values[Subject]);
         note.date = std::move(values[Date]);
         note.note = std::move(values[Note]);
-        if (values[Encoding] == layout::kNotesEncodingUtf8) {
+        if (values[Encoding] == hivelayout::kNotesEncodingUtf8) {
             note.encoding = NotesEncoding::Utf8;
-        } else if (values[Encoding] && values[Encoding] != layout::kNotesEncodingWindows1252) {
+        } else if (values[Encoding] && values[Encoding] != hivelayout::kNotesEncodingWindows1252) {
             return std::nullopt; // of a kind this version cannot read
         }
         return note;
@@ -136,7 +136,7 @@ std::string EntryText(const RemovedNote& note) {
     }
     // Entries of Windows-1252 files stay as they always were.
     if (note.encoding == NotesEncoding::Utf8) {
-        line(kEncodingKey, layout::kNotesEncodingUtf8);
+        line(kEncodingKey, hivelayout::kNotesEncodingUtf8);
     }
     return text;
 }

@@ -44,9 +44,10 @@ wl_proxy* activation = nullptr;
 std::string token;
 
 void Global(void*, wl_registry* registry, uint32_t name, const char* interface, uint32_t) {
-    if (std::strcmp(interface, activationInterface.name) == 0)
+    if (std::strcmp(interface, activationInterface.name) == 0) {
         activation =
             static_cast<wl_proxy*>(wl_registry_bind(registry, name, &activationInterface, 1));
+    }
 }
 void GlobalRemove(void*, wl_registry*, uint32_t) {}
 const wl_registry_listener registryListener = {Global, GlobalRemove};
@@ -78,8 +79,9 @@ int main() {
     wl_proxy_marshal(request, kCommit);
     while (token.empty() && wl_display_roundtrip(display) >= 0) {
     }
-    if (token.empty())
+    if (token.empty()) {
         return 1;
+    }
     std::printf("%s\n", token.c_str());
     wl_display_disconnect(display);
     return 0;

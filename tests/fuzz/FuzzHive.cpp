@@ -2,8 +2,8 @@
 // serializes to itself; each value reads back through the key API by its kind; a write through
 // the key API reaches the file; a text that does not parse is never written over.
 #include "FuzzSupport.h"
+#include "store/HiveLayout.h"
 #include "store/HiveText.h"
-#include "store/Layout.h"
 #include "store/Registry.h"
 #include "store/Utf8.h"
 
@@ -45,7 +45,7 @@ void CheckReadsByKind(const store::Hive& hive, const store::HiveLocation& where)
     store::Registry reg(where);
     for (std::size_t k = 0; k < hive.KeyCount() && k < 16; ++k) {
         const std::string path = PathOf(hive, k);
-        if (store::FoldName(path) == store::FoldName(layout::kRunKey)) {
+        if (store::FoldName(path) == store::FoldName(store::hivelayout::kRunKey)) {
             continue;
         }
         fuzz::Check(reg.OpenKey(path, false), "a key of the file does not open");
@@ -60,8 +60,10 @@ void CheckReadsByKind(const store::Hive& hive, const store::HiveLocation& where)
                 break;
             case store::ValueKind::Binary:
                 if (value.data.size() == 8) {
-                    const double read = reg.ReadFloat(value.name);
-                    fuzz::Check(std::memcmp(&read, value.data.data(), 8) == 0,
+                    // Bit for bit: a NaN's payload and the sign of a zero come back too.
+                    std::uint64_t stored = 0;
+                    std::memcpy(&stored, value.data.data(), 8);
+                    fuzz::Check(std::bit_cast<std::uint64_t>(reg.ReadFloat(value.name)) == stored,
                                 "a float reads otherwise");
                 }
                 break;
@@ -86,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const store::StoreError&) {
         store::Registry reg(where);
         try {
-            reg.OpenKey(layout::kSettingsKey, true);
+            reg.OpenKey(store::hivelayout::kSettingsKey, true);
             fuzz::Finding("a hive that does not parse was opened");
         } catch (const store::StoreError&) {
         }
@@ -101,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     CheckReadsByKind(hive, where);
     store::Registry reg(where);
-    reg.OpenKey(layout::kSettingsKey, true);
+    reg.OpenKey(store::hivelayout::kSettingsKey, true);
     reg.WriteInteger("Fuzzed", 7);
     const store::Hive written = store::ParseHive(fuzz::Get(where.hiveFile), where.hiveFile);
     const std::size_t key = written.Find({"Software", "Velmarsh", "Quillet"});

@@ -32,18 +32,22 @@ std::time_t Day(int days, int hour = 12, int minute = 0, int second = 0) {
 
 std::string NotesText(int notes, const std::string& mark) {
     std::string text = "[Notes]\r\nNotes=";
-    for (int i = 0; i < notes; ++i)
+    for (int i = 0; i < notes; ++i) {
         text += std::to_string(i) + ";";
+    }
     text += "\r\n";
-    for (int i = 0; i < notes; ++i)
+    for (int i = 0; i < notes; ++i) {
         text += "[" + std::to_string(i) + "]\r\nSubject=" + mark + "\r\nNote=body\r\n";
+    }
     return text;
 }
 
 std::vector<std::string> Names(const std::vector<BackupCopy>& copies) {
     std::vector<std::string> names;
-    for (const BackupCopy& c : copies)
+    names.reserve(copies.size());
+    for (const BackupCopy& c : copies) {
         names.push_back(c.name);
+    }
     return names;
 }
 
@@ -73,13 +77,16 @@ TEST(KeptByRotation, SevenDaysAndFourWeeks) {
     // Copies at noon on each of 40 days from Monday 1 January 2024 to Friday 9 February, and a
     // second one on 9 February.
     std::vector<Stamp> newestFirst = {{2024, 2, 9, 18, 0, 0}};
-    for (int day = 39; day >= 0; --day)
+    for (int day = 39; day >= 0; --day) {
         newestFirst.push_back(store::LocalStamp(Day(day)));
+    }
     const std::vector<bool> kept = store::KeptByRotation(newestFirst, {2024, 2, 9, 0, 0, 0});
     std::vector<std::string> keptDates;
-    for (std::size_t i = 0; i < kept.size(); ++i)
-        if (kept[i])
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        if (kept[i]) {
             keptDates.push_back(store::StampText(newestFirst[i]));
+        }
+    }
     EXPECT_EQ(keptDates, (std::vector<std::string>{
                              "2024-02-09-180000", "2024-02-09-120000", // today: every copy
                              "2024-02-08-120000", "2024-02-07-120000", "2024-02-06-120000",
@@ -96,8 +103,9 @@ TEST(KeptByRotation, CountsDaysThatHoldCopiesSoALongPauseKeepsTheLastOnes) {
               (std::vector<bool>{true, true, true, true, true, true}));
     // Twelve days in a row, then the rule.
     newestFirst.clear();
-    for (int day = 11; day >= 0; --day)
+    for (int day = 11; day >= 0; --day) {
         newestFirst.push_back(store::LocalStamp(Day(day))); // Fri 12 Jan back to Mon 1 Jan
+    }
     // 12 .. 6 January by day; the newest of each week, 12 and 7 January, are among them.
     EXPECT_EQ(store::KeptByRotation(newestFirst, {2024, 1, 12, 0, 0, 0}),
               (std::vector<bool>{true, true, true, true, true, true, true, false, false, false,
@@ -136,16 +144,18 @@ TEST_F(BackupsTest, FortyDaysOfSavesRotateToSevenDailyAndFourWeeklyCopies) {
         EXPECT_EQ(copies.size(), ExpectedCopies(day)) << "day " << day;
     }
     std::vector<std::string> dates;
-    for (const BackupCopy& copy : backups.List())
+    for (const BackupCopy& copy : backups.List()) {
         dates.push_back(DateOf(copy));
+    }
     EXPECT_EQ(dates, (std::vector<std::string>{"2024-02-09", "2024-02-08", "2024-02-07",
                                                "2024-02-06", "2024-02-05", "2024-02-04",
                                                "2024-02-03", "2024-01-28", "2024-01-21"}));
     EXPECT_EQ(ModeOf(backups.Folder()), 0700U);
     EXPECT_EQ(ModeOf(backups.Folder() / backups.List().front().name), 0600U);
     EXPECT_EQ(TemporaryLeftovers(backups.Folder()), 0);
-    for (const auto& entry : std::filesystem::directory_iterator(notes.parent_path()))
+    for (const auto& entry : std::filesystem::directory_iterator(notes.parent_path())) {
         EXPECT_EQ(entry.path(), notes) << "nothing goes beside the notes file";
+    }
 }
 
 TEST_F(BackupsTest, AnUnchangedFileIsNotCopiedAgainAndARewriteAlwaysCopies) {
@@ -204,8 +214,9 @@ TEST_F(BackupsTest, ACopyThatIsNoNotesFileIsRefusedAndChangesNothing) {
         {"notes-2024-01-02-120000.ini", "[Notes]\r\nNotes=\r\n"},
         {"notes-2024-01-03-120000.ini", std::string("\0\xff\x10garbage", 10)},
     };
-    for (const auto& [name, bytes] : bad)
+    for (const auto& [name, bytes] : bad) {
         WriteBytes(backups.Folder() / name, bytes);
+    }
     for (const BackupCopy& copy : backups.List()) {
         EXPECT_THROW(backups.Restore(copy, notes, Day(5)), store::StoreError) << copy.name;
         EXPECT_EQ(ReadBytes(notes), NotesText(3, "first")) << copy.name;
@@ -295,8 +306,9 @@ TEST_F(BackupsTest, AHugeNotesFileIsNotCopiedAndSaysWhy) {
 }
 
 TEST_F(BackupsTest, AReadOnlyDataFolderFailsWithoutRaising) {
-    if (geteuid() == 0)
+    if (geteuid() == 0) {
         GTEST_SKIP() << "root writes into read-only folders; run unprivileged";
+    }
     std::filesystem::create_directories(profile);
     ASSERT_EQ(chmod(profile.c_str(), 0500), 0);
     const Backups::Outcome outcome = backups.BeforeSave(notes, Day(0));

@@ -19,7 +19,7 @@ TEST(Cp1252, EveryByteSurvivesTheRoundTrip) {
 TEST(Cp1252, MapsTheBytesThatDifferFromLatin1) {
     struct Case {
         unsigned char byte;
-        const char* utf8;
+        std::string utf8;
     };
     const Case cases[] = {
         {0x80, "\u20AC"},
@@ -29,7 +29,7 @@ TEST(Cp1252, MapsTheBytesThatDifferFromLatin1) {
         {0xB6, "\u00B6"},
         {0xE9, "\u00E9"},
         {0x41, "A"},
-        {0x00, std::string("\0", 1).c_str()},
+        {0x00, std::string(1, '\0')},
         // The five bytes that Windows-1252 leaves undefined are the C1 controls of their number.
         {0x81, "\u0081"},
         {0x8D, "\u008D"},
@@ -39,9 +39,8 @@ TEST(Cp1252, MapsTheBytesThatDifferFromLatin1) {
     };
     for (const auto& c : cases) {
         const std::string byte(1, static_cast<char>(c.byte));
-        const std::string expected = c.byte == 0 ? std::string(1, '\0') : std::string(c.utf8);
-        EXPECT_EQ(Cp1252ToUtf8(byte), expected) << int{c.byte};
-        EXPECT_EQ(Utf8ToCp1252(expected), byte) << int{c.byte};
+        EXPECT_EQ(Cp1252ToUtf8(byte), c.utf8) << int{c.byte};
+        EXPECT_EQ(Utf8ToCp1252(c.utf8), byte) << int{c.byte};
     }
 }
 

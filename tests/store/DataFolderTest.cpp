@@ -60,8 +60,9 @@ const NameCase kNames[] = {
     {std::string(70, '/'), ""},
     {[] {
          std::string s;
-         for (int i = 0; i < 150; ++i)
+         for (int i = 0; i < 150; ++i) {
              s += "é";
+         }
          return s;
      }(),
      ""},
@@ -88,8 +89,9 @@ TEST(ProfileFolderName, RandomNamesKeepTheRulesAndStayApart) {
     std::map<std::string, std::string> nameOf;
     for (int round = 0; round < 20000; ++round) {
         std::string name(random() % 260, ' ');
-        for (char& c : name)
+        for (char& c : name) {
             c = alphabet[random() % alphabet.size()];
+        }
         const std::string folder = store::ProfileFolderName(name);
         ASSERT_FALSE(folder.empty());
         ASSERT_NE(folder.front(), '.') << name;
@@ -104,8 +106,9 @@ TEST(ProfileFolderName, RandomNamesKeepTheRulesAndStayApart) {
 
 TEST(ProfileFolderName, LongNamesAreCutBetweenCharacters) {
     std::string accents;
-    for (int i = 0; i < 150; ++i)
+    for (int i = 0; i < 150; ++i) {
         accents += "é";
+    }
     const std::string folder = store::ProfileFolderName(accents);
     const std::size_t tilde = folder.rfind('~');
     ASSERT_NE(tilde, std::string::npos);

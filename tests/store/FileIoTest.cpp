@@ -2,8 +2,8 @@
 
 #include "FaultInjection.h"
 #include "TempDir.h"
+#include "store/HiveLayout.h"
 #include "store/IniFile.h"
-#include "store/Layout.h"
 #include "store/Registry.h"
 
 #include <cstring>
@@ -161,8 +161,8 @@ const std::vector<SaveCase>& SaveCases() {
          },
          [](const TempDir& dir) {
              Registry reg({dir / "Quillet" / "registry.reg", dir / "autostart" / "Q.desktop"});
-             reg.OpenKey(layout::kSettingsKey, false);
-             reg.WriteString(layout::kUsers, "Anne;Bob;");
+             reg.OpenKey(store::hivelayout::kSettingsKey, false);
+             reg.WriteString(store::hivelayout::kUsers, "Anne;Bob;");
          },
          "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software]\n\n[HKEY_CURRENT_USER\\Software\\Velmarsh]\n\n"
          "[HKEY_CURRENT_USER\\Software\\Velmarsh\\Quillet]\n\"Users\"=\"Anne;Bob;\"\n\n"},
@@ -571,11 +571,11 @@ TEST(FileIo, AFileItsUserMayNotWriteIsNeverReplaced) {
         WriteBytes(dir / "Quillet" / "registry.reg", kHive);
         ASSERT_EQ(chmod((dir / "Quillet" / "registry.reg").c_str(), mode), 0);
         Registry reg({dir / "Quillet" / "registry.reg", dir / "autostart" / "Q.desktop"});
-        ASSERT_TRUE(reg.OpenKey(layout::kSettingsKey, false));
+        ASSERT_TRUE(reg.OpenKey(store::hivelayout::kSettingsKey, false));
 
         const std::function<void()> saves[] = {
             [&] { SaveNote(dir / "notes.ini"); },
-            [&] { reg.WriteString(layout::kUsers, "Bob;"); },
+            [&] { reg.WriteString(store::hivelayout::kUsers, "Bob;"); },
         };
         for (const auto& save : saves) {
             try {
@@ -588,7 +588,7 @@ TEST(FileIo, AFileItsUserMayNotWriteIsNeverReplaced) {
         }
         EXPECT_EQ(ReadBytes(dir / "notes.ini"), kNotes);
         EXPECT_EQ(ReadBytes(dir / "Quillet" / "registry.reg"), kHive);
-        EXPECT_EQ(reg.ReadString(layout::kUsers), "Anne;");
+        EXPECT_EQ(reg.ReadString(store::hivelayout::kUsers), "Anne;");
         std::filesystem::remove(dir / "notes.ini");
         std::filesystem::remove(dir / "Quillet" / "registry.reg");
     }
@@ -991,7 +991,7 @@ Owner OwnerOf(const std::filesystem::path& path) {
 // may run wherever the build tree is.
 std::filesystem::path OpenToUsers(const TempDir& dir) {
     EXPECT_EQ(chmod(dir.Path().c_str(), 0755), 0);
-    const std::filesystem::path saver = dir / "save_loop";
+    std::filesystem::path saver = dir / "save_loop";
     std::filesystem::copy_file(QUILLET_SAVE_LOOP, saver);
     EXPECT_EQ(chmod(saver.c_str(), 0755), 0);
     return saver;

@@ -16,7 +16,7 @@ namespace {
 class IniFileTest : public ::testing::Test {
 protected:
     std::filesystem::path Make(std::string_view bytes, std::string_view name = "notes.ini") {
-        const auto path = dir_ / name;
+        auto path = dir_ / name;
         WriteBytes(path, bytes);
         return path;
     }

@@ -179,7 +179,7 @@ TEST(NoteMergeTest, AVersionIsReadWholeWhateverTheFileHolds) {
 
 // Which earlier version another one grew from, as the history tells it.
 TEST(NoteMergeTest, TheHistoryTellsTheVersionAnotherGrewFrom) {
-    const auto version = [](std::vector<std::pair<std::int32_t, std::string>> notes) {
+    const auto version = [](const std::vector<std::pair<std::int32_t, std::string>>& notes) {
         NoteVersion v;
         for (auto& [id, body] : notes) {
             v.list.push_back(id);

@@ -16,10 +16,12 @@
 #include <optional>
 #include <string>
 #include <sys/stat.h>
+#include <utility>
 #include <vector>
 
 using namespace store;
 using namespace std::chrono_literals;
+using namespace std::string_view_literals;
 
 namespace {
 
@@ -178,7 +180,7 @@ TEST_F(SyncTest, AMergeKeepsEverySidesChangesAndTellsWhatBothChanged) {
         {"another note changed outside",
          {},
          "typed",
-         [](std::string f) { return Replaced(f, "Note=B2", "Note=X2"); },
+         [](std::string f) { return Replaced(std::move(f), "Note=B2", "Note=X2"); },
          {"S1", "S2", "S3"},
          {{1, "typed"}, {2, "X2"}},
          0,
@@ -188,7 +190,7 @@ TEST_F(SyncTest, AMergeKeepsEverySidesChangesAndTellsWhatBothChanged) {
         {"the subject edited here, the body changed outside",
          "T1",
          {},
-         [](std::string f) { return Replaced(f, "Note=B1", "Note=X1"); },
+         [](std::string f) { return Replaced(std::move(f), "Note=B1", "Note=X1"); },
          {"T1", "S2", "S3"},
          {{1, "X1"}},
          0,
@@ -198,7 +200,7 @@ TEST_F(SyncTest, AMergeKeepsEverySidesChangesAndTellsWhatBothChanged) {
         {"the body edited here and outside",
          {},
          "typed",
-         [](std::string f) { return Replaced(f, "Note=B1", "Note=X1"); },
+         [](std::string f) { return Replaced(std::move(f), "Note=B1", "Note=X1"); },
          {"S1", "S1 (other version)", "S2", "S3"},
          {{1, "typed"}},
          1,
@@ -208,7 +210,7 @@ TEST_F(SyncTest, AMergeKeepsEverySidesChangesAndTellsWhatBothChanged) {
         {"removed outside, edited here",
          {},
          "typed",
-         [](std::string f) { return Replaced(f, "Notes=1;2;3;", "Notes=2;3;"); },
+         [](std::string f) { return Replaced(std::move(f), "Notes=1;2;3;", "Notes=2;3;"); },
          {"S2", "S3", "S1"},
          {{1, "typed"}},
          0,
@@ -218,7 +220,7 @@ TEST_F(SyncTest, AMergeKeepsEverySidesChangesAndTellsWhatBothChanged) {
         {"removed outside, shown and not edited",
          {},
          {},
-         [](std::string f) { return Replaced(f, "Notes=1;2;3;", "Notes=2;3;"); },
+         [](std::string f) { return Replaced(std::move(f), "Notes=1;2;3;", "Notes=2;3;"); },
          {"S2", "S3"},
          {},
          0,
@@ -229,7 +231,8 @@ TEST_F(SyncTest, AMergeKeepsEverySidesChangesAndTellsWhatBothChanged) {
          {},
          {},
          [](std::string f) {
-             return Replaced(f, "Notes=1;2;3;", "Notes=1;9;2;3;") + "[9]\r\nSubject=S9\r\n";
+             return Replaced(std::move(f), "Notes=1;2;3;", "Notes=1;9;2;3;") +
+                    "[9]\r\nSubject=S9\r\n";
          },
          {"S1", "S9", "S2", "S3"},
          {},
@@ -568,11 +571,11 @@ TEST_F(SyncTest, SomethingThatIsNoNotesFileInItsPlaceIsLeftAlone) {
         std::filesystem::path untouched; // what must keep its bytes
         std::string bytes;
     };
-    const std::string binary("\x7F"
-                             "ELF\x02\x01\x00\x00\xFF\xFE",
-                             10);
+    // Literals of their own type, since the bytes hold NULs.
+    const std::string binary = std::string("\x7F"
+                                           "ELF\x02\x01\x00\x00\xFF\xFE"sv);
     const std::string profile = "export PATH=/usr/bin\n";
-    const std::string garbage("\x00\x01\xFF\xFE garbage", 13);
+    const std::string garbage = std::string("\x00\x01\xFF\xFE garbage"sv);
     std::vector<Case> cases = {
         {"binary bytes renamed over it", [&](SyncTest& t) { RenameOver(t.Path(), binary); }, Path(),
          binary},

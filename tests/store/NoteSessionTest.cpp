@@ -204,7 +204,7 @@ TEST_F(NoteSessionTest, ASaveWritesOnlyWhatTheUserChanged) {
          true},
         {"the subject, while another program changed the body",
          kThree,
-         [](std::string f) { return Replaced(f, "Note=Body 1", "Note=from outside"); },
+         [](std::string f) { return Replaced(std::move(f), "Note=Body 1", "Note=from outside"); },
          "One!",
          {},
          Replaced(Replaced(kThree, "Note=Body 1", "Note=from outside"), "Subject=One",
@@ -212,7 +212,9 @@ TEST_F(NoteSessionTest, ASaveWritesOnlyWhatTheUserChanged) {
          true},
         {"the body, while another program changed the subject",
          kThree,
-         [](std::string f) { return Replaced(f, "Subject=One", "Subject=from outside"); },
+         [](std::string f) {
+             return Replaced(std::move(f), "Subject=One", "Subject=from outside");
+         },
          {},
          "new\r\nbody",
          Replaced(Replaced(kThree, "Subject=One", "Subject=from outside"), "Note=Body 1",
@@ -526,7 +528,7 @@ TEST_F(NoteSessionTest, AfterAWriteTheHeldNotesAreTheFilesOwn) {
         const char* name;
         std::function<void(NoteSession&)> act;
     };
-    const auto edited = [](NoteField field, std::string text) {
+    const auto edited = [](NoteField field, const std::string& text) {
         return [field, text](NoteSession& s) {
             s.Edit(field, text);
             ASSERT_TRUE(s.Save(SaveReason::SavePoint, NoteSession::Clock::now()).saved);
@@ -545,7 +547,7 @@ TEST_F(NoteSessionTest, AfterAWriteTheHeldNotesAreTheFilesOwn) {
     const std::string outside = Replaced(Replaced(kThree, "Subject=Three", "Subject=3 outside"),
                                          "Date=d2", "Date=d2 outside");
     // An ASCII file in the encoding its profile chose, which the write's "é" decides.
-    for (const NotesEncoding chosen : {NotesEncoding::Windows1252, NotesEncoding::Utf8})
+    for (const NotesEncoding chosen : {NotesEncoding::Windows1252, NotesEncoding::Utf8}) {
         for (const bool changedOutside : {false, true}) {
             for (const Case& c : cases) {
                 const std::string name = std::string(c.name) + (changedOutside ? ", outside" : "") +
@@ -575,6 +577,7 @@ TEST_F(NoteSessionTest, AfterAWriteTheHeldNotesAreTheFilesOwn) {
                 EXPECT_EQ(session_.BytesHash(), fresh.BytesHash()) << name;
             }
         }
+    }
     // Whether the fields were read anew shows, for a list on screen to show them.
     OpenAndShow(kThree, 1);
     const std::uint64_t reads = session_.FieldReads();

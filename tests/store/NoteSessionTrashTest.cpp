@@ -24,7 +24,7 @@ using namespace store;
 
 namespace {
 
-constexpr std::time_t kDay = 24 * 60 * 60;
+constexpr std::time_t kDay = std::time_t{24} * 60 * 60;
 // 2024-06-03, a Monday, at noon UTC: the same local day in every time zone the tests run in.
 constexpr std::time_t kMonday = 1717416000;
 

@@ -3,7 +3,7 @@
 #include "TempDir.h"
 #include "store/DateText.h"
 #include "store/HiveKey.h"
-#include "store/Layout.h"
+#include "store/HiveLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -109,23 +109,23 @@ class CreateProfileTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Registry reg(Where());
-        const HiveKey settings(reg, layout::kSettingsKey, true);
-        settings->WriteString(layout::kUsers, "Anne;");
+        const HiveKey settings(reg, store::hivelayout::kSettingsKey, true);
+        settings->WriteString(store::hivelayout::kUsers, "Anne;");
     }
     HiveLocation Where() const {
         return {dir_ / "Quillet" / "registry.reg", dir_ / "autostart" / "Quillet.desktop"};
     }
     std::string Setting(std::string_view name) const {
         Registry reg(Where());
-        const HiveKey settings(reg, layout::kSettingsKey);
+        const HiveKey settings(reg, store::hivelayout::kSettingsKey);
         return settings->ReadString(name);
     }
     std::string Path2Ini(std::string_view profile) const {
-        return ProfileValue(profile, layout::kPath2Ini);
+        return ProfileValue(profile, store::hivelayout::kPath2Ini);
     }
     std::string ProfileValue(std::string_view profile, std::string_view name) const {
         Registry reg(Where());
-        const HiveKey key(reg, layout::ProfileKey(profile));
+        const HiveKey key(reg, store::hivelayout::ProfileKey(profile));
         return key.Opened() ? key->ReadString(name) : "<no key>";
     }
 
@@ -162,7 +162,7 @@ TEST_F(CreateProfileTest, ANewFileGetsTheWelcomeNoteInTheChosenEncoding) {
         EXPECT_TRUE(made.created);
         EXPECT_EQ(made.encoding, c.chosen);
         EXPECT_EQ(Path2Ini(profile), notes.string());
-        EXPECT_EQ(ProfileValue(profile, layout::kNotesEncoding), c.value);
+        EXPECT_EQ(ProfileValue(profile, store::hivelayout::kNotesEncoding), c.value);
         const std::string storedProfile =
             c.chosen == NotesEncoding::Utf8 ? profile : c.storedName + " " + c.file;
         EXPECT_EQ(ReadBytes(notes),
@@ -173,7 +173,8 @@ TEST_F(CreateProfileTest, ANewFileGetsTheWelcomeNoteInTheChosenEncoding) {
                       c.storedPath + "\".\r\n[Notes]\r\nNotes=0;\r\n")
             << c.value;
     }
-    EXPECT_EQ(Setting(layout::kUsers), "Anne;" + name + " utf8.ini;" + name + " ansi.ini;");
+    EXPECT_EQ(Setting(store::hivelayout::kUsers),
+              "Anne;" + name + " utf8.ini;" + name + " ansi.ini;");
 }
 
 // The encoding is the file's: an existing file whose bytes decide it keeps it, whatever the
@@ -185,7 +186,7 @@ TEST_F(CreateProfileTest, AnExistingFileKeepsItsOwnEncoding) {
                      "e\r\n");
     const ProfileCreation made = CreateProfile(reg, "Carl", ansi.string(), 0, NotesEncoding::Utf8);
     EXPECT_EQ(made.encoding, NotesEncoding::Windows1252);
-    EXPECT_EQ(ProfileValue("Carl", layout::kNotesEncoding), "Windows-1252");
+    EXPECT_EQ(ProfileValue("Carl", store::hivelayout::kNotesEncoding), "Windows-1252");
     EXPECT_NE(ReadBytes(ansi).find("Note=User Carl was"), std::string::npos);
 
     const std::filesystem::path utf8 = dir_ / "utf8.ini";
@@ -194,7 +195,7 @@ TEST_F(CreateProfileTest, AnExistingFileKeepsItsOwnEncoding) {
     WriteBytes(utf8, listed);
     EXPECT_EQ(CreateProfile(reg, "Dora", utf8.string(), 0, NotesEncoding::Windows1252).encoding,
               NotesEncoding::Utf8);
-    EXPECT_EQ(ProfileValue("Dora", layout::kNotesEncoding), "UTF-8");
+    EXPECT_EQ(ProfileValue("Dora", store::hivelayout::kNotesEncoding), "UTF-8");
     EXPECT_EQ(ReadBytes(utf8), listed);
 }
 
@@ -205,7 +206,7 @@ TEST_F(CreateProfileTest, AFileWithANoteListIsLeftAlone) {
     Registry reg(Where());
     EXPECT_TRUE(CreateProfile(reg, "Bob", notes.string(), 0, NotesEncoding::Utf8).created);
     EXPECT_EQ(ReadBytes(notes), bytes);
-    EXPECT_EQ(Setting(layout::kUsers), "Anne;Bob;");
+    EXPECT_EQ(Setting(store::hivelayout::kUsers), "Anne;Bob;");
 
     const std::filesystem::path other = dir_ / "other.ini";
     WriteBytes(other, "[Mine]\r\nkey=value\r\n");
@@ -219,8 +220,8 @@ TEST_F(CreateProfileTest, AFileWithANoteListIsLeftAlone) {
 TEST_F(CreateProfileTest, ANameListedAlreadyIsRefusedAndNothingChanges) {
     {
         Registry reg(Where());
-        const HiveKey key(reg, layout::ProfileKey("Anne"), true);
-        key->WriteString(layout::kPath2Ini, "/notes/anne.ini");
+        const HiveKey key(reg, store::hivelayout::ProfileKey("Anne"), true);
+        key->WriteString(store::hivelayout::kPath2Ini, "/notes/anne.ini");
     }
     const std::filesystem::path hive = Where().hiveFile;
     const std::string before = ReadBytes(hive);
@@ -243,14 +244,14 @@ TEST_F(CreateProfileTest, ANewNameIsListedOnItsOwnAfterAListCutShort) {
          {std::pair{"Anne;Bob", "Anne;Carl;"}, std::pair{"Bob", "Carl;"}, std::pair{"", "Carl;"}}) {
         {
             Registry reg(Where());
-            const HiveKey settings(reg, layout::kSettingsKey, true);
-            settings->WriteString(layout::kUsers, stored);
+            const HiveKey settings(reg, store::hivelayout::kSettingsKey, true);
+            settings->WriteString(store::hivelayout::kUsers, stored);
         }
         Registry reg(Where());
         const std::filesystem::path notes = dir_ / "carl.ini";
         std::filesystem::remove(notes);
         EXPECT_TRUE(CreateProfile(reg, "Carl", notes.string(), 0, NotesEncoding::Utf8).created);
-        EXPECT_EQ(Setting(layout::kUsers), expected) << stored;
+        EXPECT_EQ(Setting(store::hivelayout::kUsers), expected) << stored;
     }
 }
 
@@ -269,6 +270,6 @@ TEST_F(CreateProfileTest, ANotesFileThatCannotBeMadeRegistersNothing) {
 
     const std::filesystem::path good = dir_ / "bob.ini";
     EXPECT_TRUE(CreateProfile(reg, "Bob", good.string(), 0, NotesEncoding::Utf8).created);
-    EXPECT_EQ(Setting(layout::kUsers), "Anne;Bob;");
+    EXPECT_EQ(Setting(store::hivelayout::kUsers), "Anne;Bob;");
     EXPECT_EQ(Path2Ini("Bob"), good.string());
 }

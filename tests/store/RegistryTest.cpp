@@ -1,8 +1,8 @@
 #include "store/Registry.h"
 
 #include "TempDir.h"
+#include "store/HiveLayout.h"
 #include "store/HiveText.h"
-#include "store/Layout.h"
 
 #include <cstdlib>
 #include <fcntl.h>
@@ -44,15 +44,15 @@ mode_t ModeOf(const std::filesystem::path& path) {
 
 TEST_F(RegistryTest, WritesTheHiveAsARegistryExport) {
     Registry reg(Where());
-    ASSERT_TRUE(reg.OpenKey(layout::kSettingsKey, true));
-    reg.WriteFloat(layout::kVersion, layout::kVersionValue);
-    reg.WriteBool(layout::kLoadAtStartup, true);
-    reg.WriteString(layout::kUsers, "Anne;Bob;");
+    ASSERT_TRUE(reg.OpenKey(store::hivelayout::kSettingsKey, true));
+    reg.WriteFloat(store::hivelayout::kVersion, store::hivelayout::kVersionValue);
+    reg.WriteBool(store::hivelayout::kLoadAtStartup, true);
+    reg.WriteString(store::hivelayout::kUsers, "Anne;Bob;");
     reg.CloseKey();
-    ASSERT_TRUE(reg.OpenKey(layout::ProfileKey("Anne"), true));
-    reg.WriteString(layout::kPath2Ini, "C:\\notes \"Anne\".ini");
-    reg.WriteInteger(layout::kTop, -1);
-    ASSERT_TRUE(reg.OpenKey(layout::ProfileKey("Bob"), true));
+    ASSERT_TRUE(reg.OpenKey(store::hivelayout::ProfileKey("Anne"), true));
+    reg.WriteString(store::hivelayout::kPath2Ini, "C:\\notes \"Anne\".ini");
+    reg.WriteInteger(store::hivelayout::kTop, -1);
+    ASSERT_TRUE(reg.OpenKey(store::hivelayout::ProfileKey("Bob"), true));
 
     EXPECT_EQ(ReadBytes(Hive()), "REGEDIT4\n"
                                  "\n"
@@ -139,20 +139,20 @@ TEST_F(RegistryTest, KindsRoundTripAndNamesKeepTheCaseTheyWereCreatedWith) {
 
 TEST_F(RegistryTest, OpeningAMissingKeyFailsByItsResult) {
     Registry reg(Where());
-    EXPECT_FALSE(reg.OpenKey(layout::kSettingsKey, false));
+    EXPECT_FALSE(reg.OpenKey(store::hivelayout::kSettingsKey, false));
     EXPECT_FALSE(reg.HasCurrentKey());
-    EXPECT_EQ(reg.ReadString(layout::kUsers), "");
-    EXPECT_THROW(reg.ReadBool(layout::kLoadAtStartup), StoreError);
-    EXPECT_FALSE(reg.ValueExists(layout::kUsers));
-    EXPECT_FALSE(reg.DeleteValue(layout::kUsers));
-    EXPECT_THROW(reg.WriteString(layout::kUsers, "x"), StoreError);
-    EXPECT_THROW(reg.WriteInteger(layout::kTop, 1), StoreError);
+    EXPECT_EQ(reg.ReadString(store::hivelayout::kUsers), "");
+    EXPECT_THROW(reg.ReadBool(store::hivelayout::kLoadAtStartup), StoreError);
+    EXPECT_FALSE(reg.ValueExists(store::hivelayout::kUsers));
+    EXPECT_FALSE(reg.DeleteValue(store::hivelayout::kUsers));
+    EXPECT_THROW(reg.WriteString(store::hivelayout::kUsers, "x"), StoreError);
+    EXPECT_THROW(reg.WriteInteger(store::hivelayout::kTop, 1), StoreError);
     EXPECT_FALSE(std::filesystem::exists(Hive()));
 
     // A failed open also closes the key that was open.
-    ASSERT_TRUE(reg.OpenKey(layout::kSettingsKey, true));
-    EXPECT_FALSE(reg.OpenKey(layout::ProfileKey("Nobody"), false));
-    EXPECT_THROW(reg.WriteString(layout::kUsers, "x"), StoreError);
+    ASSERT_TRUE(reg.OpenKey(store::hivelayout::kSettingsKey, true));
+    EXPECT_FALSE(reg.OpenKey(store::hivelayout::ProfileKey("Nobody"), false));
+    EXPECT_THROW(reg.WriteString(store::hivelayout::kUsers, "x"), StoreError);
 }
 
 TEST_F(RegistryTest, RootSoftwareAndTheRunKeyAlwaysExist) {
@@ -163,61 +163,61 @@ TEST_F(RegistryTest, RootSoftwareAndTheRunKeyAlwaysExist) {
         EXPECT_TRUE(reg.OpenKey(path, false)) << path;
         EXPECT_FALSE(reg.DeleteKey(path)) << path;
     }
-    EXPECT_FALSE(reg.KeyExists(layout::kMakerKey));
+    EXPECT_FALSE(reg.KeyExists(store::hivelayout::kMakerKey));
     EXPECT_FALSE(std::filesystem::exists(Hive()));
 }
 
 TEST_F(RegistryTest, DeletingAKeyTakesItsValuesAndSubKeysOnly) {
     Registry reg(Where());
     for (const char* name : {"Anne", "Anne\\Sub", "Annex", "Bob"}) {
-        ASSERT_TRUE(reg.OpenKey(layout::ProfileKey(name), true));
-        reg.WriteString(layout::kPath2Ini, name);
+        ASSERT_TRUE(reg.OpenKey(store::hivelayout::ProfileKey(name), true));
+        reg.WriteString(store::hivelayout::kPath2Ini, name);
     }
-    ASSERT_TRUE(reg.OpenKey(layout::kSettingsKey, false));
-    reg.WriteString(layout::kSingleUser, "Anne");
-    reg.WriteString(layout::kLastUser, "Anne");
+    ASSERT_TRUE(reg.OpenKey(store::hivelayout::kSettingsKey, false));
+    reg.WriteString(store::hivelayout::kSingleUser, "Anne");
+    reg.WriteString(store::hivelayout::kLastUser, "Anne");
 
-    EXPECT_TRUE(reg.DeleteKey(layout::ProfileKey("ANNE")));
-    EXPECT_FALSE(reg.DeleteKey(layout::ProfileKey("Anne")));
-    EXPECT_FALSE(reg.KeyExists(layout::ProfileKey("Anne")));
-    EXPECT_FALSE(reg.KeyExists(layout::ProfileKey("Anne\\Sub")));
-    EXPECT_TRUE(reg.KeyExists(layout::ProfileKey("Annex")));
-    EXPECT_TRUE(reg.KeyExists(layout::ProfileKey("Bob")));
-    EXPECT_EQ(reg.ReadString(layout::kSingleUser), "Anne");
-    EXPECT_EQ(reg.ReadString(layout::kLastUser), "Anne");
+    EXPECT_TRUE(reg.DeleteKey(store::hivelayout::ProfileKey("ANNE")));
+    EXPECT_FALSE(reg.DeleteKey(store::hivelayout::ProfileKey("Anne")));
+    EXPECT_FALSE(reg.KeyExists(store::hivelayout::ProfileKey("Anne")));
+    EXPECT_FALSE(reg.KeyExists(store::hivelayout::ProfileKey("Anne\\Sub")));
+    EXPECT_TRUE(reg.KeyExists(store::hivelayout::ProfileKey("Annex")));
+    EXPECT_TRUE(reg.KeyExists(store::hivelayout::ProfileKey("Bob")));
+    EXPECT_EQ(reg.ReadString(store::hivelayout::kSingleUser), "Anne");
+    EXPECT_EQ(reg.ReadString(store::hivelayout::kLastUser), "Anne");
     EXPECT_EQ(ReadBytes(Hive()).find("\\Anne]"), std::string::npos);
 
     // A key deleted while open is no place to write.
-    ASSERT_TRUE(reg.OpenKey(layout::ProfileKey("Bob"), false));
-    Registry(Where()).DeleteKey(layout::ProfileKey("Bob"));
-    EXPECT_THROW(reg.WriteString(layout::kPath2Ini, "x"), StoreError);
-    EXPECT_EQ(reg.ReadString(layout::kPath2Ini), "");
+    ASSERT_TRUE(reg.OpenKey(store::hivelayout::ProfileKey("Bob"), false));
+    Registry(Where()).DeleteKey(store::hivelayout::ProfileKey("Bob"));
+    EXPECT_THROW(reg.WriteString(store::hivelayout::kPath2Ini, "x"), StoreError);
+    EXPECT_EQ(reg.ReadString(store::hivelayout::kPath2Ini), "");
 }
 
 TEST_F(RegistryTest, DeletingAMissingValueIsNoError) {
     Registry reg(Where());
-    ASSERT_TRUE(reg.OpenKey(layout::kSettingsKey, true));
-    reg.WriteString(layout::kSingleUser, "Anne");
+    ASSERT_TRUE(reg.OpenKey(store::hivelayout::kSettingsKey, true));
+    reg.WriteString(store::hivelayout::kSingleUser, "Anne");
     EXPECT_TRUE(reg.DeleteValue("singleuser"));
-    EXPECT_FALSE(reg.DeleteValue(layout::kSingleUser));
-    EXPECT_FALSE(reg.ValueExists(layout::kSingleUser));
+    EXPECT_FALSE(reg.DeleteValue(store::hivelayout::kSingleUser));
+    EXPECT_FALSE(reg.ValueExists(store::hivelayout::kSingleUser));
 }
 
 TEST_F(RegistryTest, AnEditOfTheFileBetweenTwoCallsIsSeen) {
     Registry reg(Where());
-    ASSERT_TRUE(reg.OpenKey(layout::kSettingsKey, true));
-    reg.WriteString(layout::kUsers, "Anne;");
+    ASSERT_TRUE(reg.OpenKey(store::hivelayout::kSettingsKey, true));
+    reg.WriteString(store::hivelayout::kUsers, "Anne;");
     std::string text = ReadBytes(Hive());
     text.replace(text.find("Anne;"), 5, "Bob;");
     WriteBytes(Hive(), text);
-    EXPECT_EQ(reg.ReadString(layout::kUsers), "Bob;");
+    EXPECT_EQ(reg.ReadString(store::hivelayout::kUsers), "Bob;");
 }
 
 TEST_F(RegistryTest, AChangeByAnotherProcessIsSeenWhateverItsSize) {
     Registry reg(Where());
-    ASSERT_TRUE(reg.OpenKey(layout::kSettingsKey, true));
-    reg.WriteString(layout::kUsers, "Anne;");
-    EXPECT_EQ(reg.ReadString(layout::kUsers), "Anne;");
+    ASSERT_TRUE(reg.OpenKey(store::hivelayout::kSettingsKey, true));
+    reg.WriteString(store::hivelayout::kUsers, "Anne;");
+    EXPECT_EQ(reg.ReadString(store::hivelayout::kUsers), "Anne;");
     // Replaced by a rename, as every writer does, with the same size and modification time.
     std::string text = ReadBytes(Hive());
     text.replace(text.find("Anne;"), 5, "Bobo;");
@@ -227,12 +227,12 @@ TEST_F(RegistryTest, AChangeByAnotherProcessIsSeenWhateverItsSize) {
     const timespec times[2] = {st.st_atim, st.st_mtim};
     ASSERT_EQ(utimensat(AT_FDCWD, (dir_ / "replacement").c_str(), times, 0), 0);
     std::filesystem::rename(dir_ / "replacement", Hive());
-    EXPECT_EQ(reg.ReadString(layout::kUsers), "Bobo;");
+    EXPECT_EQ(reg.ReadString(store::hivelayout::kUsers), "Bobo;");
     // A copy of the object shares what it read, and sees its writes.
     Registry copy = reg;
-    copy.WriteString(layout::kLastUser, "Bob");
-    EXPECT_EQ(reg.ReadString(layout::kLastUser), "Bob");
-    EXPECT_EQ(Registry(Where()).OpenKey(layout::kSettingsKey, false), true);
+    copy.WriteString(store::hivelayout::kLastUser, "Bob");
+    EXPECT_EQ(reg.ReadString(store::hivelayout::kLastUser), "Bob");
+    EXPECT_EQ(Registry(Where()).OpenKey(store::hivelayout::kSettingsKey, false), true);
 }
 
 // As in the Windows registry: 512 levels and names of 255 characters at most, whatever their
@@ -308,12 +308,12 @@ TEST_F(RegistryTest, TheSizeOfTheTextIsKnownBeforeItIsMade) {
 
 TEST_F(RegistryTest, ReadsAHandEditedExportWithCrLfCommentsAndWrappedHex) {
     UseFixture("hive_crlf_wrapped_export.reg");
-    Registry reg = OpenAt(layout::kSettingsKey);
-    EXPECT_EQ(reg.ReadString(layout::kUsers), "Anne;Bob;");
-    EXPECT_EQ(reg.ReadFloat(layout::kVersion), 1.0);
-    EXPECT_TRUE(reg.KeyExists(layout::kMakerKey)); // a parent the file does not name
-    EXPECT_TRUE(reg.KeyExists(layout::ProfileKey("Bob")));
-    reg.WriteString(layout::kLastUser, "Bob");
+    Registry reg = OpenAt(store::hivelayout::kSettingsKey);
+    EXPECT_EQ(reg.ReadString(store::hivelayout::kUsers), "Anne;Bob;");
+    EXPECT_EQ(reg.ReadFloat(store::hivelayout::kVersion), 1.0);
+    EXPECT_TRUE(reg.KeyExists(store::hivelayout::kMakerKey)); // a parent the file does not name
+    EXPECT_TRUE(reg.KeyExists(store::hivelayout::ProfileKey("Bob")));
+    reg.WriteString(store::hivelayout::kLastUser, "Bob");
     // The rewrite names the parents and keeps the empty key as its header line.
     const std::string file = ReadBytes(Hive());
     EXPECT_NE(file.find("[HKEY_CURRENT_USER\\Software\\Velmarsh]\n"), std::string::npos);
@@ -336,7 +336,7 @@ TEST_F(RegistryTest, AHiveThatCannotBeParsedIsReportedWithItsLineAndNeverOverwri
         UseFixture(fixture);
         Registry reg(Where());
         try {
-            reg.OpenKey(layout::kSettingsKey, true);
+            reg.OpenKey(store::hivelayout::kSettingsKey, true);
             ADD_FAILURE() << fixture << ": no error";
         } catch (const StoreError& e) {
             const std::string message = e.what();
@@ -344,8 +344,8 @@ TEST_F(RegistryTest, AHiveThatCannotBeParsedIsReportedWithItsLineAndNeverOverwri
             EXPECT_NE(message.find("line " + std::to_string(line) + ":"), std::string::npos)
                 << message;
         }
-        EXPECT_THROW(reg.KeyExists(layout::kSettingsKey), StoreError) << fixture;
-        EXPECT_THROW(reg.DeleteKey(layout::kSettingsKey), StoreError) << fixture;
+        EXPECT_THROW(reg.KeyExists(store::hivelayout::kSettingsKey), StoreError) << fixture;
+        EXPECT_THROW(reg.DeleteKey(store::hivelayout::kSettingsKey), StoreError) << fixture;
         EXPECT_EQ(ReadBytes(Hive()), ReadBytes(TestData(fixture))) << fixture;
     }
 }
@@ -354,12 +354,12 @@ TEST_F(RegistryTest, AFolderInTheHivesPlaceRaisesNamingIt) {
     std::filesystem::create_directories(Hive());
     Registry reg(Where());
     try {
-        reg.OpenKey(layout::kSettingsKey, false);
+        reg.OpenKey(store::hivelayout::kSettingsKey, false);
         ADD_FAILURE() << "no error";
     } catch (const StoreError& e) {
         EXPECT_NE(std::string(e.what()).find(Hive().string()), std::string::npos) << e.what();
     }
-    EXPECT_THROW(reg.OpenKey(layout::kSettingsKey, true), StoreError);
+    EXPECT_THROW(reg.OpenKey(store::hivelayout::kSettingsKey, true), StoreError);
     EXPECT_TRUE(std::filesystem::is_directory(Hive()));
 }
 
@@ -367,24 +367,24 @@ TEST_F(RegistryTest, AnUnreadableHiveRaises) {
     if (geteuid() == 0) {
         GTEST_SKIP() << "root reads every file";
     }
-    ASSERT_TRUE(Registry(Where()).OpenKey(layout::kSettingsKey, true));
+    ASSERT_TRUE(Registry(Where()).OpenKey(store::hivelayout::kSettingsKey, true));
     ASSERT_EQ(chmod(Hive().c_str(), 0), 0);
     // The next action's object reads the file again.
     Registry reg(Where());
-    EXPECT_THROW(reg.OpenKey(layout::kSettingsKey, false), StoreError);
-    EXPECT_THROW(reg.KeyExists(layout::kSettingsKey), StoreError);
+    EXPECT_THROW(reg.OpenKey(store::hivelayout::kSettingsKey, false), StoreError);
+    EXPECT_THROW(reg.KeyExists(store::hivelayout::kSettingsKey), StoreError);
 }
 
 TEST_F(RegistryTest, ALineBreakCannotBeWritten) {
     Registry reg(Where());
-    ASSERT_TRUE(reg.OpenKey(layout::kSettingsKey, true));
-    reg.WriteString(layout::kUsers, "Anne;");
+    ASSERT_TRUE(reg.OpenKey(store::hivelayout::kSettingsKey, true));
+    reg.WriteString(store::hivelayout::kUsers, "Anne;");
     const std::string before = ReadBytes(Hive());
-    EXPECT_THROW(reg.WriteString(layout::kUsers, "Anne;\nBob;"), StoreError);
-    EXPECT_THROW(reg.WriteString(layout::kUsers, "Anne;\r"), StoreError);
+    EXPECT_THROW(reg.WriteString(store::hivelayout::kUsers, "Anne;\nBob;"), StoreError);
+    EXPECT_THROW(reg.WriteString(store::hivelayout::kUsers, "Anne;\r"), StoreError);
     EXPECT_THROW(reg.WriteInteger("Two\nLines", 1), StoreError);
-    EXPECT_THROW(reg.OpenKey(layout::ProfileKey("Two\nLines"), true), StoreError);
-    EXPECT_FALSE(reg.OpenKey(layout::ProfileKey("Two\nLines"), false));
+    EXPECT_THROW(reg.OpenKey(store::hivelayout::ProfileKey("Two\nLines"), true), StoreError);
+    EXPECT_FALSE(reg.OpenKey(store::hivelayout::ProfileKey("Two\nLines"), false));
     EXPECT_EQ(ReadBytes(Hive()), before);
 }
 
@@ -393,17 +393,17 @@ TEST_F(RegistryTest, ALineBreakCannotBeWritten) {
 TEST_F(RegistryTest, FormsWrittenElsewhereReadAndSurviveARewrite) {
     UseFixture("hive_cr_in_key_name.reg");
     Registry reg(Where());
-    ASSERT_TRUE(reg.OpenKey(layout::ProfileKey("An\rne"), false));
-    EXPECT_EQ(reg.ReadString(layout::kPath2Ini), "/home/anne/notes.ini");
-    EXPECT_THROW(reg.OpenKey(layout::ProfileKey("Bo\rb"), true), StoreError);
+    ASSERT_TRUE(reg.OpenKey(store::hivelayout::ProfileKey("An\rne"), false));
+    EXPECT_EQ(reg.ReadString(store::hivelayout::kPath2Ini), "/home/anne/notes.ini");
+    EXPECT_THROW(reg.OpenKey(store::hivelayout::ProfileKey("Bo\rb"), true), StoreError);
 
     std::filesystem::remove(Hive());
     UseFixture("hive_hex3_binary.reg");
     Registry other(Where());
-    ASSERT_TRUE(other.OpenKey(layout::kSettingsKey, false));
-    EXPECT_EQ(other.ReadFloat(layout::kVersion), 1.0);
+    ASSERT_TRUE(other.OpenKey(store::hivelayout::kSettingsKey, false));
+    EXPECT_EQ(other.ReadFloat(store::hivelayout::kVersion), 1.0);
     other.WriteInteger("Written", 1);
-    EXPECT_EQ(Registry(other).ReadFloat(layout::kVersion), 1.0);
+    EXPECT_EQ(Registry(other).ReadFloat(store::hivelayout::kVersion), 1.0);
     const std::string file = ReadBytes(Hive());
     EXPECT_NE(file.find("\"Version\"=hex:00,00,00,00,00,00,f0,3f\n"), std::string::npos) << file;
     EXPECT_NE(file.find("\"Expand\"=hex(2):25,00,00,00\n"), std::string::npos) << file;
@@ -412,12 +412,12 @@ TEST_F(RegistryTest, FormsWrittenElsewhereReadAndSurviveARewrite) {
 TEST_F(RegistryTest, TheRunValueIsTheAutostartEntry) {
     const std::string runValue = "\"/opt/we ird\"q\\b$d/quillet\"";
     Registry reg(Where());
-    ASSERT_TRUE(reg.OpenKey(layout::kRunKey, false));
-    EXPECT_FALSE(reg.ValueExists(layout::kRunValue));
-    EXPECT_EQ(reg.ReadString(layout::kRunValue), "");
-    EXPECT_FALSE(reg.DeleteValue(layout::kRunValue));
+    ASSERT_TRUE(reg.OpenKey(store::hivelayout::kRunKey, false));
+    EXPECT_FALSE(reg.ValueExists(store::hivelayout::kRunValue));
+    EXPECT_EQ(reg.ReadString(store::hivelayout::kRunValue), "");
+    EXPECT_FALSE(reg.DeleteValue(store::hivelayout::kRunValue));
 
-    reg.WriteString(layout::kRunValue, runValue);
+    reg.WriteString(store::hivelayout::kRunValue, runValue);
     EXPECT_EQ(ReadBytes(Entry()), "[Desktop Entry]\n"
                                   "Type=Application\n"
                                   "Name=Quillet\n"
@@ -426,26 +426,26 @@ TEST_F(RegistryTest, TheRunValueIsTheAutostartEntry) {
                                   "X-GNOME-Autostart-enabled=true\n");
     EXPECT_EQ(ModeOf(Entry()), 0600U);
     EXPECT_TRUE(reg.ValueExists("quillet"));
-    EXPECT_EQ(Registry(Where()).OpenKey(layout::kRunKey, false), true);
-    EXPECT_EQ(reg.ReadString(layout::kRunValue), runValue);
-    EXPECT_THROW(reg.ReadInteger(layout::kRunValue), StoreError);
-    EXPECT_THROW(reg.WriteInteger(layout::kRunValue, 1), StoreError);
-    EXPECT_THROW(reg.WriteBool(layout::kRunValue, true), StoreError);
-    EXPECT_THROW(reg.WriteFloat(layout::kRunValue, 1.0), StoreError);
+    EXPECT_EQ(Registry(Where()).OpenKey(store::hivelayout::kRunKey, false), true);
+    EXPECT_EQ(reg.ReadString(store::hivelayout::kRunValue), runValue);
+    EXPECT_THROW(reg.ReadInteger(store::hivelayout::kRunValue), StoreError);
+    EXPECT_THROW(reg.WriteInteger(store::hivelayout::kRunValue, 1), StoreError);
+    EXPECT_THROW(reg.WriteBool(store::hivelayout::kRunValue, true), StoreError);
+    EXPECT_THROW(reg.WriteFloat(store::hivelayout::kRunValue, 1.0), StoreError);
     EXPECT_FALSE(std::filesystem::exists(Hive())); // the value lives in the entry only
 
-    EXPECT_TRUE(reg.DeleteValue(layout::kRunValue));
+    EXPECT_TRUE(reg.DeleteValue(store::hivelayout::kRunValue));
     EXPECT_FALSE(std::filesystem::exists(Entry()));
-    EXPECT_FALSE(reg.ValueExists(layout::kRunValue));
+    EXPECT_FALSE(reg.ValueExists(store::hivelayout::kRunValue));
 }
 
 TEST_F(RegistryTest, AnAutostartEntryQuilletDidNotWriteIsReported) {
     std::filesystem::create_directories(Entry().parent_path());
     WriteBytes(Entry(), "[Desktop Entry]\nType=Application\nExec=quillet %U\n");
-    Registry reg = OpenAt(layout::kRunKey);
-    EXPECT_TRUE(reg.ValueExists(layout::kRunValue));
-    EXPECT_THROW(reg.ReadString(layout::kRunValue), StoreError);
-    EXPECT_THROW(reg.WriteString(layout::kRunValue, "/usr/bin/quillet"), StoreError);
+    Registry reg = OpenAt(store::hivelayout::kRunKey);
+    EXPECT_TRUE(reg.ValueExists(store::hivelayout::kRunValue));
+    EXPECT_THROW(reg.ReadString(store::hivelayout::kRunValue), StoreError);
+    EXPECT_THROW(reg.WriteString(store::hivelayout::kRunValue, "/usr/bin/quillet"), StoreError);
     EXPECT_EQ(ReadBytes(Entry()), "[Desktop Entry]\nType=Application\nExec=quillet %U\n");
 }
 
@@ -460,8 +460,8 @@ TEST_F(RegistryTest, TheAutostartEntryStartsThatVeryFile) {
     const auto marker = dir_ / "started";
     WriteBytes(program, "#!/bin/sh\nprintf '%s' \"$0\" > '" + marker.string() + "'\n");
     std::filesystem::permissions(program, std::filesystem::perms::owner_all);
-    Registry reg = OpenAt(layout::kRunKey);
-    reg.WriteString(layout::kRunValue, "\"" + program.string() + "\"");
+    Registry reg = OpenAt(store::hivelayout::kRunKey);
+    reg.WriteString(store::hivelayout::kRunValue, "\"" + program.string() + "\"");
 
     const std::string launch = "gio launch '" + Entry().string() + "' >/dev/null 2>&1";
     ASSERT_EQ(std::system(launch.c_str()), 0);

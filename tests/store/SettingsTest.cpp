@@ -1,7 +1,7 @@
 #include "store/Settings.h"
 
 #include "TempDir.h"
-#include "store/Layout.h"
+#include "store/HiveLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -16,18 +16,19 @@ protected:
     void SetUp() override {
         reg_ = std::make_unique<Registry>(HiveLocation{dir_ / "Quillet" / "registry.reg",
                                                        dir_ / "autostart" / "Quillet.desktop"});
-        ASSERT_TRUE(reg_->OpenKey(layout::ProfileKey("Anne"), true));
+        ASSERT_TRUE(reg_->OpenKey(store::hivelayout::ProfileKey("Anne"), true));
     }
     void WriteGeometry() {
-        reg_->WriteInteger(layout::kTop, 20);
-        reg_->WriteInteger(layout::kBottom, 520);
-        reg_->WriteInteger(layout::kLeft, 30);
-        reg_->WriteInteger(layout::kRight, 830);
-        reg_->WriteInteger(layout::kListWidth, 200);
+        reg_->WriteInteger(store::hivelayout::kTop, 20);
+        reg_->WriteInteger(store::hivelayout::kBottom, 520);
+        reg_->WriteInteger(store::hivelayout::kLeft, 30);
+        reg_->WriteInteger(store::hivelayout::kRight, 830);
+        reg_->WriteInteger(store::hivelayout::kListWidth, 200);
     }
     void WriteView(bool value) {
-        for (const auto name : {layout::kShowList, layout::kWordWrap, layout::kShowStatusBar,
-                                layout::kShowNavBar, layout::kShowSubject}) {
+        for (const auto name : {store::hivelayout::kShowList, store::hivelayout::kWordWrap,
+                                store::hivelayout::kShowStatusBar, store::hivelayout::kShowNavBar,
+                                store::hivelayout::kShowSubject}) {
             reg_->WriteBool(name, value);
         }
     }
@@ -55,14 +56,15 @@ TEST_F(SettingsTest, GeometryIsReadAsAGroup) {
     EXPECT_EQ(g.width, 800);
     EXPECT_EQ(g.listWidth, 200);
 
-    reg_->WriteString(layout::kRight, "830"); // one value of the wrong kind spoils the group
+    reg_->WriteString(store::hivelayout::kRight,
+                      "830"); // one value of the wrong kind spoils the group
     ExpectDefaultGeometry(ReadGeometry(*reg_));
     WriteGeometry();
-    reg_->DeleteValue(layout::kListWidth);
+    reg_->DeleteValue(store::hivelayout::kListWidth);
     ExpectDefaultGeometry(ReadGeometry(*reg_));
     WriteGeometry();
-    reg_->WriteInteger(layout::kBottom, 2147483647);
-    reg_->WriteInteger(layout::kTop, -2147483647);
+    reg_->WriteInteger(store::hivelayout::kBottom, 2147483647);
+    reg_->WriteInteger(store::hivelayout::kTop, -2147483647);
     ExpectDefaultGeometry(ReadGeometry(*reg_));
     reg_->CloseKey();
     ExpectDefaultGeometry(ReadGeometry(*reg_));
@@ -73,25 +75,26 @@ TEST_F(SettingsTest, ViewOptionsAreReadAsAGroup) {
     const ViewOptions off = ReadViewOptions(*reg_);
     EXPECT_FALSE(off.showList || off.wordWrap || off.showStatusBar || off.showNavBar ||
                  off.showSubject);
-    reg_->WriteInteger(layout::kShowList, 5); // any non-zero number is true
+    reg_->WriteInteger(store::hivelayout::kShowList, 5); // any non-zero number is true
     EXPECT_TRUE(ReadViewOptions(*reg_).showList);
-    reg_->DeleteValue(layout::kShowSubject);
+    reg_->DeleteValue(store::hivelayout::kShowSubject);
     const ViewOptions fallback = ReadViewOptions(*reg_);
     EXPECT_TRUE(fallback.showList && fallback.wordWrap && fallback.showStatusBar &&
                 fallback.showNavBar && fallback.showSubject);
 }
 
 TEST_F(SettingsTest, FontValuesStopAtTheFirstThatCannotBeRead) {
-    const FontValues base{"MS Sans Serif", layout::kWindowTextColor, 8, true, false, false, false};
+    const FontValues base{
+        "MS Sans Serif", store::hivelayout::kWindowTextColor, 8, true, false, false, false};
     int applied = -1;
-    FontValues font = ReadFontValues(*reg_, layout::kNoteFont, base, applied);
+    FontValues font = ReadFontValues(*reg_, store::hivelayout::kNoteFont, base, applied);
     EXPECT_EQ(applied, 1); // an absent face reads as empty text and keeps the face
     EXPECT_EQ(font.face, "MS Sans Serif");
-    EXPECT_EQ(font.color, layout::kWindowTextColor);
+    EXPECT_EQ(font.color, store::hivelayout::kWindowTextColor);
 
     const FontValues stored{"DejaVu Serif", 0x00FF0000, 12, false, true, false, true};
-    WriteFontValues(*reg_, layout::kNoteFont, stored);
-    font = ReadFontValues(*reg_, layout::kNoteFont, base, applied);
+    WriteFontValues(*reg_, store::hivelayout::kNoteFont, stored);
+    font = ReadFontValues(*reg_, store::hivelayout::kNoteFont, base, applied);
     EXPECT_EQ(applied, 7);
     EXPECT_EQ(font.face, "DejaVu Serif");
     EXPECT_EQ(font.color, 0x00FF0000U);
@@ -101,20 +104,20 @@ TEST_F(SettingsTest, FontValuesStopAtTheFirstThatCannotBeRead) {
     EXPECT_FALSE(font.underline);
     EXPECT_TRUE(font.strikeout);
 
-    reg_->WriteString(layout::FontValues(layout::kNoteFont).size, "12");
-    font = ReadFontValues(*reg_, layout::kNoteFont, base, applied);
+    reg_->WriteString(store::hivelayout::FontValues(store::hivelayout::kNoteFont).size, "12");
+    font = ReadFontValues(*reg_, store::hivelayout::kNoteFont, base, applied);
     EXPECT_EQ(applied, 2);
     EXPECT_EQ(font.face, "DejaVu Serif");
     EXPECT_EQ(font.color, 0x00FF0000U);
     EXPECT_EQ(font.size, 8);
     EXPECT_FALSE(font.italic);
 
-    WriteFontValues(*reg_, layout::kListFont,
-                    {"", layout::kWindowTextColor, 9, false, false, true, false});
-    font = ReadFontValues(*reg_, layout::kListFont, base, applied);
+    WriteFontValues(*reg_, store::hivelayout::kListFont,
+                    {"", store::hivelayout::kWindowTextColor, 9, false, false, true, false});
+    font = ReadFontValues(*reg_, store::hivelayout::kListFont, base, applied);
     EXPECT_EQ(applied, 7);
     EXPECT_EQ(font.face, "MS Sans Serif"); // an empty face leaves the face unchanged
-    EXPECT_EQ(font.color, layout::kWindowTextColor);
+    EXPECT_EQ(font.color, store::hivelayout::kWindowTextColor);
     EXPECT_TRUE(font.underline);
 }
 
@@ -143,13 +146,13 @@ TEST_F(SettingsTest, TheStartNoteIsLastWhenListedElseTheFirst) {
     list.FNoteIds = {{5, 731, 905}};
     list.FLastIndex = 2;
     EXPECT_EQ(ChooseStartNote(*reg_, list), 5); // Last absent
-    reg_->WriteString(layout::kLast, "731");
+    reg_->WriteString(store::hivelayout::kLast, "731");
     EXPECT_EQ(ChooseStartNote(*reg_, list), 731);
-    reg_->WriteString(layout::kLast, "12");
+    reg_->WriteString(store::hivelayout::kLast, "12");
     EXPECT_EQ(ChooseStartNote(*reg_, list), 5);
-    reg_->WriteString(layout::kLast, "abc");
+    reg_->WriteString(store::hivelayout::kLast, "abc");
     EXPECT_EQ(ChooseStartNote(*reg_, list), 5);
-    reg_->WriteInteger(layout::kLast, 731); // a DWORD Last counts as unreadable
+    reg_->WriteInteger(store::hivelayout::kLast, 731); // a DWORD Last counts as unreadable
     EXPECT_EQ(ChooseStartNote(*reg_, list), 5);
 }
 
@@ -158,16 +161,16 @@ TEST_F(SettingsTest, TheStartNoteIsLastWhenListedElseTheFirst) {
 TEST_F(SettingsTest, TheNotesEncodingIsUtf8OnlyWhereItWasChosen) {
     EXPECT_EQ(ReadNotesEncoding(*reg_), NotesEncoding::Windows1252);
     WriteNotesEncoding(*reg_, NotesEncoding::Utf8);
-    EXPECT_EQ(reg_->ReadString(layout::kNotesEncoding), "UTF-8");
+    EXPECT_EQ(reg_->ReadString(store::hivelayout::kNotesEncoding), "UTF-8");
     EXPECT_EQ(ReadNotesEncoding(*reg_), NotesEncoding::Utf8);
     WriteNotesEncoding(*reg_, NotesEncoding::Windows1252);
-    EXPECT_EQ(reg_->ReadString(layout::kNotesEncoding), "Windows-1252");
+    EXPECT_EQ(reg_->ReadString(store::hivelayout::kNotesEncoding), "Windows-1252");
     EXPECT_EQ(ReadNotesEncoding(*reg_), NotesEncoding::Windows1252);
     for (const char* spoilt : {"utf8", "UTF-16", ""}) {
-        reg_->WriteString(layout::kNotesEncoding, spoilt);
+        reg_->WriteString(store::hivelayout::kNotesEncoding, spoilt);
         EXPECT_EQ(ReadNotesEncoding(*reg_), NotesEncoding::Windows1252) << spoilt;
     }
-    reg_->WriteInteger(layout::kNotesEncoding, 1);
+    reg_->WriteInteger(store::hivelayout::kNotesEncoding, 1);
     EXPECT_EQ(ReadNotesEncoding(*reg_), NotesEncoding::Windows1252);
 }
 

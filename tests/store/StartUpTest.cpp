@@ -4,7 +4,7 @@
 
 #include "TempDir.h"
 #include "store/HiveKey.h"
-#include "store/Layout.h"
+#include "store/HiveLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -67,8 +67,9 @@ public:
     void SetNotesFile(const std::string& path) override { notesFile = path; }
     bool AskProfile(Registry&) override {
         Log("ask profile");
-        if (dialogAnswer)
+        if (dialogAnswer) {
             profile = *dialogAnswer;
+        }
         return dialogAnswer.has_value();
     }
     NoteSession& Notes() override { return *notes; }
@@ -88,8 +89,9 @@ public:
             (v.showSubject ? "S" : "-"));
     }
     bool LoadNavBarImage(int index, const std::string& path) override {
-        if (!path.empty())
+        if (!path.empty()) {
             Log("image " + std::to_string(index) + " " + path);
+        }
         return !path.empty();
     }
     void SetSaveDelay(int ms) override { Log("delay " + std::to_string(ms)); }
@@ -134,16 +136,17 @@ public:
                       bool loadAtStartup = false) {
         Registry reg(Where());
         {
-            const HiveKey settings(reg, layout::kSettingsKey, true);
-            settings->WriteFloat(layout::kVersion, 1.0);
-            settings->WriteBool(layout::kLoadAtStartup, loadAtStartup);
-            settings->WriteString(layout::kSingleUser, "Anne");
-            settings->WriteString(layout::kUsers, "Anne;");
+            const HiveKey settings(reg, store::hivelayout::kSettingsKey, true);
+            settings->WriteFloat(store::hivelayout::kVersion, 1.0);
+            settings->WriteBool(store::hivelayout::kLoadAtStartup, loadAtStartup);
+            settings->WriteString(store::hivelayout::kSingleUser, "Anne");
+            settings->WriteString(store::hivelayout::kUsers, "Anne;");
         }
-        const HiveKey key(reg, layout::ProfileKey("Anne"), true);
-        key->WriteString(layout::kPath2Ini, NotesPath());
-        if (extra)
+        const HiveKey key(reg, store::hivelayout::ProfileKey("Anne"), true);
+        key->WriteString(store::hivelayout::kPath2Ini, NotesPath());
+        if (extra) {
             extra(*key);
+        }
     }
     void WriteNotes(const std::string& list = "1;2;3;") {
         WriteBytes(dir_ / "notes.ini", "[Notes]\r\nNotes=" + list + "\r\n[1]\r\nSubject=One\r\n");
@@ -165,31 +168,34 @@ TEST_F(StartUpTest, AFirstRunMakesTheKeysAndAsksForAProfile) {
                                                "end"};
     EXPECT_EQ(calls, expected);
     Registry reg(Where());
-    EXPECT_TRUE(reg.KeyExists(layout::kMakerKey));
-    const HiveKey settings(reg, layout::kSettingsKey);
+    EXPECT_TRUE(reg.KeyExists(store::hivelayout::kMakerKey));
+    const HiveKey settings(reg, store::hivelayout::kSettingsKey);
     ASSERT_TRUE(settings.Opened());
-    EXPECT_EQ(settings->ReadFloat(layout::kVersion), 1.0);
-    EXPECT_TRUE(settings->ReadBool(layout::kLoadAtStartup));
-    const HiveKey run(reg, layout::kRunKey);
-    EXPECT_EQ(run->ReadString(layout::kRunValue), "\"/opt/quillet/quillet\"");
+    EXPECT_EQ(settings->ReadFloat(store::hivelayout::kVersion), 1.0);
+    EXPECT_TRUE(settings->ReadBool(store::hivelayout::kLoadAtStartup));
+    const HiveKey run(reg, store::hivelayout::kRunKey);
+    EXPECT_EQ(run->ReadString(store::hivelayout::kRunValue), "\"/opt/quillet/quillet\"");
     EXPECT_FALSE(view_.restored);
 }
 
 TEST_F(StartUpTest, TheProfileIsRestoredInTheSequencesOrder) {
     WriteProfile([](Registry& reg) {
-        reg.WriteInteger(layout::kTop, 100);
-        reg.WriteInteger(layout::kBottom, 600);
-        reg.WriteInteger(layout::kLeft, 50);
-        reg.WriteInteger(layout::kRight, 850);
-        reg.WriteInteger(layout::kListWidth, 0);
-        for (auto name : {layout::kShowList, layout::kWordWrap, layout::kShowStatusBar,
-                          layout::kShowNavBar, layout::kShowSubject})
-            reg.WriteBool(name, name != layout::kWordWrap);
-        reg.WriteString(layout::kNavBarImages[2], "/pictures/next.bmp");
-        reg.WriteInteger(layout::kSaveDelai, 1234);
-        reg.WriteBool(layout::kDontPromptRemoval, true);
-        WriteFontValues(reg, layout::kListFont, FontValues{"DejaVu Serif", 0x0000FF, 12, true});
-        reg.WriteString(layout::kLast, "2");
+        reg.WriteInteger(store::hivelayout::kTop, 100);
+        reg.WriteInteger(store::hivelayout::kBottom, 600);
+        reg.WriteInteger(store::hivelayout::kLeft, 50);
+        reg.WriteInteger(store::hivelayout::kRight, 850);
+        reg.WriteInteger(store::hivelayout::kListWidth, 0);
+        for (auto name : {store::hivelayout::kShowList, store::hivelayout::kWordWrap,
+                          store::hivelayout::kShowStatusBar, store::hivelayout::kShowNavBar,
+                          store::hivelayout::kShowSubject}) {
+            reg.WriteBool(name, name != store::hivelayout::kWordWrap);
+        }
+        reg.WriteString(store::hivelayout::kNavBarImages[2], "/pictures/next.bmp");
+        reg.WriteInteger(store::hivelayout::kSaveDelai, 1234);
+        reg.WriteBool(store::hivelayout::kDontPromptRemoval, true);
+        WriteFontValues(reg, store::hivelayout::kListFont,
+                        FontValues{"DejaVu Serif", 0x0000FF, 12, true});
+        reg.WriteString(store::hivelayout::kLast, "2");
     });
     WriteNotes();
     const std::vector<std::string> expected = {
@@ -222,8 +228,9 @@ TEST_F(StartUpTest, TheProfilesEncodingIsTheUndecidedFilesEncoding) {
     WriteNotes();
     for (const bool chosen : {false, true}) {
         WriteProfile([chosen](Registry& reg) {
-            if (chosen)
+            if (chosen) {
                 WriteNotesEncoding(reg, NotesEncoding::Utf8);
+            }
         });
         RecordingView view;
         Registry reg(Where());
@@ -241,35 +248,39 @@ TEST_F(StartUpTest, EachGroupFallsBackAlone) {
         const char* expected; // a line that must be among the calls
     };
     const Case cases[] = {
-        {"geometry: one value missing", [](Registry& r) { r.WriteInteger(layout::kTop, 100); },
+        {"geometry: one value missing",
+         [](Registry& r) { r.WriteInteger(store::hivelayout::kTop, 100); },
          "geometry 10,10 697x461 list 277"},
         {"geometry: out of range",
          [](Registry& r) {
-             r.WriteInteger(layout::kTop, -2147483647 - 1);
-             r.WriteInteger(layout::kBottom, 2147483647);
-             r.WriteInteger(layout::kLeft, 0);
-             r.WriteInteger(layout::kRight, 10);
-             r.WriteInteger(layout::kListWidth, 10);
+             r.WriteInteger(store::hivelayout::kTop, -2147483647 - 1);
+             r.WriteInteger(store::hivelayout::kBottom, 2147483647);
+             r.WriteInteger(store::hivelayout::kLeft, 0);
+             r.WriteInteger(store::hivelayout::kRight, 10);
+             r.WriteInteger(store::hivelayout::kListWidth, 10);
          },
          "geometry 10,10 697x461 list 277"},
         {"view: one of another kind",
          [](Registry& r) {
-             for (auto name : {layout::kShowList, layout::kWordWrap, layout::kShowStatusBar,
-                               layout::kShowNavBar})
+             for (auto name : {store::hivelayout::kShowList, store::hivelayout::kWordWrap,
+                               store::hivelayout::kShowStatusBar, store::hivelayout::kShowNavBar}) {
                  r.WriteBool(name, false);
-             r.WriteString(layout::kShowSubject, "no");
+             }
+             r.WriteString(store::hivelayout::kShowSubject, "no");
          },
          "view LWBNS"},
-        {"delay of another kind", [](Registry& r) { r.WriteString(layout::kSaveDelai, "100"); },
+        {"delay of another kind",
+         [](Registry& r) { r.WriteString(store::hivelayout::kSaveDelai, "100"); }, "delay 5000"},
+        {"delay 0", [](Registry& r) { r.WriteInteger(store::hivelayout::kSaveDelai, 0); },
          "delay 5000"},
-        {"delay 0", [](Registry& r) { r.WriteInteger(layout::kSaveDelai, 0); }, "delay 5000"},
-        {"delay -1", [](Registry& r) { r.WriteInteger(layout::kSaveDelai, -1); }, "delay 5000"},
+        {"delay -1", [](Registry& r) { r.WriteInteger(store::hivelayout::kSaveDelai, -1); },
+         "delay 5000"},
         {"delay above the dialog's range",
-         [](Registry& r) { r.WriteInteger(layout::kSaveDelai, 10001); }, "delay 5000"},
+         [](Registry& r) { r.WriteInteger(store::hivelayout::kSaveDelai, 10001); }, "delay 5000"},
         {"delay at the top of the range",
-         [](Registry& r) { r.WriteInteger(layout::kSaveDelai, 10000); }, "delay 10000"},
+         [](Registry& r) { r.WriteInteger(store::hivelayout::kSaveDelai, 10000); }, "delay 10000"},
         {"delay at the bottom of the range",
-         [](Registry& r) { r.WriteInteger(layout::kSaveDelai, 1); }, "delay 1"},
+         [](Registry& r) { r.WriteInteger(store::hivelayout::kSaveDelai, 1); }, "delay 1"},
         {"prompt missing", [](Registry&) {}, "dont prompt off"},
         {"font: the third value of another kind",
          [](Registry& r) {
@@ -278,9 +289,12 @@ TEST_F(StartUpTest, EachGroupFallsBackAlone) {
              r.WriteString("NoteFontSize", "12");
          },
          "font note DejaVu Serif 8 applied 2"},
-        {"last: not a number", [](Registry& r) { r.WriteString(layout::kLast, "x"); }, "show 1"},
-        {"last: not listed", [](Registry& r) { r.WriteString(layout::kLast, "77"); }, "show 1"},
-        {"last: a dword", [](Registry& r) { r.WriteInteger(layout::kLast, 2); }, "show 1"},
+        {"last: not a number", [](Registry& r) { r.WriteString(store::hivelayout::kLast, "x"); },
+         "show 1"},
+        {"last: not listed", [](Registry& r) { r.WriteString(store::hivelayout::kLast, "77"); },
+         "show 1"},
+        {"last: a dword", [](Registry& r) { r.WriteInteger(store::hivelayout::kLast, 2); },
+         "show 1"},
     };
     for (const Case& c : cases) {
         std::filesystem::remove_all(Where().hiveFile.parent_path());
@@ -304,18 +318,18 @@ TEST_F(StartUpTest, EachFatalPathTellsAndEndsAndWritesNothing) {
     const Case cases[] = {
         {"empty Path2Ini",
          [](StartUpTest& t) {
-             t.WriteProfile([](Registry& r) { r.WriteString(layout::kPath2Ini, ""); });
+             t.WriteProfile([](Registry& r) { r.WriteString(store::hivelayout::kPath2Ini, ""); });
          },
          "Internal error, closing!"},
         {"no profile key",
          [](StartUpTest& t) {
              t.WriteProfile();
-             Registry(t.Where()).DeleteKey(layout::ProfileKey("Anne"));
+             Registry(t.Where()).DeleteKey(store::hivelayout::ProfileKey("Anne"));
          },
          "Internal error, closing!"},
         {"Path2Ini of another kind",
          [](StartUpTest& t) {
-             t.WriteProfile([](Registry& r) { r.WriteInteger(layout::kPath2Ini, 5); });
+             t.WriteProfile([](Registry& r) { r.WriteInteger(store::hivelayout::kPath2Ini, 5); });
          },
          "Unknow error: Closing"},
         {"a list item that is no number",
@@ -328,8 +342,8 @@ TEST_F(StartUpTest, EachFatalPathTellsAndEndsAndWritesNothing) {
          [](StartUpTest& t) {
              t.WriteProfile();
              Registry reg(t.Where());
-             const HiveKey settings(reg, layout::kSettingsKey);
-             settings->DeleteValue(layout::kSingleUser);
+             const HiveKey settings(reg, store::hivelayout::kSettingsKey);
+             settings->DeleteValue(store::hivelayout::kSingleUser);
          },
          ""},
     };
@@ -342,10 +356,11 @@ TEST_F(StartUpTest, EachFatalPathTellsAndEndsAndWritesNothing) {
         ASSERT_FALSE(calls.empty());
         EXPECT_EQ(calls.back(), "end") << c.name;
         const std::vector<std::string> messages = view_.Messages();
-        if (*c.message)
+        if (*c.message) {
             EXPECT_EQ(messages, std::vector<std::string>{c.message}) << c.name;
-        else
+        } else {
             EXPECT_TRUE(messages.empty()) << c.name;
+        }
         EXPECT_FALSE(view_.Called("tray")) << c.name;
         // The exit save after a failed start writes nothing.
         Registry reg(Where());
@@ -405,8 +420,8 @@ TEST_F(StartUpTest, TheAutostartEntryFollowsLoadAtStartup) {
 
     // Off: the entry goes.
     {
-        const HiveKey settings(reg, layout::kSettingsKey);
-        settings->WriteBool(layout::kLoadAtStartup, false);
+        const HiveKey settings(reg, store::hivelayout::kSettingsKey);
+        settings->WriteBool(store::hivelayout::kLoadAtStartup, false);
     }
     view_ = RecordingView{};
     Run();
@@ -414,15 +429,15 @@ TEST_F(StartUpTest, TheAutostartEntryFollowsLoadAtStartup) {
 
     // Unreadable: written back as true, and the entry left alone until the next start.
     {
-        const HiveKey settings(reg, layout::kSettingsKey);
-        settings->DeleteValue(layout::kLoadAtStartup);
+        const HiveKey settings(reg, store::hivelayout::kSettingsKey);
+        settings->DeleteValue(store::hivelayout::kLoadAtStartup);
     }
     view_ = RecordingView{};
     Run();
     EXPECT_FALSE(std::filesystem::exists(Where().autostartFile));
     {
-        const HiveKey settings(reg, layout::kSettingsKey);
-        EXPECT_TRUE(settings->ReadBool(layout::kLoadAtStartup));
+        const HiveKey settings(reg, store::hivelayout::kSettingsKey);
+        EXPECT_TRUE(settings->ReadBool(store::hivelayout::kLoadAtStartup));
     }
     view_ = RecordingView{};
     Run();
@@ -467,7 +482,8 @@ TEST_F(StartUpTest, AnExitSaveThatCannotWriteTellsAndEndsWithoutWriting) {
         std::function<void()> spoil;
         const char* told;
     } cases[] = {
-        {"profile key deleted", [this] { Registry(Where()).DeleteKey(layout::ProfileKey("Anne")); },
+        {"profile key deleted",
+         [this] { Registry(Where()).DeleteKey(store::hivelayout::ProfileKey("Anne")); },
          "The profile key of \"Anne\" does not exist: the window settings were not saved."},
         {"read-only hive",
          [this] {

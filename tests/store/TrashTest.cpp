@@ -17,7 +17,7 @@ using store::RemovedNote;
 using store::Trash;
 
 constexpr std::time_t kNow = 1717243509; // 2024-06-01
-constexpr std::time_t kDay = 24 * 60 * 60;
+constexpr std::time_t kDay = std::time_t{24} * 60 * 60;
 
 const std::string kPilcrows = "\xB6\xB6";
 
@@ -25,8 +25,9 @@ const std::string kPilcrows = "\xB6\xB6";
 // subject holds a Windows-1252 "é".
 std::string NotesText(const std::vector<std::int32_t>& ids) {
     std::string text = "[Notes]\r\nNotes=";
-    for (const std::int32_t id : ids)
+    for (const std::int32_t id : ids) {
         text += std::to_string(id) + ";";
+    }
     text += "\r\n";
     for (const std::int32_t id : ids) {
         const std::string n = std::to_string(id);
@@ -53,8 +54,10 @@ void RemoveFromNotesFile(IniFile& notes, std::int32_t id) {
 
 std::vector<std::string> Keys(const std::vector<RemovedNote>& notes) {
     std::vector<std::string> keys;
-    for (const RemovedNote& n : notes)
+    keys.reserve(notes.size());
+    for (const RemovedNote& n : notes) {
         keys.push_back(n.key);
+    }
     return keys;
 }
 
@@ -233,8 +236,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(IdOfRestoredNote, IsTheOwnIdOrANewOneAndNothingWhenFull) {
     store::NoteIdGenerator generator(3);
     NoteList list;
-    for (int i = 0; i < 249; ++i)
+    for (int i = 0; i < 249; ++i) {
         store::AppendNote(list, i);
+    }
     const auto never = [](std::int32_t) { return false; };
     EXPECT_EQ(store::IdOfRestoredNote(list, 400, generator, never), 400);
     const std::optional<std::int32_t> drawn = store::IdOfRestoredNote(list, 17, generator, never);
@@ -249,8 +253,10 @@ TEST(IdOfRestoredNote, IsTheOwnIdOrANewOneAndNothingWhenFull) {
 TEST_F(TrashTest, AFullListRefusesTheNoteWithTheAdditionsMessageAndKeepsIt) {
     const RemovedNote put = trash.Put(notes, 731, "Anne", kNow);
     std::vector<std::int32_t> ids;
-    for (int i = 0; i < store::NOTES_CAPACITY; ++i)
+    ids.reserve(store::NOTES_CAPACITY);
+    for (int i = 0; i < store::NOTES_CAPACITY; ++i) {
         ids.push_back(1000 + i);
+    }
     WriteBytes(notes.Path(), NotesText(ids));
     NoteList list = ListOf(notes);
     ASSERT_EQ(list.Count(), 250);
@@ -298,16 +304,18 @@ TEST_F(TrashTest, DamagedOrForeignFilesArePassedOverAndLeftAlone) {
         {"huge.ini", "[Removed note]\r\nID=5\r\nRemoved=1\r\nNote=" + std::string(70000, 'x')},
         {"notes.txt", "[Removed note]\r\nID=5\r\nRemoved=1717243509\r\n"},
     };
-    for (const auto& [name, bytes] : junk)
+    for (const auto& [name, bytes] : junk) {
         WriteBytes(f / name, bytes);
+    }
     std::filesystem::create_directory(f / "folder.ini");
     std::filesystem::create_symlink("/dev/zero", f / "zero.ini");
     std::filesystem::create_symlink(f / good.key, f / "link.ini");
 
     EXPECT_EQ(Keys(trash.List()), std::vector<std::string>{good.key});
     EXPECT_EQ(trash.Prune(kNow + 365 * kDay), 1) << "only the good entry is old enough to go";
-    for (const auto& [name, bytes] : junk)
+    for (const auto& [name, bytes] : junk) {
         EXPECT_EQ(ReadBytes(f / name), bytes) << name;
+    }
     EXPECT_TRUE(std::filesystem::is_symlink(f / "zero.ini"));
 }
 
@@ -329,8 +337,9 @@ TEST_F(TrashTest, PrunesWhatWasRemovedMoreThanThirtyDaysAgoAndCutShortWrites) {
     std::vector<std::string> staying;
     for (const Age& age : ages) {
         const RemovedNote put = trash.Put(notes, 5, "Anne", age.removed);
-        if (!age.goes)
+        if (!age.goes) {
             staying.push_back(put.key);
+        }
     }
     // Times at the ends of the range, as a hand-edited entry may hold them.
     WriteBytes(trash.Folder() / "far-past.ini",
@@ -380,8 +389,9 @@ TEST_F(TrashTest, ADataFolderThatCannotBeWrittenRaisesAndTheNoteStays) {
 }
 
 TEST_F(TrashTest, AReadOnlyDataFolderRaises) {
-    if (geteuid() == 0)
+    if (geteuid() == 0) {
         GTEST_SKIP() << "root writes into read-only folders; run unprivileged";
+    }
     std::filesystem::create_directories(trash.Folder());
     ASSERT_EQ(chmod(trash.Folder().c_str(), 0500), 0);
     EXPECT_THROW(trash.Put(notes, 731, "Anne", kNow), store::StoreError);
@@ -417,11 +427,14 @@ TEST_F(TrashTest, EveryFailingCallOfAPutRaisesOrWritesTheWholeEntry) {
                 ASSERT_EQ(listed.size(), 2U) << where;
                 EXPECT_EQ(listed[0].note, "Line one of 731" + kPilcrows + "Line two") << where;
             }
-            for (const RemovedNote& n731 : listed)
-                if (n731.id == 731)
+            for (const RemovedNote& n731 : listed) {
+                if (n731.id == 731) {
                     trash.Delete(n731);
-            if (!fired)
+                }
+            }
+            if (!fired) {
                 break;
+            }
         }
     }
 }

@@ -14,8 +14,6 @@
 
 namespace {
 
-using namespace named;
-
 QColor ColorOf(const QLabel* label) {
     return label->palette().color(QPalette::WindowText);
 }
@@ -25,12 +23,14 @@ class ShellRecorder : public QObject {
     Q_OBJECT
 public:
     ShellRecorder() {
-        for (const char* scheme : {"http", "https", "mailto"})
+        for (const char* scheme : {"http", "https", "mailto"}) {
             QDesktopServices::setUrlHandler(scheme, this, "open");
+        }
     }
     ~ShellRecorder() override {
-        for (const char* scheme : {"http", "https", "mailto"})
+        for (const char* scheme : {"http", "https", "mailto"}) {
             QDesktopServices::unsetUrlHandler(scheme);
+        }
     }
     QList<QUrl> opened;
 public slots:
@@ -116,9 +116,12 @@ private slots:
             QLabel* label;
             QString text;
         } texts[] = {
-            {box->lblAppNameVersion, "Quillet 1.0"}, {box->lblCmpName, "Velmarsh"},
-            {box->lblCopyright, maker::kCopyright},  {box->lblUrl, maker::kWebSite},
-            {box->lblEmail, maker::kMail},           {box->lblVisitWeb, "Visit website:"},
+            {box->lblAppNameVersion, "Quillet 1.0"},
+            {box->lblCmpName, "Velmarsh"},
+            {box->lblCopyright, platform::maker::kCopyright},
+            {box->lblUrl, platform::maker::kWebSite},
+            {box->lblEmail, platform::maker::kMail},
+            {box->lblVisitWeb, "Visit website:"},
             {box->lblContact, "Contact author:"},
         };
         for (const auto& t : texts) {
@@ -170,8 +173,9 @@ private slots:
     void hoverRules() {
         QFETCH(QList<int>, path);
         QFETCH(QList<QColor>, colors);
-        for (int spot : path)
+        for (int spot : path) {
             MoveTo(static_cast<Spot>(spot));
+        }
         QCOMPARE(Colors(), colors);
     }
 
@@ -224,8 +228,8 @@ private slots:
     void linksOpenTheShellAndTheBoxStays_data() {
         QTest::addColumn<bool>("web");
         QTest::addColumn<QUrl>("url");
-        QTest::newRow("web site") << true << QUrl(maker::kWebSite);
-        QTest::newRow("mail") << false << QUrl(QString("mailto:") + maker::kMail);
+        QTest::newRow("web site") << true << QUrl(platform::maker::kWebSite);
+        QTest::newRow("mail") << false << QUrl(QString("mailto:") + platform::maker::kMail);
     }
     void linksOpenTheShellAndTheBoxStays() {
         QFETCH(bool, web);
@@ -257,8 +261,8 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), box->lblEmail);
         QCOMPARE(ColorOf(box->lblUrl), QColor(Qt::blue));
         QTest::keyClick(box->lblEmail, Qt::Key_Space);
-        QCOMPARE(shell.opened,
-                 (QList<QUrl>{QUrl(maker::kWebSite), QUrl(QString("mailto:") + maker::kMail)}));
+        QCOMPARE(shell.opened, (QList<QUrl>{QUrl(platform::maker::kWebSite),
+                                            QUrl(QString("mailto:") + platform::maker::kMail)}));
         QVERIFY(box->isVisible());
         QTest::keyClick(box->lblEmail, Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), box->btnClose);

@@ -47,8 +47,9 @@ TfrMain* StartActive(StartedMain& app, int notes) {
     app.WriteNotes(notes);
     TfrMain* w = app.Start();
     w->activateWindow();
-    if (!QTest::qWaitForWindowActive(w))
+    if (!QTest::qWaitForWindowActive(w)) {
         qWarning("the main window did not become active");
+    }
     return w;
 }
 
@@ -58,7 +59,7 @@ class AccessibilityTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { OverrideTrayAvailable(0); }
+    void init() { platform::OverrideTrayAvailable(0); }
 
     void f6CyclesThroughTheShownPanes_data() {
         QTest::addColumn<bool>("hideList");
@@ -77,10 +78,12 @@ private slots:
         QFETCH(QStringList, forward);
         StartedMain app;
         TfrMain* w = StartActive(app, 3);
-        if (hideList)
+        if (hideList) {
             QTest::keyClick(w, Qt::Key_L, Qt::ControlModifier);
-        if (hideSubject)
+        }
+        if (hideSubject) {
             QTest::keyClick(w, Qt::Key_S, Qt::ControlModifier);
+        }
         w->memoNote->setFocus();
 
         QStringList reached;
@@ -190,8 +193,9 @@ private slots:
                                     .arg(w->pmnuList->y())
                                     .arg(under.x())
                                     .arg(under.y())));
-            for (int i = 0; i < open.downs; ++i)
+            for (int i = 0; i < open.downs; ++i) {
                 QTest::keyClick(w->pmnuList, Qt::Key_Down);
+            }
             QTest::keyClick(w->pmnuList, Qt::Key_Return);
             QTRY_VERIFY(!w->pmnuList->isVisible());
             QCOMPARE(w->Session().List().Count(), open.count);
@@ -216,8 +220,9 @@ private slots:
             {w->mnuLocalDoc, Qt::Key_H, Qt::Key_D},      {w->mnuVisitWeb, Qt::Key_H, Qt::Key_W},
             {w->mnuAbout, Qt::Key_H, Qt::Key_A},
         };
-        for (const auto& command : commands)
+        for (const auto& command : commands) {
             QObject::disconnect(command.action, &QAction::triggered, w, nullptr);
+        }
 
         for (QWidget* focus :
              std::initializer_list<QWidget*>{w->strgrNotesList, w->edtSubject, w->memoNote}) {
@@ -287,7 +292,7 @@ private slots:
             QApplication::setPalette(palette);
             QCoreApplication::processEvents();
             const QString which = dark ? "dark" : "light";
-            QVERIFY2(ContrastRatio(countColor(), window()) >= kTextContrast,
+            QVERIFY2(platform::ContrastRatio(countColor(), window()) >= platform::kTextContrast,
                      qPrintable(which + ": " + countColor().name()));
             QCOMPARE(countColor().hue(), 0);
             QCOMPARE(Argb(w->sbtnPrevious->icon().pixmap(32, 32)), ownShown);
@@ -315,7 +320,8 @@ private slots:
                 const QColor text = caption->palette().color(QPalette::WindowText);
                 const QColor ground = caption->palette().color(QPalette::Window);
                 QCOMPARE(ground, QColor(192, 192, 192));
-                QVERIFY2(ContrastRatio(text, ground) >= kTextContrast, qPrintable(text.name()));
+                QVERIFY2(platform::ContrastRatio(text, ground) >= platform::kTextContrast,
+                         qPrintable(text.name()));
             }
         }
         QApplication::setPalette(light);

@@ -38,15 +38,17 @@ public:
         timer_.setInterval(10);
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             QWidget* modal = QApplication::activeModalWidget();
-            if (!modal || !modal->isVisible() || answering_.contains(modal))
+            if (!modal || !modal->isVisible() || answering_.contains(modal)) {
                 return;
+            }
             answering_.insert(modal);
             ++count;
             // Answered from its own event: a timer does not fire again inside its own slot,
             // which would leave a message opened by the answer waiting for ever.
             QTimer::singleShot(0, &timer_, [this, modal = QPointer<QWidget>(modal)] {
-                if (modal)
+                if (modal) {
                     answer_(modal);
+                }
                 answering_.remove(modal.data());
             });
         });
@@ -86,9 +88,10 @@ struct Confirmations {
         ++shown;
         noHadFocus = dlg->focusWidget() == dlg->btnNo;
         tickedWhenShown = dlg->chkboxDontPrompt->isChecked();
-        if (tick)
+        if (tick) {
             QTest::mouseClick(dlg->chkboxDontPrompt, Qt::LeftButton, {},
                               QPoint(8, dlg->chkboxDontPrompt->height() / 2));
+        }
         QWidget* focus = dlg->focusWidget() ? dlg->focusWidget() : dlg;
         switch (reply) {
         case Reply::Yes:
@@ -125,8 +128,9 @@ std::vector<int> Ids(const TfrMain* w) {
 
 QStringList Subjects(const TfrMain* w) {
     QStringList subjects;
-    for (int row = 0; row < w->strgrNotesList->rowCount(); ++row)
+    for (int row = 0; row < w->strgrNotesList->rowCount(); ++row) {
         subjects << w->strgrNotesList->item(row, 0)->text();
+    }
     return subjects;
 }
 
@@ -145,16 +149,17 @@ void Activate(TfrMain* w) {
 
 void WriteDontPrompt(StartedMain& app, bool value) {
     app.WriteProfile("Anne", [value](store::Registry& reg) {
-        reg.WriteBool(layout::kDontPromptRemoval, value);
+        reg.WriteBool(store::hivelayout::kDontPromptRemoval, value);
     });
 }
 
 std::optional<bool> StoredDontPrompt() {
     store::Registry reg = StartedMain::Reg();
-    if (!reg.OpenKey(layout::ProfileKey("Anne"), false) ||
-        !reg.ValueExists(layout::kDontPromptRemoval))
+    if (!reg.OpenKey(store::hivelayout::ProfileKey("Anne"), false) ||
+        !reg.ValueExists(store::hivelayout::kDontPromptRemoval)) {
         return std::nullopt;
-    return reg.ReadBool(layout::kDontPromptRemoval);
+    }
+    return reg.ReadBool(store::hivelayout::kDontPromptRemoval);
 }
 
 enum class Command {
@@ -175,14 +180,14 @@ class AddRemoveTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { OverrideTrayAvailable(0); }
+    void init() { platform::OverrideTrayAvailable(0); }
 
     void theConfirmationFollowsTheDesign() {
         StartedMain app;
         app.WriteProfile();
         app.WriteNotes(2);
         app.Start();
-        TdlgConfirmRemoval* dlg = &RemovalConfirmation();
+        TdlgConfirmRemoval* dlg = &app::RemovalConfirmation();
         QCOMPARE(dlg->windowTitle(), QString("Confirm note removal"));
         QCOMPARE(dlg->lblQuestion->text(), QString("Remove note?"));
         QCOMPARE(dlg->btnYes->text(), QString("Yes"));
@@ -202,14 +207,16 @@ private slots:
                                           dlg->btnNo};
         for (QWidget* c : controls) {
             QVERIFY2(dlg->rect().contains(c->geometry()), qPrintable(c->objectName()));
-            for (QWidget* other : controls)
+            for (QWidget* other : controls) {
                 QVERIFY(c == other || !c->geometry().intersects(other->geometry()));
+            }
         }
         QVERIFY(dlg->lblQuestion->fontMetrics().horizontalAdvance(dlg->lblQuestion->text()) <=
                 dlg->lblQuestion->width());
         QVERIFY(dlg->chkboxDontPrompt->sizeHint().width() <= dlg->chkboxDontPrompt->width());
-        for (QPushButton* b : {dlg->btnYes, dlg->btnNo})
+        for (QPushButton* b : {dlg->btnYes, dlg->btnNo}) {
             QVERIFY(b->sizeHint().width() <= b->width());
+        }
 
         // The answers are the class library's Yes and No.
         Confirmations c;
@@ -226,7 +233,7 @@ private slots:
         app.WriteProfile();
         app.WriteNotes(3);
         TfrMain* w = app.Start();
-        QVERIFY(StartedMain::Reg().DeleteKey(layout::ProfileKey("Anne")));
+        QVERIFY(StartedMain::Reg().DeleteKey(store::hivelayout::ProfileKey("Anne")));
         Confirmations c;
         c.tick = true;
         Answerer answerer([&](QWidget* m) { c.Answer(m); });
@@ -236,7 +243,7 @@ private slots:
         QVERIFY2(c.messages[0].contains("could not be saved"), qPrintable(c.messages[0]));
         QCOMPARE(ListValue(app), QString("2;3;"));
         QVERIFY(w->FDontPromptRemoval); // for the rest of this run
-        QVERIFY(!StartedMain::Reg().KeyExists(layout::ProfileKey("Anne")));
+        QVERIFY(!StartedMain::Reg().KeyExists(store::hivelayout::ProfileKey("Anne")));
     }
 
     void addingAppendsAnEmptyCurrentNote() {
@@ -256,8 +263,9 @@ private slots:
         QVERIFY(id >= 0 && id <= 32767);
         QVERIFY(std::find(before.begin(), before.end(), id) == before.end());
         QString list;
-        for (int i = 1; i <= 249; ++i)
+        for (int i = 1; i <= 249; ++i) {
             list += QString::number(i) + ";";
+        }
         QCOMPARE(ListValue(app), list + QString::number(id) + ";");
 
         // The new section holds its three keys in their order.
@@ -391,14 +399,16 @@ private slots:
         QCOMPARE(ListValue(app), list);
         QVERIFY(!HasSection(app, removed));
         for (int id = 1; id <= 5; ++id) {
-            if (id != removed)
+            if (id != removed) {
                 QCOMPARE(Field(app, id, "Note"), QString("Body %1").arg(id));
+            }
         }
         QCOMPARE(w->Session().List().Count(), 4);
         QCOMPARE(w->Session().List().SlotOf(removed), -1);
         QStringList subjects;
-        for (const QString& id : list.split(';', Qt::SkipEmptyParts))
+        for (const QString& id : list.split(';', Qt::SkipEmptyParts)) {
             subjects << "Note " + id;
+        }
         QCOMPARE(Subjects(w), subjects);
         QCOMPARE(w->Session().CurrentNote(), shown);
         QCOMPARE(w->strgrNotesList->currentRow(), w->Session().List().SlotOf(shown));
@@ -435,8 +445,9 @@ private slots:
         QCOMPARE(Subjects(w),
                  QStringList({"Note 1", changedOutside ? "Third, renamed" : "Note 3", "Note 4"}));
         QStringList dates;
-        for (int row = 0; row < w->strgrNotesList->rowCount(); ++row)
+        for (int row = 0; row < w->strgrNotesList->rowCount(); ++row) {
             dates << w->strgrNotesList->item(row, 1)->text();
+        }
         const QString last = changedOutside ? "02/03/26 11:00:00" : "01/02/25 10:00:00";
         QCOMPARE(dates, QStringList({"01/02/25 10:00:00", "01/02/25 10:00:00", last}));
         QCOMPARE(w->strgrNotesList->currentRow(), 1);
@@ -742,8 +753,9 @@ private slots:
         QCOMPARE(ListValue(app).count(';'), 249);
         QVERIFY(ListValue(app).startsWith("2;3;") && ListValue(app).endsWith(";250;"));
         // Their sections stay in the file, text and all.
-        for (int id = 251; id <= 260; ++id)
+        for (int id = 251; id <= 260; ++id) {
             QCOMPARE(Field(app, id, "Note"), QString("Body %1").arg(id));
+        }
 
         QTest::mouseClick(w->sbtnNew, Qt::LeftButton);
         QCOMPARE(w->Session().List().Count(), 250);
@@ -755,17 +767,20 @@ private slots:
         StartedMain app;
         app.WriteProfile();
         QByteArray text = "[Notes]\r\nNotes=1;3;\r\n[1]\r\nSubject=One\r\n[3]\r\nSubject=Three\r\n";
-        for (int id = 0; id <= 32766; id += 2)
+        for (int id = 0; id <= 32766; id += 2) {
             text += "[" + QByteArray::number(id) + "]\r\nSubject=Kept " + QByteArray::number(id) +
                     "\r\n";
+        }
         app.WriteNotesBytes(text);
         TfrMain* w = app.Start();
-        for (int i = 0; i < 12; ++i)
+        for (int i = 0; i < 12; ++i) {
             QTest::mouseClick(w->sbtnNew, Qt::LeftButton);
+        }
         QCOMPARE(w->Session().List().Count(), 14);
-        for (int slot = 2; slot < 14; ++slot)
+        for (int slot = 2; slot < 14; ++slot) {
             QVERIFY2(w->Session().List().FNoteIds[size_t(slot)] % 2 == 1,
                      qPrintable(QString::number(w->Session().List().FNoteIds[size_t(slot)])));
+        }
         // Every unlisted section is still there with its own text.
         const QString bytes = QString::fromLatin1(app.NotesBytes());
         const QRegularExpression kept("\\[(\\d+)\\]\\r\\nSubject=Kept (\\d+)\\r\\n");

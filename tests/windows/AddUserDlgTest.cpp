@@ -79,7 +79,7 @@ private:
     // with `chosenFile`.
     void Prepare(const std::string& usersList = "Anne;") {
         world->WriteSettings(usersList, "Anne");
-        world->WriteKey(layout::ProfileKey("Anne"), "/notes/anne.ini");
+        world->WriteKey(store::hivelayout::ProfileKey("Anne"), "/notes/anne.ini");
         users = std::make_unique<TdlgUsers>(mainWindow);
         dlgUsers = users.get();
         QCOMPARE(SelectedRow(users->lbUsers), 0);
@@ -185,9 +185,10 @@ private slots:
         const int result = AddThroughButton([&](TdlgAddUser* d) {
             TypeAndBrowse(d, name);
             QCOMPARE(d->edtPath->text(), *chosenFile);
-            if (windows1252)
+            if (windows1252) {
                 QTest::mouseClick(d->chkboxWindows1252, Qt::LeftButton, {},
                                   QPoint(6, d->chkboxWindows1252->height() / 2));
+            }
             QCOMPARE(d->chkboxWindows1252->isChecked(), windows1252);
             // Back in the name field, Enter presses the default button, OK.
             d->edtUser->setFocus();
@@ -200,9 +201,9 @@ private slots:
         const store::NotesEncoding encoding =
             windows1252 ? store::NotesEncoding::Windows1252 : store::NotesEncoding::Utf8;
         QCOMPARE(ProfilesWorld::Path2Ini(n), chosenFile->toStdString());
-        QCOMPARE(ProfilesWorld::ProfileValue(n, layout::kNotesEncoding),
+        QCOMPARE(ProfilesWorld::ProfileValue(n, store::hivelayout::kNotesEncoding),
                  std::string(windows1252 ? "Windows-1252" : "UTF-8"));
-        QCOMPARE(ProfilesWorld::Setting(layout::kUsers), "Anne;" + n + ";");
+        QCOMPARE(ProfilesWorld::Setting(store::hivelayout::kUsers), "Anne;" + n + ";");
         QCOMPARE(Items(users->lbUsers), (QStringList{"Anne", name}));
         QCOMPARE(SelectedRow(users->lbUsers), 0);
 
@@ -239,7 +240,7 @@ private slots:
         QCOMPARE(result, int(mrOk));
         QCOMPARE(FileBytes(*chosenFile), notes);
         QCOMPARE(ProfilesWorld::Path2Ini("Bob"), chosenFile->toStdString());
-        QCOMPARE(ProfilesWorld::Setting(layout::kUsers), std::string("Anne;Bob;"));
+        QCOMPARE(ProfilesWorld::Setting(store::hivelayout::kUsers), std::string("Anne;Bob;"));
     }
 
     void iniWithoutNoteListKeepsItsSections() {
@@ -284,8 +285,9 @@ private slots:
         bool stayedOpen = false;
         ModalScript script({[&](QWidget*) {
                                 dlgAddUser->edtUser->setText(name);
-                                if (browse)
+                                if (browse) {
                                     QTest::mouseClick(dlgAddUser->btnBrowse, Qt::LeftButton);
+                                }
                                 QTest::mouseClick(dlgAddUser->btnOk, Qt::LeftButton);
                             },
                             ReadMessage(shown),
@@ -314,12 +316,13 @@ private slots:
         const QByteArray hive = world->HiveText();
         const int result = AddThroughButton([&](TdlgAddUser* d) {
             TypeAndBrowse(d, "Bob");
-            if (how == "button")
+            if (how == "button") {
                 QTest::mouseClick(d->btnCancel, Qt::LeftButton);
-            else if (how == "escape")
+            } else if (how == "escape") {
                 QTest::keyClick(d->edtUser, Qt::Key_Escape);
-            else
+            } else {
                 d->close();
+            }
         });
         QCOMPARE(result, int(mrCancel));
         QCOMPARE(world->HiveText(), hive);
@@ -405,8 +408,9 @@ private slots:
         if (blocked == "file") {
             WriteBytes(folder, "not a folder\n");
         } else {
-            if (::geteuid() == 0)
+            if (::geteuid() == 0) {
                 QSKIP("root writes into any folder: run this case as a normal user");
+            }
             QVERIFY(QDir().mkpath(folder));
             QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
         }
@@ -433,7 +437,7 @@ private slots:
             QTest::mouseClick(d->btnOk, Qt::LeftButton);
         });
         QCOMPARE(retried, int(mrOk));
-        QCOMPARE(ProfilesWorld::Setting(layout::kUsers), std::string("Anne;Bob;"));
+        QCOMPARE(ProfilesWorld::Setting(store::hivelayout::kUsers), std::string("Anne;Bob;"));
         QCOMPARE(ProfilesWorld::Path2Ini("Bob"), good.toStdString());
         QCOMPARE(Items(users->lbUsers), (QStringList{"Anne", "Bob"}));
         QCOMPARE(IniValue(good, "Notes", "Notes"), std::string("0;"));
@@ -450,8 +454,9 @@ private slots:
         QFETCH(bool, documents);
         const QString home = world->Path() + "/home";
         QVERIFY(QDir().mkpath(home));
-        if (documents)
+        if (documents) {
             QVERIFY(QDir().mkpath(home + "/Documents"));
+        }
         const QByteArray oldHome = qgetenv("HOME");
         const QString oldFolder = QDir::currentPath();
         qputenv("HOME", QFile::encodeName(home));

@@ -10,7 +10,7 @@
 #include "platform/ModalResult.h"
 #include "platform/StringTable.h"
 #include "platform/Xdg.h"
-#include "store/Layout.h"
+#include "store/HiveLayout.h"
 #include "store/Registry.h"
 #include "store/Settings.h"
 
@@ -57,13 +57,15 @@ public:
     explicit BoxAnswers(bool yes) {
         QObject::connect(&timer_, &QTimer::timeout, [this, yes] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible())
+            if (!box || !box->isVisible()) {
                 return;
+            }
             texts << box->text();
-            if (QAbstractButton* question = box->button(yes ? QMessageBox::Yes : QMessageBox::No))
+            if (QAbstractButton* question = box->button(yes ? QMessageBox::Yes : QMessageBox::No)) {
                 question->click();
-            else
+            } else {
                 box->button(QMessageBox::Ok)->click();
+            }
         });
         timer_.start(10);
     }
@@ -113,24 +115,24 @@ void ClickBox(QAbstractButton* box) {
 }
 
 std::string ProfileKey() {
-    return layout::ProfileKey("Anne");
+    return store::hivelayout::ProfileKey("Anne");
 }
 
 store::Registry Reg() {
-    return store::Registry(xdg::Hive());
+    return store::Registry(platform::xdg::HiveFiles());
 }
 
 // The settings key with the profile Anne in single-user mode, and her profile key.
 void WriteProfile(const QString& notesPath) {
     store::Registry reg = Reg();
-    reg.OpenKey(layout::kSettingsKey, true);
-    reg.WriteFloat(layout::kVersion, 1.0);
-    reg.WriteBool(layout::kLoadAtStartup, false);
-    reg.WriteString(layout::kSingleUser, "Anne");
-    reg.WriteString(layout::kUsers, "Anne;");
+    reg.OpenKey(store::hivelayout::kSettingsKey, true);
+    reg.WriteFloat(store::hivelayout::kVersion, 1.0);
+    reg.WriteBool(store::hivelayout::kLoadAtStartup, false);
+    reg.WriteString(store::hivelayout::kSingleUser, "Anne");
+    reg.WriteString(store::hivelayout::kUsers, "Anne;");
     reg.CloseKey();
     reg.OpenKey(ProfileKey(), true);
-    reg.WriteString(layout::kPath2Ini, notesPath.toStdString());
+    reg.WriteString(store::hivelayout::kPath2Ini, notesPath.toStdString());
     reg.CloseKey();
 }
 
@@ -221,8 +223,9 @@ void ConfigDlgTest::init() {
 }
 
 void ConfigDlgTest::cleanup() {
-    if (dlgConfig && dlgConfig->isVisible())
+    if (dlgConfig && dlgConfig->isVisible()) {
         dlgConfig->done(mrCancel);
+    }
     dlgConfig.reset();
     mainWindow.reset();
 }
@@ -251,8 +254,9 @@ void ConfigDlgTest::designTextsAndPlaces() {
     QCOMPARE(tabs, QStringList({"General", "Appearance", "Profiles"}));
     QCOMPARE(dlgConfig->PageControl->currentWidget(), dlgConfig->pgGeneral);
     QStringList items;
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < 6; ++i) {
         items << dlgConfig->rgrpToolBarImagesItems->button(i)->text();
+    }
     QCOMPARE(items, QStringList({"First", "Previous", "Next", "Last", "Add note", "Remove note"}));
     QCOMPARE(dlgConfig->ImageItemIndex(), 0);
     QCOMPARE(dlgConfig->btnOk->text(), QString("OK"));
@@ -270,9 +274,9 @@ void ConfigDlgTest::showingLoadsLiveAndStoredState() {
     {
         // No LoadAtStartup at all shows the box ticked.
         store::Registry reg = Reg();
-        reg.OpenKey(layout::kSettingsKey, false);
-        reg.DeleteValue(layout::kLoadAtStartup);
-        reg.WriteString(layout::kSingleUser, "Bob");
+        reg.OpenKey(store::hivelayout::kSettingsKey, false);
+        reg.DeleteValue(store::hivelayout::kLoadAtStartup);
+        reg.WriteString(store::hivelayout::kSingleUser, "Bob");
     }
     OpenOptions();
     QCOMPARE(dlgConfig->edtSaveDelai->text(), QString("1234"));
@@ -285,9 +289,9 @@ void ConfigDlgTest::showingLoadsLiveAndStoredState() {
 
     {
         store::Registry reg = Reg();
-        reg.OpenKey(layout::kSettingsKey, false);
-        reg.WriteBool(layout::kLoadAtStartup, false);
-        reg.DeleteValue(layout::kSingleUser);
+        reg.OpenKey(store::hivelayout::kSettingsKey, false);
+        reg.WriteBool(store::hivelayout::kLoadAtStartup, false);
+        reg.DeleteValue(store::hivelayout::kSingleUser);
     }
     OpenOptions();
     QVERIFY(!dlgConfig->chkboxSingleUserMode->isChecked());
@@ -295,7 +299,7 @@ void ConfigDlgTest::showingLoadsLiveAndStoredState() {
 }
 
 void ConfigDlgTest::cancelAndCloseBoxApplyNothing() {
-    const QString hive = QString::fromStdString(xdg::Hive().hiveFile.string());
+    const QString hive = QString::fromStdString(platform::xdg::HiveFiles().hiveFile.string());
     const QByteArray hiveBefore = FileBytes(hive);
     for (int way = 0; way < 3; ++way) {
         OpenOptions();
@@ -303,19 +307,21 @@ void ConfigDlgTest::cancelAndCloseBoxApplyNothing() {
         dlgConfig->chkboxDontPrompt->setChecked(true);
         dlgConfig->chkboxStartUp->setChecked(true);
         dlgConfig->chkboxSingleUserMode->setChecked(false);
-        if (way == 0)
+        if (way == 0) {
             QTest::mouseClick(dlgConfig->btnCancel, Qt::LeftButton);
-        else if (way == 1)
+        } else if (way == 1) {
             QTest::keyClick(dlgConfig->edtSaveDelai, Qt::Key_Escape);
-        else
+        } else {
             dlgConfig->close();
+        }
         QVERIFY(!dlgConfig->isVisible());
         QCOMPARE(dlgConfig->result(), int(mrCancel));
     }
     QCOMPARE(mainWindow->saveDelay, 5000);
     QVERIFY(!mainWindow->dontPromptRemoval);
     QCOMPARE(FileBytes(hive), hiveBefore);
-    QVERIFY(!QFile::exists(QString::fromStdString(xdg::Hive().autostartFile.string())));
+    QVERIFY(
+        !QFile::exists(QString::fromStdString(platform::xdg::HiveFiles().autostartFile.string())));
 }
 
 void ConfigDlgTest::activePageSurvivesShowings() {
@@ -360,9 +366,9 @@ void ConfigDlgTest::delayValidation() {
         QVERIFY(!dlgConfig->isVisible());
         QCOMPARE(dlgConfig->result(), int(mrOk));
         QCOMPARE(mainWindow->saveDelay, textAfter.toInt());
-        QCOMPARE(reg.ReadInteger(layout::kSaveDelai), textAfter.toInt());
+        QCOMPARE(reg.ReadInteger(store::hivelayout::kSaveDelai), textAfter.toInt());
         QVERIFY(mainWindow->dontPromptRemoval);
-        QVERIFY(reg.ReadBool(layout::kDontPromptRemoval));
+        QVERIFY(reg.ReadBool(store::hivelayout::kDontPromptRemoval));
     } else {
         QCOMPARE(messages.texts, QStringList({kRefused}));
         QVERIFY(dlgConfig->isVisible());
@@ -370,10 +376,10 @@ void ConfigDlgTest::delayValidation() {
         QCOMPARE(dlgConfig->focusWidget(), dlgConfig->edtSaveDelai);
         QCOMPARE(mainWindow->saveDelay, 5000);
         QVERIFY(!mainWindow->dontPromptRemoval);
-        QVERIFY(!reg.ValueExists(layout::kSaveDelai));
-        QVERIFY(!reg.ValueExists(layout::kDontPromptRemoval));
-        reg.OpenKey(layout::kSettingsKey, false);
-        QVERIFY(!reg.ReadBool(layout::kLoadAtStartup));
+        QVERIFY(!reg.ValueExists(store::hivelayout::kSaveDelai));
+        QVERIFY(!reg.ValueExists(store::hivelayout::kDontPromptRemoval));
+        reg.OpenKey(store::hivelayout::kSettingsKey, false);
+        QVERIFY(!reg.ReadBool(store::hivelayout::kLoadAtStartup));
     }
 }
 
@@ -386,8 +392,8 @@ void ConfigDlgTest::missingProfileKeyStillRunsTheOtherBlocks() {
     QVERIFY(dlgConfig->chkboxSingleUserMode->isChecked());
     {
         store::Registry reg = Reg();
-        reg.OpenKey(layout::kSettingsKey, false);
-        reg.DeleteValue(layout::kSingleUser);
+        reg.OpenKey(store::hivelayout::kSettingsKey, false);
+        reg.DeleteValue(store::hivelayout::kSingleUser);
     }
     MessageCatcher messages;
     ClickOk();
@@ -401,11 +407,11 @@ void ConfigDlgTest::missingProfileKeyStillRunsTheOtherBlocks() {
     QVERIFY(!Reg().KeyExists(ProfileKey()));
 
     store::Registry reg = Reg();
-    reg.OpenKey(layout::kSettingsKey, false);
-    QCOMPARE(reg.ReadString(layout::kSingleUser), std::string("Anne"));
-    QVERIFY(reg.ReadBool(layout::kLoadAtStartup));
-    reg.OpenKey(layout::kRunKey, false);
-    QCOMPARE(QString::fromStdString(reg.ReadString(layout::kRunValue)),
+    reg.OpenKey(store::hivelayout::kSettingsKey, false);
+    QCOMPARE(reg.ReadString(store::hivelayout::kSingleUser), std::string("Anne"));
+    QVERIFY(reg.ReadBool(store::hivelayout::kLoadAtStartup));
+    reg.OpenKey(store::hivelayout::kRunKey, false);
+    QCOMPARE(QString::fromStdString(reg.ReadString(store::hivelayout::kRunValue)),
              "\"" + mainWindow->exePath + "\"");
 }
 
@@ -422,15 +428,15 @@ void ConfigDlgTest::everyFailingBlockTellsAndOkStillCloses_data() {
 void ConfigDlgTest::everyFailingBlockTellsAndOkStillCloses() {
     QFETCH(bool, ticked);
     QFETCH(QStringList, expected);
-    const QString entry = QString::fromStdString(xdg::Hive().autostartFile.string());
+    const QString entry = QString::fromStdString(platform::xdg::HiveFiles().autostartFile.string());
     {
         store::Registry reg = Reg();
-        reg.OpenKey(layout::kRunKey, false);
-        reg.WriteString(layout::kRunValue, "\"/usr/bin/quillet\"");
+        reg.OpenKey(store::hivelayout::kRunKey, false);
+        reg.WriteString(store::hivelayout::kRunValue, "\"/usr/bin/quillet\"");
     }
     OpenOptions();
     // The settings key, and the profile key under it, go away while the dialog is open.
-    QVERIFY(Reg().DeleteKey(layout::kSettingsKey));
+    QVERIFY(Reg().DeleteKey(store::hivelayout::kSettingsKey));
     dlgConfig->chkboxSingleUserMode->setChecked(ticked);
     dlgConfig->chkboxStartUp->setChecked(ticked);
     MessageCatcher messages;
@@ -438,7 +444,7 @@ void ConfigDlgTest::everyFailingBlockTellsAndOkStillCloses() {
     QCOMPARE(messages.texts, expected);
     QVERIFY(!dlgConfig->isVisible());
     QCOMPARE(dlgConfig->result(), int(mrOk));
-    QVERIFY(!Reg().KeyExists(layout::kSettingsKey));
+    QVERIFY(!Reg().KeyExists(store::hivelayout::kSettingsKey));
     // Either way the failed LoadAtStartup comes first: the entry is left as it was.
     QFile file(entry);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -448,16 +454,16 @@ void ConfigDlgTest::everyFailingBlockTellsAndOkStillCloses() {
 void ConfigDlgTest::singleUserIsRewrittenWithTheActiveProfile() {
     {
         store::Registry reg = Reg();
-        reg.OpenKey(layout::kSettingsKey, false);
-        reg.WriteString(layout::kSingleUser, "Bob");
+        reg.OpenKey(store::hivelayout::kSettingsKey, false);
+        reg.WriteString(store::hivelayout::kSingleUser, "Bob");
     }
     OpenOptions();
     QVERIFY(dlgConfig->chkboxSingleUserMode->isChecked());
     ClickOk();
     {
         store::Registry reg = Reg();
-        reg.OpenKey(layout::kSettingsKey, false);
-        QCOMPARE(reg.ReadString(layout::kSingleUser), std::string("Anne"));
+        reg.OpenKey(store::hivelayout::kSettingsKey, false);
+        QCOMPARE(reg.ReadString(store::hivelayout::kSingleUser), std::string("Anne"));
     }
 
     OpenOptions();
@@ -465,12 +471,12 @@ void ConfigDlgTest::singleUserIsRewrittenWithTheActiveProfile() {
     QVERIFY(!dlgConfig->chkboxSingleUserMode->isChecked());
     ClickOk();
     store::Registry reg = Reg();
-    reg.OpenKey(layout::kSettingsKey, false);
-    QVERIFY(!reg.ValueExists(layout::kSingleUser));
+    reg.OpenKey(store::hivelayout::kSettingsKey, false);
+    QVERIFY(!reg.ValueExists(store::hivelayout::kSingleUser));
 }
 
 void ConfigDlgTest::startAtLogInWritesAndRemovesTheAutostartEntry() {
-    const QString entry = QString::fromStdString(xdg::Hive().autostartFile.string());
+    const QString entry = QString::fromStdString(platform::xdg::HiveFiles().autostartFile.string());
     QVERIFY(!QFile::exists(entry));
     // A path with blanks must still start that very file.
     mainWindow->exePath = "/opt/my tools/quillet";
@@ -488,10 +494,11 @@ void ConfigDlgTest::startAtLogInWritesAndRemovesTheAutostartEntry() {
     QVERIFY(file.readAll().split('\n').contains("Exec=\"/opt/my tools/quillet\""));
     {
         store::Registry reg = Reg();
-        reg.OpenKey(layout::kSettingsKey, false);
-        QVERIFY(reg.ReadBool(layout::kLoadAtStartup));
-        reg.OpenKey(layout::kRunKey, false);
-        QCOMPARE(reg.ReadString(layout::kRunValue), std::string("\"/opt/my tools/quillet\""));
+        reg.OpenKey(store::hivelayout::kSettingsKey, false);
+        QVERIFY(reg.ReadBool(store::hivelayout::kLoadAtStartup));
+        reg.OpenKey(store::hivelayout::kRunKey, false);
+        QCOMPARE(reg.ReadString(store::hivelayout::kRunValue),
+                 std::string("\"/opt/my tools/quillet\""));
     }
 
     OpenOptions();
@@ -501,8 +508,8 @@ void ConfigDlgTest::startAtLogInWritesAndRemovesTheAutostartEntry() {
     QVERIFY(!QFile::exists(entry));
     {
         store::Registry reg = Reg();
-        reg.OpenKey(layout::kSettingsKey, false);
-        QVERIFY(!reg.ReadBool(layout::kLoadAtStartup));
+        reg.OpenKey(store::hivelayout::kSettingsKey, false);
+        QVERIFY(!reg.ReadBool(store::hivelayout::kLoadAtStartup));
     }
 
     // Clearing it again, with the entry already gone, is no error.
@@ -544,7 +551,8 @@ void ConfigDlgTest::fontIsAppliedAndStoredAtOnce() {
 
     store::Registry reg = Reg();
     reg.OpenKey(ProfileKey(), false);
-    const layout::FontValueNames names = layout::FontValues(layout::kListFont);
+    const store::hivelayout::FontValueNames names =
+        store::hivelayout::FontValues(store::hivelayout::kListFont);
     QCOMPARE(reg.ReadString(names.face), std::string("DejaVu Serif"));
     QCOMPARE(reg.ReadInteger(names.color), 0x0000FF);
     QCOMPARE(reg.ReadInteger(names.size), 12);
@@ -552,7 +560,7 @@ void ConfigDlgTest::fontIsAppliedAndStoredAtOnce() {
     QVERIFY(reg.ReadBool(names.italic));
     QVERIFY(!reg.ReadBool(names.underlined));
     QVERIFY(!reg.ReadBool(names.strikeout));
-    QVERIFY(!reg.ValueExists(layout::FontValues(layout::kNoteFont).face));
+    QVERIFY(!reg.ValueExists(store::hivelayout::FontValues(store::hivelayout::kNoteFont).face));
 }
 
 void ConfigDlgTest::fontCancelledChangesNothing() {
@@ -568,7 +576,7 @@ void ConfigDlgTest::fontCancelledChangesNothing() {
     QCOMPARE(ColorOf(*mainWindow, store::FontTarget::Note), colorBefore);
     store::Registry reg = Reg();
     reg.OpenKey(ProfileKey(), false);
-    QVERIFY(!reg.ValueExists(layout::FontValues(layout::kNoteFont).face));
+    QVERIFY(!reg.ValueExists(store::hivelayout::FontValues(store::hivelayout::kNoteFont).face));
 }
 
 void ConfigDlgTest::fontWithoutProfileKeyStaysOnScreen() {
@@ -601,8 +609,9 @@ void ConfigDlgTest::realFontDialogStartsFromTheControlAndReturnsTheChoice() {
         });
         QTest::mouseClick(ColorButton(dialog), Qt::LeftButton);
         for (QCheckBox* box : FontPart(dialog)->findChildren<QCheckBox*>()) {
-            if (box->text().remove('&') == "Underline")
+            if (box->text().remove('&') == "Underline") {
                 ClickBox(box);
+            }
         }
         auto* buttons = dialog->findChild<QDialogButtonBox*>();
         QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
@@ -621,7 +630,8 @@ void ConfigDlgTest::realFontDialogStartsFromTheControlAndReturnsTheChoice() {
 
     store::Registry reg = Reg();
     reg.OpenKey(ProfileKey(), false);
-    const layout::FontValueNames names = layout::FontValues(layout::kNoteFont);
+    const store::hivelayout::FontValueNames names =
+        store::hivelayout::FontValues(store::hivelayout::kNoteFont);
     QCOMPARE(QString::fromStdString(reg.ReadString(names.face)), shown.family());
     QCOMPARE(reg.ReadInteger(names.color), 0xC80000);
     QCOMPARE(reg.ReadInteger(names.size), 8);
@@ -634,8 +644,9 @@ void ConfigDlgTest::realFontDialogEscChangesNothing() {
     AnswerNextModal([&](QWidget* modal) {
         auto* dialog = qobject_cast<FontDialog*>(modal);
         QVERIFY(dialog);
-        for (QCheckBox* box : FontPart(dialog)->findChildren<QCheckBox*>())
+        for (QCheckBox* box : FontPart(dialog)->findChildren<QCheckBox*>()) {
             box->setChecked(true);
+        }
         // Esc from inside Qt's own part of the dialog cancels the whole dialog.
         QWidget* inside = dialog->focusWidget() ? dialog->focusWidget() : FontPart(dialog);
         QTest::keyClick(inside, Qt::Key_Escape);
@@ -646,7 +657,7 @@ void ConfigDlgTest::realFontDialogEscChangesNothing() {
     QCOMPARE(FontOf(*mainWindow, store::FontTarget::Subject), before);
     store::Registry reg = Reg();
     reg.OpenKey(ProfileKey(), false);
-    QVERIFY(!reg.ValueExists(layout::FontValues(layout::kSubjectFont).face));
+    QVERIFY(!reg.ValueExists(store::hivelayout::FontValues(store::hivelayout::kSubjectFont).face));
 }
 
 void ConfigDlgTest::realFontDialogTakesReturn_data() {
@@ -672,14 +683,16 @@ void ConfigDlgTest::realFontDialogTakesReturn() {
             QTest::keyClick(FontPart(dialog)->findChild<QListView*>(), Qt::Key_Return);
         }
         // Left open, the dialog would hold the test: close it so that the checks below fail.
-        if (dialog->isVisible())
+        if (dialog->isVisible()) {
             dialog->reject();
+        }
     });
     dlgConfig->btnChangeSubjectFontClick();
     QCOMPARE(FontOf(*mainWindow, store::FontTarget::Subject).pointSize(), inSizeField ? 13 : 8);
     store::Registry reg = Reg();
     reg.OpenKey(ProfileKey(), false);
-    QCOMPARE(reg.ReadInteger(layout::FontValues(layout::kSubjectFont).size), inSizeField ? 13 : 8);
+    QCOMPARE(reg.ReadInteger(store::hivelayout::FontValues(store::hivelayout::kSubjectFont).size),
+             inSizeField ? 13 : 8);
 }
 
 void ConfigDlgTest::previewFollowsTheSelection() {
@@ -707,6 +720,7 @@ void ConfigDlgTest::chosenBitmapIsShownAndStored() {
     const QString path = Path() + "/my pictures/add.bmp";
     QVERIFY(QDir().mkpath(Path() + "/my pictures"));
     WritePicture(path, "BMP", Qt::darkGreen);
+    // NOLINTNEXTLINE(performance-no-automatic-move): a captured variable is never moved from.
     dlgConfig->pictureAnswer = [&] { return path; };
     OpenOptions();
     dlgConfig->SetImageItemIndex(4);
@@ -715,15 +729,16 @@ void ConfigDlgTest::chosenBitmapIsShownAndStored() {
     dlgConfig->done(mrCancel);
 
     QCOMPARE(messages.texts, QStringList());
-    const QImage expected = ImageOf(*LoadBitmap(path));
+    const QImage expected = ImageOf(*platform::LoadBitmap(path));
     QCOMPARE(ImageOf(mainWindow->pictures[4]), expected);
     QCOMPARE(ImageOf(dlgConfig->imgPreview->pixmap()), expected);
     store::Registry reg = Reg();
     reg.OpenKey(ProfileKey(), false);
-    QCOMPARE(QString::fromStdString(reg.ReadString(layout::kNavBarImages[4])), path);
+    QCOMPARE(QString::fromStdString(reg.ReadString(store::hivelayout::kNavBarImages[4])), path);
     for (size_t i = 0; i < 6; ++i) {
-        if (i != 4)
-            QVERIFY(!reg.ValueExists(layout::kNavBarImages[i]));
+        if (i != 4) {
+            QVERIFY(!reg.ValueExists(store::hivelayout::kNavBarImages[i]));
+        }
     }
 }
 
@@ -753,6 +768,7 @@ void ConfigDlgTest::fileThatIsNoBitmapChangesNothing() {
     }
     const QImage before = ImageOf(mainWindow->pictures[2]);
     dlgConfig->SetImageItemIndex(2);
+    // NOLINTNEXTLINE(performance-no-automatic-move): a captured variable is never moved from.
     dlgConfig->pictureAnswer = [&] { return path; };
     MessageCatcher messages;
     dlgConfig->btnChangeImageClick();
@@ -762,7 +778,7 @@ void ConfigDlgTest::fileThatIsNoBitmapChangesNothing() {
     QCOMPARE(ImageOf(dlgConfig->imgPreview->pixmap()), before);
     store::Registry reg = Reg();
     reg.OpenKey(ProfileKey(), false);
-    QVERIFY(!reg.ValueExists(layout::kNavBarImages[2]));
+    QVERIFY(!reg.ValueExists(store::hivelayout::kNavBarImages[2]));
 }
 
 void ConfigDlgTest::refusedImageWriteKeepsThePicture() {
@@ -770,12 +786,13 @@ void ConfigDlgTest::refusedImageWriteKeepsThePicture() {
     WritePicture(path, "BMP", Qt::blue);
     QVERIFY(Reg().DeleteKey(ProfileKey()));
     dlgConfig->SetImageItemIndex(0);
+    // NOLINTNEXTLINE(performance-no-automatic-move): a captured variable is never moved from.
     dlgConfig->pictureAnswer = [&] { return path; };
     MessageCatcher messages;
     dlgConfig->btnChangeImageClick();
     QCOMPARE(messages.texts, QStringList({kImageNotStored}));
-    QCOMPARE(ImageOf(mainWindow->pictures[0]), ImageOf(*LoadBitmap(path)));
-    QCOMPARE(ImageOf(dlgConfig->imgPreview->pixmap()), ImageOf(*LoadBitmap(path)));
+    QCOMPARE(ImageOf(mainWindow->pictures[0]), ImageOf(*platform::LoadBitmap(path)));
+    QCOMPARE(ImageOf(dlgConfig->imgPreview->pixmap()), ImageOf(*platform::LoadBitmap(path)));
 }
 
 void ConfigDlgTest::realPictureDialogOffersBitmaps() {
@@ -794,7 +811,7 @@ void ConfigDlgTest::realPictureDialogOffersBitmaps() {
     dlgConfig->SetImageItemIndex(3);
     dlgConfig->btnChangeImageClick();
     QCOMPARE(filters, QStringList({"Bitmaps (*.bmp)"}));
-    QCOMPARE(ImageOf(mainWindow->pictures[3]), ImageOf(*LoadBitmap(path)));
+    QCOMPARE(ImageOf(mainWindow->pictures[3]), ImageOf(*platform::LoadBitmap(path)));
 
     // Cancelled, nothing changes.
     AnswerNextModal([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
@@ -855,7 +872,7 @@ void ConfigDlgTest::conversionAsksFirstThenConvertsAndRecordsIt() {
     {
         store::Registry reg = Reg();
         QVERIFY(reg.OpenKey(ProfileKey(), false));
-        QVERIFY(!reg.ValueExists(layout::kNotesEncoding));
+        QVERIFY(!reg.ValueExists(store::hivelayout::kNotesEncoding));
     }
 
     BoxAnswers yes(true);
@@ -865,7 +882,7 @@ void ConfigDlgTest::conversionAsksFirstThenConvertsAndRecordsIt() {
     QCOMPARE(yes.texts[1], LoadStr(1909));
     store::Registry reg = Reg();
     QVERIFY(reg.OpenKey(ProfileKey(), false));
-    QCOMPARE(reg.ReadString(layout::kNotesEncoding), std::string("UTF-8"));
+    QCOMPARE(reg.ReadString(store::hivelayout::kNotesEncoding), std::string("UTF-8"));
     QCOMPARE(dlgConfig->edtEncoding->text(), QString("UTF-8"));
     QVERIFY(!dlgConfig->btnConvertToUtf8->isEnabled());
     // It is done at once: Cancel does not undo it.
@@ -885,7 +902,7 @@ void ConfigDlgTest::aFailedConversionIsToldAndRecordsNothing() {
     }
     store::Registry reg = Reg();
     QVERIFY(reg.OpenKey(ProfileKey(), false));
-    QVERIFY(!reg.ValueExists(layout::kNotesEncoding));
+    QVERIFY(!reg.ValueExists(store::hivelayout::kNotesEncoding));
     QCOMPARE(dlgConfig->edtEncoding->text(), QString("Windows-1252"));
     QVERIFY(dlgConfig->btnConvertToUtf8->isEnabled());
 

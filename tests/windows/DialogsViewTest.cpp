@@ -54,7 +54,7 @@ private:
 
 private slots:
     void init() {
-        OverrideTrayAvailable(0);
+        platform::OverrideTrayAvailable(0);
         fx = std::make_unique<StartedMain>();
     }
     void cleanup() { fx.reset(); }
@@ -71,7 +71,7 @@ private slots:
         AnswerNextModal([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
         QTest::keyClick(frMain->memoNote, Qt::Key_F1, Qt::ControlModifier);
         QCOMPARE(DialogsMade(), (QList<bool>{false, false, false, false, false, true}));
-        QCOMPARE(&AboutBox(), dlgAbout);
+        QCOMPARE(&app::AboutBox(), dlgAbout);
     }
 
     // Without single-user mode, start-up makes the profile dialog when it asks for a profile:
@@ -80,10 +80,10 @@ private slots:
         fx->WriteProfile("Bob");
         {
             store::Registry reg = StartedMain::Reg();
-            reg.OpenKey(layout::kSettingsKey, false);
-            reg.DeleteValue(layout::kSingleUser);
-            reg.WriteString(layout::kUsers, "Anne;Bob;");
-            reg.WriteString(layout::kLastUser, "Bob");
+            reg.OpenKey(store::hivelayout::kSettingsKey, false);
+            reg.DeleteValue(store::hivelayout::kSingleUser);
+            reg.WriteString(store::hivelayout::kUsers, "Anne;Bob;");
+            reg.WriteString(store::hivelayout::kLastUser, "Bob");
         }
         fx->WriteNotes(2);
         QStringList shown;
@@ -91,8 +91,9 @@ private slots:
         AnswerNextModal([&](QWidget* modal) {
             auto* dialog = qobject_cast<TdlgUsers*>(modal);
             QVERIFY(dialog);
-            for (int i = 0; i < dialog->lbUsers->count(); ++i)
+            for (int i = 0; i < dialog->lbUsers->count(); ++i) {
                 shown << dialog->lbUsers->item(i)->text();
+            }
             selected = dialog->lbUsers->currentRow();
             QTest::keyClick(dialog->lbUsers, Qt::Key_Return);
         });
@@ -102,7 +103,7 @@ private slots:
         QCOMPARE(frMain->FProfileName, QString("Bob"));
         QCOMPARE(frMain->windowTitle(), QString("Quillet 1.0 - Bob"));
         QCOMPARE(DialogsMade(), (QList<bool>{true, false, false, false, false, false}));
-        QCOMPARE(&UsersDialog(), dlgUsers);
+        QCOMPARE(&app::UsersDialog(), dlgUsers);
     }
 
     void optionsOpenModallyOnTheWindowsState() {
@@ -142,7 +143,7 @@ private slots:
             QTest::keyClicks(frMain->memoNote, "x");
             QVERIFY(frMain->tmrSave->isActive());
         }
-        TdlgConfig& options = OptionsDialog();
+        TdlgConfig& options = app::OptionsDialog();
         options.open();
         QVERIFY(QTest::qWaitForWindowExposed(&options));
         options.edtSaveDelai->selectAll();
@@ -151,8 +152,9 @@ private slots:
         QCOMPARE(options.result(), int(mrOk));
         QCOMPARE(frMain->tmrSave->interval(), 9000);
         QCOMPARE(frMain->tmrSave->isActive(), pending);
-        if (pending)
+        if (pending) {
             QVERIFY(frMain->tmrSave->remainingTime() > 8000);
+        }
     }
 
     void listRowHeightFollowsTheFont_data() {
@@ -204,7 +206,7 @@ private slots:
             QCOMPARE(font.family(), QString("DejaVu Sans Mono"));
             QCOMPARE(font.pointSize(), 11);
             QVERIFY(font.bold() && font.underline() && font.strikeOut() && !font.italic());
-            QCOMPARE(FontColorOf(control), QColor(0x12, 0x34, 0x56));
+            QCOMPARE(platform::FontColorOf(control), QColor(0x12, 0x34, 0x56));
         }
         QCOMPARE(frMain->strgrNotesList->verticalHeader()->defaultSectionSize(), 22);
         QVERIFY(!frMain->memoNote->font().bold());
@@ -239,7 +241,7 @@ private slots:
 
         chosen = path;
         options.btnChangeImageClick();
-        const QImage expected = ImageOf(QIcon(*LoadBitmap(path)));
+        const QImage expected = ImageOf(QIcon(*platform::LoadBitmap(path)));
         QCOMPARE(ImageOf(frMain->sbtnNew->icon()), expected);
         QCOMPARE(options.imgPreview->pixmap().toImage().convertToFormat(QImage::Format_ARGB32),
                  expected);
@@ -271,8 +273,9 @@ private slots:
         QTimer boxes;
         QObject::connect(&boxes, &QTimer::timeout, [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible())
+            if (!box || !box->isVisible()) {
                 return;
+            }
             if (QAbstractButton* yes = box->button(QMessageBox::Yes)) {
                 question = box->text();
                 yes->click();
@@ -307,8 +310,8 @@ private slots:
         QCOMPARE(frMain->strgrNotesList->currentRow(), 0);
         {
             store::Registry reg = StartedMain::Reg();
-            QVERIFY(reg.OpenKey(layout::ProfileKey("Anne"), false));
-            QCOMPARE(reg.ReadString(layout::kNotesEncoding), std::string("UTF-8"));
+            QVERIFY(reg.OpenKey(store::hivelayout::ProfileKey("Anne"), false));
+            QCOMPARE(reg.ReadString(store::hivelayout::kNotesEncoding), std::string("UTF-8"));
         }
         QVERIFY(frMain->tmrSave->isActive());
         QVERIFY(frMain->SaveCurrentNote());

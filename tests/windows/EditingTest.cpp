@@ -50,8 +50,8 @@ class EditingTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { OverrideTrayAvailable(0); }
-    void cleanup() { OverrideCanPlaceWindows(-1); }
+    void init() { platform::OverrideTrayAvailable(0); }
+    void cleanup() { platform::OverrideCanPlaceWindows(-1); }
 
     void typingSavesAfterTheDelayAndBeforeAMove() {
         StartedMain app;
@@ -91,8 +91,9 @@ private slots:
         // focus gets them, and nothing is clicked first.
         QWindow* window = w->windowHandle();
         const auto type = [window](const char* text) {
-            for (const char* c = text; *c; ++c)
+            for (const char* c = text; *c; ++c) {
                 QTest::keyClick(window, *c);
+            }
         };
         QCOMPARE(QApplication::focusWidget(), w->edtSubject);
         QTest::keyClick(window, Qt::Key_Return);
@@ -331,8 +332,9 @@ private slots:
             QTRY_VERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget()));
             auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
             QAction* paste = nullptr;
-            for (QAction* action : popup->actions())
+            for (QAction* action : popup->actions()) {
                 paste = action->text().startsWith("&Paste") ? action : paste;
+            }
             QVERIFY(paste);
             paste->trigger();
             popup->close();
@@ -427,7 +429,8 @@ private slots:
         QCOMPARE(w->edtSubject->text(), text);
         QCOMPARE(w->memoNote->toPlainText(), body);
         QVERIFY(w->StatusBarPanel0->text().isEmpty()); // nothing was left out
-        QCOMPARE(w->StatusBarPanel2->text(), "Chars: " + QString::number(2 * CodePoints(text) + 2));
+        QCOMPARE(w->StatusBarPanel2->text(),
+                 "Chars: " + QString::number(2 * platform::CodePoints(text) + 2));
         QVERIFY(w->SaveCurrentNote());
         const QByteArray utf8 = text.toUtf8();
         QCOMPARE(NoteBytes(app.NotesPath(), 1, "Subject"), utf8);
@@ -454,8 +457,9 @@ private slots:
         QFETCH(bool, utf8);
         StartedMain app;
         app.WriteProfile("Anne", [utf8](store::Registry& reg) {
-            if (utf8)
+            if (utf8) {
                 store::WriteNotesEncoding(reg, store::NotesEncoding::Utf8);
+            }
         });
         app.WriteNotes(1);
         TfrMain* w = app.Start();
@@ -695,7 +699,7 @@ private slots:
         app.WriteProfile();
         app.WriteNotes(2);
         TfrMain* w = app.Start();
-        const QString hive = QString::fromStdString(xdg::Hive().hiveFile.string());
+        const QString hive = QString::fromStdString(platform::xdg::HiveFiles().hiveFile.string());
         QVERIFY(QFile::setPermissions(hive, QFile::ReadOwner));
         const QByteArray before = FileBytes(hive);
         QString shown;
@@ -706,7 +710,7 @@ private slots:
         QTRY_VERIFY(shown.contains(hive));
         QVERIFY2(shown.contains("read-only"), qPrintable(shown));
         QCOMPARE(FileBytes(hive), before);
-        QTRY_VERIFY(QuilletApplication::Terminated());
+        QTRY_VERIFY(platform::QuilletApplication::Terminated());
         QVERIFY(QFile::setPermissions(hive, QFile::ReadOwner | QFile::WriteOwner));
     }
 
@@ -752,7 +756,7 @@ private slots:
         w->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w));
         QTest::keyClick(w, Qt::Key_F4, Qt::ControlModifier);
-        QTRY_VERIFY(QuilletApplication::Terminated());
+        QTRY_VERIFY(platform::QuilletApplication::Terminated());
         QCOMPARE(boxes, 3);
         closer.stop();
         QVERIFY(QDir().rmdir(path));

@@ -30,8 +30,6 @@ const QByteArray kNotes = "[Notes]\r\nNotes=1;2;3;4;5;\r\n"
                           "[5]\r\nSubject=Caf\xE9 Garage\r\nDate=d5\r\nNote=coffee\r\n";
 
 using Range = store::MatchRange;
-constexpr store::NoteField kSubject = store::NoteField::Subject;
-constexpr store::NoteField kBody = store::NoteField::Body;
 
 TfrMain* StartActive(StartedMain& app, const QByteArray& notes = kNotes) {
     app.WriteProfile();
@@ -39,8 +37,9 @@ TfrMain* StartActive(StartedMain& app, const QByteArray& notes = kNotes) {
     TfrMain* w = app.Start();
     w->tmrSave->setInterval(60000);
     w->activateWindow();
-    if (!QTest::qWaitForWindowActive(w))
+    if (!QTest::qWaitForWindowActive(w)) {
         qWarning("the main window did not become active");
+    }
     return w;
 }
 
@@ -63,8 +62,9 @@ void Find(TfrMain* w, const QString& words) {
 QStringList ShownRows(const TfrMain* w) {
     QStringList rows;
     for (int row = 0; row < w->strgrNotesList->rowCount(); ++row) {
-        if (!w->strgrNotesList->isRowHidden(row))
+        if (!w->strgrNotesList->isRowHidden(row)) {
             rows << w->strgrNotesList->item(row, 0)->text();
+        }
     }
     return rows;
 }
@@ -73,7 +73,7 @@ QStringList ShownRows(const TfrMain* w) {
 QList<TSubjectEdit::Highlight> BodyHighlights(const TfrMain* w) {
     QList<TSubjectEdit::Highlight> found;
     for (const QTextEdit::ExtraSelection& s : w->memoNote->extraSelections()) {
-        const bool current = s.format.background() == FoundFormat(true).background();
+        const bool current = s.format.background() == mainwindow::FoundFormat(true).background();
         found.append({s.cursor.selectionStart(), s.cursor.selectionEnd(), current});
     }
     return found;
@@ -98,10 +98,11 @@ QList<int> ColumnsOf(const QImage& image, const std::function<bool(QRgb)>& wante
 QList<QPair<int, int>> Runs(const QList<int>& columns, int gap = 0) {
     QList<QPair<int, int>> runs;
     for (int x : columns) {
-        if (!runs.isEmpty() && x <= runs.last().second + gap + 1)
+        if (!runs.isEmpty() && x <= runs.last().second + gap + 1) {
             runs.last().second = x;
-        else
+        } else {
             runs.append({x, x});
+        }
     }
     return runs;
 }
@@ -112,7 +113,7 @@ class FindTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { OverrideTrayAvailable(0); }
+    void init() { platform::OverrideTrayAvailable(0); }
 
     void everyCommandOpensTheBarAndAHiddenListComesWithIt_data() {
         QTest::addColumn<QString>("command");
@@ -126,13 +127,15 @@ private slots:
     void everyCommandOpensTheBarAndAHiddenListComesWithIt() {
         QFETCH(QString, command);
         QFETCH(bool, listHidden);
-        if (listHidden && command == "Ctrl+F in the list")
+        if (listHidden && command == "Ctrl+F in the list") {
             QSKIP("a hidden list takes no keys");
+        }
         StartedMain app;
         TfrMain* w = StartActive(app);
         QVERIFY(w->edtFind->isHidden());
-        if (listHidden)
+        if (listHidden) {
             QTest::keyClick(w, Qt::Key_L, Qt::ControlModifier);
+        }
         QCOMPARE(w->Splitter->sizes()[0] == 0, listHidden);
 
         if (command.startsWith("Ctrl+F")) {
@@ -183,11 +186,11 @@ private slots:
     void aListTheBarBroughtOutIsStoredHidden() {
         StartedMain app;
         app.WriteProfile("Anne", [](store::Registry& reg) {
-            reg.WriteBool(layout::kShowList, false);
-            reg.WriteBool(layout::kWordWrap, true);
-            reg.WriteBool(layout::kShowStatusBar, true);
-            reg.WriteBool(layout::kShowNavBar, true);
-            reg.WriteBool(layout::kShowSubject, true);
+            reg.WriteBool(store::hivelayout::kShowList, false);
+            reg.WriteBool(store::hivelayout::kWordWrap, true);
+            reg.WriteBool(store::hivelayout::kShowStatusBar, true);
+            reg.WriteBool(store::hivelayout::kShowNavBar, true);
+            reg.WriteBool(store::hivelayout::kShowSubject, true);
         });
         app.WriteNotesBytes(kNotes);
         TfrMain* w = app.Start();
@@ -196,8 +199,8 @@ private slots:
         QVERIFY(w->Splitter->sizes()[0] > 0);
         app.Stop();
         store::Registry reg = StartedMain::Reg();
-        reg.OpenKey(layout::ProfileKey("Anne"), false);
-        QCOMPARE(reg.ReadBool(layout::kShowList), false);
+        reg.OpenKey(store::hivelayout::ProfileKey("Anne"), false);
+        QCOMPARE(reg.ReadBool(store::hivelayout::kShowList), false);
     }
 
     void typingSearchesAfterAPauseAndEnterAtOnce() {
@@ -262,11 +265,11 @@ private slots:
             {[w] { QTest::keyClick(w, Qt::Key_1, Qt::ControlModifier); }, "Ctrl+1", 2},
             {[w] { QTest::mouseClick(w->sbtnLast, Qt::LeftButton); }, "last button", 5},
             {[w] { QTest::keyClick(w, Qt::Key_2, Qt::ControlModifier); }, "Ctrl+2", 4},
-            {[w] { Press(Qt::Key_Down); }, "Down from the field into the list", 4},
-            {[w] { Press(Qt::Key_Up); }, "Up skips the hidden row", 2},
-            {[w] { Press(Qt::Key_End); }, "End", 5},
-            {[w] { Press(Qt::Key_Home); }, "Home", 2},
-            {[w] { Press(Qt::Key_Down); }, "Down skips the hidden row", 4},
+            {[] { Press(Qt::Key_Down); }, "Down from the field into the list", 4},
+            {[] { Press(Qt::Key_Up); }, "Up skips the hidden row", 2},
+            {[] { Press(Qt::Key_End); }, "End", 5},
+            {[] { Press(Qt::Key_Home); }, "Home", 2},
+            {[] { Press(Qt::Key_Down); }, "Down skips the hidden row", 4},
             {[w] { QTest::keyClick(w, Qt::Key_4, Qt::ControlModifier); }, "Ctrl+4", 5},
         };
         w->edtFind->setFocus();
@@ -376,7 +379,7 @@ private slots:
         const QImage plain = w->edtSubject->grab().toImage();
         w->edtSubject->SetHighlights(highlights);
 
-        const QColor colour = FoundFormat(true).background().color();
+        const QColor colour = mainwindow::FoundFormat(true).background().color();
         const QList<QPair<int, int>> lights =
             Runs(ColumnsOf(lit, [&](QRgb p) { return QColor(p) == colour; }));
         const QList<QPair<int, int>> words =
@@ -400,18 +403,22 @@ private slots:
         TfrMain* w = StartActive(app);
         Find(w, "garage");
         const auto current = [w] {
-            for (const auto& h : BodyHighlights(w))
-                if (h.current)
+            for (const auto& h : BodyHighlights(w)) {
+                if (h.current) {
                     return QString("%1 body %2-%3")
                         .arg(w->Session().CurrentNote())
                         .arg(h.begin)
                         .arg(h.end);
-            for (const auto& h : w->edtSubject->Highlights())
-                if (h.current)
+                }
+            }
+            for (const auto& h : w->edtSubject->Highlights()) {
+                if (h.current) {
                     return QString("%1 subject %2-%3")
                         .arg(w->Session().CurrentNote())
                         .arg(h.begin)
                         .arg(h.end);
+                }
+            }
             return QString("none");
         };
         QCOMPARE(current(), QString("2 subject 0-6"));

@@ -30,8 +30,8 @@ class LayoutTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { OverrideTrayAvailable(0); }
-    void cleanup() { OverrideCanPlaceWindows(-1); }
+    void init() { platform::OverrideTrayAvailable(0); }
+    void cleanup() { platform::OverrideCanPlaceWindows(-1); }
 
     void theSplitterWidensTheListAndDatesFit() {
         StartedMain app;
@@ -90,8 +90,9 @@ private slots:
             w->ShowNote(2);
             QCOMPARE(w->lblDate->text().size(), length);
             QCOMPARE(w->edtSubject->width(), subject);
-            if (length == 100)
+            if (length == 100) {
                 app.Stop();
+            }
         }
 
         // A larger list font is measured anew: the real dates get their room in it.
@@ -135,8 +136,9 @@ private slots:
         const auto restorePath = qScopeGuard([&path] { qputenv("PATH", path); });
         TfrMain* w = app.Start();
         QString text;
-        if (told)
+        if (told) {
             AnswerMessage(&text);
+        }
         QTest::keyClick(w, Qt::Key_F1);
         const QString guide = w->FExeDir + "Help/index.html";
         if (told) {
@@ -147,8 +149,9 @@ private slots:
             QTest::qWait(200);
             QVERIFY(!QApplication::activeModalWidget());
         }
-        if (!opener.isEmpty())
+        if (!opener.isEmpty()) {
             QTRY_COMPARE(QString::fromLocal8Bit(FileBytes(asked)), guide);
+        }
     }
 
     void viewCommandsShowAndHideThePanes() {

@@ -21,8 +21,9 @@ namespace {
 // Notes with subjects of every length, the longest cut short with "…" in its column.
 void WriteVariedNotes(StartedMain& app, int count) {
     QByteArray text = "[Notes]\r\nNotes=";
-    for (int i = 1; i <= count; ++i)
+    for (int i = 1; i <= count; ++i) {
         text += QByteArray::number(i) + ";";
+    }
     text += "\r\n";
     for (int i = 1; i <= count; ++i) {
         const QByteArray subject =
@@ -57,7 +58,7 @@ class ListCellsTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { OverrideTrayAvailable(0); }
+    void init() { platform::OverrideTrayAvailable(0); }
 
     void aKeptCellLooksAsQtDrawsIt_data() {
         QTest::addColumn<std::function<void(TfrMain*)>>("look");
@@ -114,8 +115,9 @@ private slots:
         QScrollBar* scroll = list->verticalScrollBar();
         const QImage drawnFirst = OnScreen(list);
         // A scaled screen is drawn as Qt draws it.
-        if (w->devicePixelRatioF() == 1.0)
+        if (w->devicePixelRatioF() == 1.0) {
             QVERIFY(kept->KeptCount() > 0);
+        }
         const QImage putBack = OnScreen(list);
         const QImage renderedFirst = Rendered(list);
         const QImage renderedAgain = Rendered(list);

@@ -29,8 +29,8 @@ class MainTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { OverrideTrayAvailable(0); }
-    void cleanup() { OverrideCanPlaceWindows(-1); }
+    void init() { platform::OverrideTrayAvailable(0); }
+    void cleanup() { platform::OverrideCanPlaceWindows(-1); }
 
     void hintsGoToTheStatusBar() {
         StartedMain app;
@@ -75,11 +75,13 @@ private slots:
         QTest::qWait(800);
         QStringList running;
         QList<QTimer*> timers = qApp->findChildren<QTimer*>();
-        for (QWidget* window : QApplication::topLevelWidgets())
+        for (QWidget* window : QApplication::topLevelWidgets()) {
             timers += window->findChildren<QTimer*>();
+        }
         for (const QTimer* timer : timers) {
-            if (timer->isActive())
+            if (timer->isActive()) {
                 running << timer->objectName() + "/" + QString::number(timer->interval());
+            }
         }
         QVERIFY2(running.isEmpty(), qPrintable(running.join(", ")));
         // An edit starts only the save countdown.

@@ -35,8 +35,9 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override {
-        if (e->type() == QEvent::Paint)
+        if (e->type() == QEvent::Paint) {
             painted += static_cast<QPaintEvent*>(e)->region();
+        }
         return QObject::eventFilter(watched, e);
     }
 };
@@ -47,8 +48,8 @@ class NotesListTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { OverrideTrayAvailable(0); }
-    void cleanup() { OverrideCanPlaceWindows(-1); }
+    void init() { platform::OverrideTrayAvailable(0); }
+    void cleanup() { platform::OverrideCanPlaceWindows(-1); }
 
     void movesWrapAround() {
         StartedMain app;
@@ -139,8 +140,9 @@ private slots:
             QTest::qWait(50);
             QCOMPARE(!rows.painted.isEmpty(), ownInactiveColours);
             QCOMPARE(!header.painted.isEmpty(), ownInactiveColours);
-            if (ownInactiveColours)
+            if (ownInactiveColours) {
                 QCOMPARE(rows.painted.boundingRect(), list->viewport()->rect());
+            }
         }
     }
 
@@ -284,7 +286,7 @@ private slots:
         app.WriteProfile();
         app.WriteNotesBytes("[Notes]\r\nNotes=\r\n");
         TfrMain* w = app.Start();
-        QVERIFY(!QuilletApplication::Terminated());
+        QVERIFY(!platform::QuilletApplication::Terminated());
         QCOMPARE(w->strgrNotesList->rowCount(), 0);
         QCOMPARE(w->ListStatusBar->text(), QString("0 notes"));
         QVERIFY(w->memoNote->isReadOnly() && w->edtSubject->isReadOnly());

@@ -27,8 +27,9 @@ void RenameOver(const QString& path, const QByteArray& bytes) {
 
 QStringList Subjects(const TfrMain* w) {
     QStringList subjects;
-    for (int row = 0; row < w->strgrNotesList->rowCount(); ++row)
+    for (int row = 0; row < w->strgrNotesList->rowCount(); ++row) {
         subjects << w->strgrNotesList->item(row, 0)->text();
+    }
     return subjects;
 }
 
@@ -40,8 +41,9 @@ QByteArray Replaced(QByteArray text, const QByteArray& from, const QByteArray& t
 QStringList ShownRows(const TfrMain* w) {
     QStringList rows;
     for (int row = 0; row < w->strgrNotesList->rowCount(); ++row) {
-        if (!w->strgrNotesList->isRowHidden(row))
+        if (!w->strgrNotesList->isRowHidden(row)) {
             rows << w->strgrNotesList->item(row, 0)->text();
+        }
     }
     return rows;
 }
@@ -52,7 +54,7 @@ class OutsideChangesTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { OverrideTrayAvailable(0); }
+    void init() { platform::OverrideTrayAvailable(0); }
 
     // Another machine's sync program renames a changed file over the notes file, twice: the
     // rows, the count and the note shown follow about a second later each time.
@@ -157,8 +159,9 @@ private slots:
     // with a row taken out.
     void aRemovalAfterAnUnseenChangeShowsTheMergedList() {
         StartedMain app;
-        app.WriteProfile(
-            "Anne", [](store::Registry& reg) { reg.WriteBool(layout::kDontPromptRemoval, true); });
+        app.WriteProfile("Anne", [](store::Registry& reg) {
+            reg.WriteBool(store::hivelayout::kDontPromptRemoval, true);
+        });
         app.WriteNotes(3);
         TfrMain* w = app.Start();
         w->strgrNotesList->setFocus();
@@ -207,8 +210,9 @@ private slots:
     // file, the user is told where, and it comes back once a note is removed.
     void aNoteBeyondTheCapacityWaitsUntilThereIsRoom() {
         StartedMain app;
-        app.WriteProfile(
-            "Anne", [](store::Registry& reg) { reg.WriteBool(layout::kDontPromptRemoval, true); });
+        app.WriteProfile("Anne", [](store::Registry& reg) {
+            reg.WriteBool(store::hivelayout::kDontPromptRemoval, true);
+        });
         app.WriteNotes(store::NOTES_CAPACITY);
         TfrMain* w = app.Start();
         QByteArray text = app.NotesBytes();

@@ -55,8 +55,8 @@ private slots:
         QFETCH(QColor, a);
         QFETCH(QColor, b);
         QFETCH(double, ratio);
-        QVERIFY2(qAbs(ContrastRatio(a, b) - ratio) < 0.01,
-                 qPrintable(QString::number(ContrastRatio(a, b))));
+        QVERIFY2(qAbs(platform::ContrastRatio(a, b) - ratio) < 0.01,
+                 qPrintable(QString::number(platform::ContrastRatio(a, b))));
     }
 
     // Every channel value weighs as the sRGB curve says, to the last bit.
@@ -64,11 +64,11 @@ private slots:
         for (int value = 0; value <= 255; ++value) {
             const double v = value / 255.0;
             const double linear = v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-            QVERIFY2(RelativeLuminance(QColor(value, 0, 0)) == 0.2126 * linear,
+            QVERIFY2(platform::RelativeLuminance(QColor(value, 0, 0)) == 0.2126 * linear,
                      qPrintable(QString::number(value)));
-            QVERIFY2(RelativeLuminance(QColor(0, value, 0)) == 0.7152 * linear,
+            QVERIFY2(platform::RelativeLuminance(QColor(0, value, 0)) == 0.7152 * linear,
                      qPrintable(QString::number(value)));
-            QVERIFY2(RelativeLuminance(QColor(0, 0, value)) == 0.0722 * linear,
+            QVERIFY2(platform::RelativeLuminance(QColor(0, 0, value)) == 0.0722 * linear,
                      qPrintable(QString::number(value)));
         }
     }
@@ -89,14 +89,15 @@ private slots:
         QFETCH(QColor, wanted);
         QFETCH(QColor, background);
         QFETCH(bool, kept);
-        const QColor shown = ReadableTextColor(wanted, background);
-        QVERIFY2(ContrastRatio(shown, background) >= kTextContrast,
+        const QColor shown = platform::ReadableTextColor(wanted, background);
+        QVERIFY2(platform::ContrastRatio(shown, background) >= platform::kTextContrast,
                  qPrintable(shown.name() + " reaches " +
-                            QString::number(ContrastRatio(shown, background))));
+                            QString::number(platform::ContrastRatio(shown, background))));
         QCOMPARE(shown == wanted, kept);
         if (!kept) {
             // A shade of the same colour, not the palette's black or white, wherever one reads.
-            const bool darker = RelativeLuminance(shown) < RelativeLuminance(background);
+            const bool darker =
+                platform::RelativeLuminance(shown) < platform::RelativeLuminance(background);
             if (wanted != background) {
                 QCOMPARE(shown.hue(), wanted.hue());
                 QVERIFY(shown != QColor(darker ? Qt::black : Qt::white));
@@ -106,20 +107,22 @@ private slots:
 
     void aPictureGetsAnOutlineWhereItWouldNotBeSeen() {
         const QPixmap picture = BluePicture();
-        QCOMPARE(Argb(ReadablePicture(picture, kLightWindow, Qt::black)), Argb(picture));
+        QCOMPARE(Argb(platform::ReadablePicture(picture, kLightWindow, Qt::black)), Argb(picture));
 
-        const QImage outlined = Argb(ReadablePicture(picture, kDarkWindow, Qt::white));
+        const QImage outlined = Argb(platform::ReadablePicture(picture, kDarkWindow, Qt::white));
         QCOMPARE(outlined.pixelColor(16, 16), QColor(0, 0, 255));
         // One pixel around the shape, the corners too, and nothing further out.
-        for (const QPoint at : {QPoint(7, 16), QPoint(24, 16), QPoint(16, 7), QPoint(7, 7)})
+        for (const QPoint at : {QPoint(7, 16), QPoint(24, 16), QPoint(16, 7), QPoint(7, 7)}) {
             QCOMPARE(outlined.pixelColor(at), QColor(Qt::white));
-        for (const QPoint at : {QPoint(6, 16), QPoint(0, 0), QPoint(25, 25)})
+        }
+        for (const QPoint at : {QPoint(6, 16), QPoint(0, 0), QPoint(25, 25)}) {
             QCOMPARE(qAlpha(outlined.pixel(at)), 0);
+        }
     }
 
     void aBuiltInPictureFollowsTheApplicationPalette() {
         const QPalette before = QApplication::palette();
-        const QIcon icon = BuiltInPicture(BluePicture());
+        const QIcon icon = platform::BuiltInPicture(BluePicture());
         QCOMPARE(Argb(icon.pixmap(32, 32)), Argb(BluePicture()));
 
         QPalette dark = before;

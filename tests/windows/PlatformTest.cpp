@@ -51,10 +51,11 @@ public:
     explicit EnvGuard(const char* name)
         : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {}
     ~EnvGuard() {
-        if (had_)
+        if (had_) {
             qputenv(name_, old_);
-        else
+        } else {
             qunsetenv(name_);
+        }
     }
 
 private:
@@ -99,9 +100,11 @@ private slots:
 
 void PlatformTest::stringTableHasEveryEntry() {
     int entries = 0;
-    for (int id = 100; id <= 528; id += 4)
-        if (!LoadStr(id).isEmpty())
+    for (int id = 100; id <= 528; id += 4) {
+        if (!LoadStr(id).isEmpty()) {
             ++entries;
+        }
+    }
     QCOMPARE(entries, 107);
 }
 
@@ -141,7 +144,7 @@ void PlatformTest::builtInPicturesAreTransparentOnWhite() {
     };
     for (const auto& p : pictures) {
         const QString path = QStringLiteral(":/images/%1.bmp").arg(QLatin1String(p.name));
-        const std::optional<QPixmap> pixmap = LoadBitmap(path);
+        const std::optional<QPixmap> pixmap = platform::LoadBitmap(path);
         QVERIFY2(pixmap, qPrintable(path));
         QCOMPARE(pixmap->size(), QSize(32, 32));
         QCOMPARE(QImage(path, "BMP").format(), QImage::Format_Indexed8); // 16 colours
@@ -160,17 +163,21 @@ void PlatformTest::bottomLeftColourIsMaskedEverywhere() {
     QTemporaryDir dir;
     QImage image(8, 6, QImage::Format_RGB32);
     image.fill(QColor(128, 128, 128));
-    for (int y = 1; y <= 2; ++y)
-        for (int x = 2; x <= 4; ++x)
+    for (int y = 1; y <= 2; ++y) {
+        for (int x = 2; x <= 4; ++x) {
             image.setPixelColor(x, y, Qt::black);
+        }
+    }
     const QString path = dir.filePath(QStringLiteral("square.bmp"));
     QVERIFY(image.save(path, "BMP"));
 
-    const std::optional<QPixmap> pixmap = LoadBitmap(path);
+    const std::optional<QPixmap> pixmap = platform::LoadBitmap(path);
     QVERIFY(pixmap);
-    for (int y = 0; y < 6; ++y)
-        for (int x = 0; x < 8; ++x)
+    for (int y = 0; y < 6; ++y) {
+        for (int x = 0; x < 8; ++x) {
             QCOMPARE(Opaque(*pixmap, x, y), image.pixelColor(x, y) == Qt::black);
+        }
+    }
 }
 
 void PlatformTest::nonBitmapsAreRefused() {
@@ -184,10 +191,10 @@ void PlatformTest::nonBitmapsAreRefused() {
     text.write("BM but nothing after it");
     text.close();
 
-    QVERIFY(!LoadBitmap(pngNamedBmp));
-    QVERIFY(!LoadBitmap(text.fileName()));
-    QVERIFY(!LoadBitmap(dir.filePath(QStringLiteral("missing.bmp"))));
-    QVERIFY(!LoadBitmap(dir.path()));
+    QVERIFY(!platform::LoadBitmap(pngNamedBmp));
+    QVERIFY(!platform::LoadBitmap(text.fileName()));
+    QVERIFY(!platform::LoadBitmap(dir.filePath(QStringLiteral("missing.bmp"))));
+    QVERIFY(!platform::LoadBitmap(dir.path()));
 }
 
 namespace {
@@ -205,8 +212,9 @@ QByteArray Bitmap16() {
 }
 
 void PutLe32(QByteArray& bytes, int at, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 4; ++i) {
         bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    }
 }
 
 } // namespace
@@ -254,7 +262,7 @@ void PlatformTest::brokenBitmapsAreRefused() {
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes);
     file.close();
-    const std::optional<QPixmap> pixmap = LoadBitmap(file.fileName());
+    const std::optional<QPixmap> pixmap = platform::LoadBitmap(file.fileName());
     QCOMPARE(pixmap.has_value(), loads);
     if (loads) {
         QCOMPARE(pixmap->size(), QSize(16, 16));
@@ -276,13 +284,13 @@ void PlatformTest::colourNumbers_data() {
 void PlatformTest::colourNumbers() {
     QFETCH(uint, number);
     QFETCH(QColor, colour);
-    QCOMPARE(ColorFromNumber(number, Qt::magenta), colour);
-    QCOMPARE(NumberFromColor(colour), number);
+    QCOMPARE(platform::ColorFromNumber(number, Qt::magenta), colour);
+    QCOMPARE(platform::NumberFromColor(colour), number);
 }
 
 void PlatformTest::windowTextColour() {
-    QCOMPARE(ColorFromNumber(0xFF000008u, QColor(10, 20, 30)), QColor(10, 20, 30));
-    QCOMPARE(NumberFromColor(QColor()), 0xFF000008u);
+    QCOMPARE(platform::ColorFromNumber(0xFF000008u, QColor(10, 20, 30)), QColor(10, 20, 30));
+    QCOMPARE(platform::NumberFromColor(QColor()), 0xFF000008u);
 }
 
 void PlatformTest::fontHeight_data() {
@@ -301,11 +309,12 @@ void PlatformTest::fontHeight() {
     QFETCH(int, pixels);
     QFETCH(int, height);
     QFont font(QStringLiteral("DejaVu Sans"));
-    if (pixels > 0)
+    if (pixels > 0) {
         font.setPixelSize(pixels);
-    else
+    } else {
         font.setPointSizeF(points);
-    QCOMPARE(FontHeight(font), height);
+    }
+    QCOMPARE(platform::FontHeight(font), height);
 }
 
 void PlatformTest::fontValuesApplyInOrderAndOnlyAddStyles() {
@@ -320,7 +329,7 @@ void PlatformTest::fontValuesApplyInOrderAndOnlyAddStyles() {
 
     // All seven read: face and size set, italic and strike-out added, bold kept although the
     // profile says false.
-    QFont all = FontWithValues(base, values, 7);
+    QFont all = platform::FontWithValues(base, values, 7);
     QCOMPARE(all.family(), QStringLiteral("DejaVu Serif"));
     QCOMPARE(all.pointSize(), 14);
     QVERIFY(all.bold());
@@ -329,7 +338,7 @@ void PlatformTest::fontValuesApplyInOrderAndOnlyAddStyles() {
     QVERIFY(all.strikeOut());
 
     // Reading stopped after the colour: the size and styles stay as they were.
-    QFont two = FontWithValues(base, values, 2);
+    QFont two = platform::FontWithValues(base, values, 2);
     QCOMPARE(two.family(), QStringLiteral("DejaVu Serif"));
     QCOMPARE(two.pointSize(), 8);
     QVERIFY(!two.italic());
@@ -337,7 +346,7 @@ void PlatformTest::fontValuesApplyInOrderAndOnlyAddStyles() {
     // An empty face and an impossible size leave the font's own.
     values.face.clear();
     values.size = 0;
-    QFont kept = FontWithValues(base, values, 7);
+    QFont kept = platform::FontWithValues(base, values, 7);
     QCOMPARE(kept.family(), QStringLiteral("DejaVu Sans"));
     QCOMPARE(kept.pointSize(), 8);
 }
@@ -347,33 +356,33 @@ void PlatformTest::valuesOfFontRoundTrip() {
     font.setPointSize(11);
     font.setItalic(true);
     font.setUnderline(true);
-    const store::FontValues values = ValuesOfFont(font, QColor(0, 128, 0));
+    const store::FontValues values = platform::ValuesOfFont(font, QColor(0, 128, 0));
     QCOMPARE(QString::fromStdString(values.face), QStringLiteral("DejaVu Serif"));
     QCOMPARE(values.color, 0x00008000u);
     QCOMPARE(values.size, 11);
     QVERIFY(!values.bold && values.italic && values.underline && !values.strikeout);
 
-    QFont again = FontWithValues(QFont(QStringLiteral("DejaVu Sans")), values, 7);
+    QFont again = platform::FontWithValues(QFont(QStringLiteral("DejaVu Sans")), values, 7);
     QCOMPARE(again, font);
 
     QFont pixels(QStringLiteral("DejaVu Sans"));
     pixels.setPixelSize(16); // 12 points at 96 dpi
-    QCOMPARE(ValuesOfFont(pixels, QColor()).size, 12);
-    QCOMPARE(ValuesOfFont(pixels, QColor()).color, 0xFF000008u);
+    QCOMPARE(platform::ValuesOfFont(pixels, QColor()).size, 12);
+    QCOMPARE(platform::ValuesOfFont(pixels, QColor()).color, 0xFF000008u);
 }
 
 void PlatformTest::fontColourThroughPalette() {
     QLineEdit edit;
     QLabel label;
-    const QColor standardText = FontColorOf(&edit);
+    const QColor standardText = platform::FontColorOf(&edit);
     for (QWidget* widget : {static_cast<QWidget*>(&edit), static_cast<QWidget*>(&label)}) {
-        SetFontColor(widget, QColor(128, 0, 0));
-        QCOMPARE(FontColorOf(widget), QColor(128, 0, 0));
+        platform::SetFontColor(widget, QColor(128, 0, 0));
+        QCOMPARE(platform::FontColorOf(widget), QColor(128, 0, 0));
     }
     QCOMPARE(edit.palette().color(QPalette::Text), QColor(128, 0, 0));
     QCOMPARE(label.palette().color(QPalette::WindowText), QColor(128, 0, 0));
-    SetFontColor(&edit, QColor());
-    QCOMPARE(FontColorOf(&edit), standardText);
+    platform::SetFontColor(&edit, QColor());
+    QCOMPARE(platform::FontColorOf(&edit), standardText);
 
     // The text alone takes the colour: the scroll bars' arrows and the list's header, which
     // draw with the other text roles, keep theirs.
@@ -382,8 +391,8 @@ void PlatformTest::fontColourThroughPalette() {
     const QPalette standard = QApplication::palette(memo.verticalScrollBar());
     for (QAbstractScrollArea* control :
          {static_cast<QAbstractScrollArea*>(&memo), static_cast<QAbstractScrollArea*>(&list)}) {
-        SetFontColor(control, QColor(0, 0, 200));
-        QCOMPARE(FontColorOf(control), QColor(0, 0, 200));
+        platform::SetFontColor(control, QColor(0, 0, 200));
+        QCOMPARE(platform::FontColorOf(control), QColor(0, 0, 200));
         for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText}) {
             QCOMPARE(control->verticalScrollBar()->palette().color(role), standard.color(role));
             QCOMPARE(control->palette().color(role), standard.color(role));
@@ -397,31 +406,32 @@ void PlatformTest::configHomeFollowsEnvironment() {
     EnvGuard config("XDG_CONFIG_HOME"), home("HOME");
     qputenv("HOME", "/home/anne");
     qputenv("XDG_CONFIG_HOME", "/tmp/elsewhere");
-    QCOMPARE(xdg::ConfigHome(), QStringLiteral("/tmp/elsewhere"));
-    const store::HiveLocation hive = xdg::Hive();
+    QCOMPARE(platform::xdg::ConfigHome(), QStringLiteral("/tmp/elsewhere"));
+    const store::HiveLocation hive = platform::xdg::HiveFiles();
     QCOMPARE(hive.hiveFile.string(), std::string("/tmp/elsewhere/Quillet/registry.reg"));
     QCOMPARE(hive.autostartFile.string(), std::string("/tmp/elsewhere/autostart/Quillet.desktop"));
 
     for (const char* fallback : {"", "relative/config"}) {
         qputenv("XDG_CONFIG_HOME", fallback);
-        QCOMPARE(xdg::ConfigHome(), QStringLiteral("/home/anne/.config"));
+        QCOMPARE(platform::xdg::ConfigHome(), QStringLiteral("/home/anne/.config"));
     }
     qunsetenv("XDG_CONFIG_HOME");
-    QCOMPARE(xdg::ConfigHome(), QStringLiteral("/home/anne/.config"));
+    QCOMPARE(platform::xdg::ConfigHome(), QStringLiteral("/home/anne/.config"));
 }
 
 void PlatformTest::dataHomeFollowsEnvironment() {
     EnvGuard data("XDG_DATA_HOME"), home("HOME");
     qputenv("HOME", "/home/anne");
     qputenv("XDG_DATA_HOME", "/tmp/elsewhere");
-    QCOMPARE(xdg::DataHome(), QStringLiteral("/tmp/elsewhere"));
-    QCOMPARE(xdg::RecoveryFolder().string(), std::string("/tmp/elsewhere/Quillet/.recovery"));
+    QCOMPARE(platform::xdg::DataHome(), QStringLiteral("/tmp/elsewhere"));
+    QCOMPARE(platform::xdg::RecoveryFolder().string(),
+             std::string("/tmp/elsewhere/Quillet/.recovery"));
     for (const char* fallback : {"", "relative/data"}) {
         qputenv("XDG_DATA_HOME", fallback);
-        QCOMPARE(xdg::DataHome(), QStringLiteral("/home/anne/.local/share"));
+        QCOMPARE(platform::xdg::DataHome(), QStringLiteral("/home/anne/.local/share"));
     }
     qunsetenv("XDG_DATA_HOME");
-    QCOMPARE(xdg::RecoveryFolder().string(),
+    QCOMPARE(platform::xdg::RecoveryFolder().string(),
              std::string("/home/anne/.local/share/Quillet/.recovery"));
 }
 
@@ -449,16 +459,17 @@ void PlatformTest::lockFolderIsTheSettingsFolderWhateverTheRuntimeFolder() {
                     {dir.filePath(QStringLiteral("missing")), false},
                     {good, true}};
     for (const auto& value : runtimes) {
-        if (value.value.isNull())
+        if (value.value.isNull()) {
             qunsetenv("XDG_RUNTIME_DIR");
-        else
+        } else {
             qputenv("XDG_RUNTIME_DIR", QFile::encodeName(value.value));
-        const xdg::LockPlace place = xdg::LockFolder();
+        }
+        const platform::xdg::LockPlace place = platform::xdg::LockFolder();
         QCOMPARE(place.folder, settings);
         QVERIFY2(place.fd >= 0, qPrintable(place.problem));
         QCOMPARE(ModeOf(settings), mode_t(0700));
         QCOMPARE(ModeOf(dir.filePath(QStringLiteral("config"))), mode_t(0700));
-        QCOMPARE(xdg::RuntimeLockFolder().fd >= 0, value.usable);
+        QCOMPARE(platform::xdg::RuntimeLockFolder().fd >= 0, value.usable);
     }
 }
 
@@ -510,7 +521,7 @@ void PlatformTest::lockFolderRefusesUnsafe() {
             continue;
         }
         QVERIFY2(c.make(QFile::encodeName(settings), other), c.name);
-        const xdg::LockPlace place = xdg::LockFolder();
+        const platform::xdg::LockPlace place = platform::xdg::LockFolder();
         QCOMPARE(place.fd, -1);
         QCOMPARE(place.problem,
                  "The folder \"" + settings + "\" cannot hold the lock: " + c.words + ".");
@@ -522,7 +533,7 @@ void PlatformTest::lockFolderRefusesUnsafe() {
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path()));
         const QByteArray settings = QFile::encodeName(dir.filePath(QStringLiteral("Quillet")));
         QVERIFY(mkdir(settings.constData(), 0700) == 0 && chmod(settings.constData(), mode) == 0);
-        QVERIFY(xdg::LockFolder().fd >= 0);
+        QVERIFY(platform::xdg::LockFolder().fd >= 0);
     }
 }
 
@@ -560,19 +571,19 @@ void PlatformTest::capsLockFromKeyEvents() {
     const auto send = [&edit](QEvent::Type type, quint32 nativeModifiers) {
         QKeyEvent key(type, Qt::Key_A, Qt::NoModifier, 38, 0x61, nativeModifiers, "a");
         QApplication::sendEvent(&edit, &key);
-        return CapsLockFromKeyEvents();
+        return platform::CapsLockFromKeyEvents();
     };
-    QVERIFY(!CapsLockFromKeyEvents());
+    QVERIFY(!platform::CapsLockFromKeyEvents());
     // A change is told as it happens (the indicator follows it without polling), once.
     int told = 0;
-    SetCapsLockFromKeyEventsHook([&told] { ++told; });
+    platform::SetCapsLockFromKeyEventsHook([&told] { ++told; });
     QVERIFY(send(QEvent::KeyPress, 0x2));
     QCOMPARE(told, 1);
     QVERIFY(send(QEvent::KeyRelease, 0x2 | 0x1)); // Shift held as well
     QCOMPARE(told, 1);
     QVERIFY(!send(QEvent::KeyPress, 0x1));
     QCOMPARE(told, 2);
-    SetCapsLockFromKeyEventsHook({});
+    platform::SetCapsLockFromKeyEventsHook({});
     // The Caps Lock key's own release already tells the new state.
     QVERIFY(send(QEvent::KeyRelease, 0x2));
     QVERIFY(!send(QEvent::KeyRelease, 0));
@@ -580,15 +591,16 @@ void PlatformTest::capsLockFromKeyEvents() {
     send(QEvent::KeyPress, 0x2);
     QFocusEvent focus(QEvent::FocusOut);
     QApplication::sendEvent(&edit, &focus);
-    QVERIFY(CapsLockFromKeyEvents());
+    QVERIFY(platform::CapsLockFromKeyEvents());
     // Off the Wayland platform the indicator never reads it from keys.
-    if (!NativeWayland())
-        QVERIFY(!CapsLockOn());
+    if (!platform::NativeWayland()) {
+        QVERIFY(!platform::CapsLockOn());
+    }
     send(QEvent::KeyPress, 0);
 }
 
 int main(int argc, char** argv) {
-    QuilletApplication app(argc, argv);
+    platform::QuilletApplication app(argc, argv);
     PlatformTest test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -10,7 +10,7 @@
 #include "dialogs/FirstUse.h"
 #include "dialogs/UsersDlg.h"
 #include "platform/Xdg.h"
-#include "store/Layout.h"
+#include "store/HiveLayout.h"
 #include "store/Registry.h"
 
 #include <QApplication>
@@ -47,11 +47,13 @@ public:
 
 private:
     void Tick() {
-        if (last_ && !last_->isVisible())
+        if (last_ && !last_->isVisible()) {
             last_ = nullptr;
+        }
         QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible())
+        if (!modal || !modal->isVisible()) {
             return;
+        }
         if (modal == last_) {
             // An answer that failed half-way must fail the test, not hang it.
             if (answered_.elapsed() > kStuckMs) {
@@ -85,22 +87,23 @@ private:
 // A private XDG world with the settings key, for one test.
 class ProfilesWorld {
 public:
-    static store::Registry Reg() { return store::Registry(xdg::Hive()); }
+    static store::Registry Reg() { return store::Registry(platform::xdg::HiveFiles()); }
 
     // The settings key as the first start leaves it, plus the profile list and LastUser.
     void WriteSettings(const std::string& users, const std::string& lastUser = {}) {
         store::Registry reg = Reg();
-        reg.OpenKey(layout::kSettingsKey, true);
-        reg.WriteFloat(layout::kVersion, layout::kVersionValue);
-        reg.WriteBool(layout::kLoadAtStartup, true);
-        reg.WriteString(layout::kUsers, users);
-        if (!lastUser.empty())
-            reg.WriteString(layout::kLastUser, lastUser);
+        reg.OpenKey(store::hivelayout::kSettingsKey, true);
+        reg.WriteFloat(store::hivelayout::kVersion, store::hivelayout::kVersionValue);
+        reg.WriteBool(store::hivelayout::kLoadAtStartup, true);
+        reg.WriteString(store::hivelayout::kUsers, users);
+        if (!lastUser.empty()) {
+            reg.WriteString(store::hivelayout::kLastUser, lastUser);
+        }
         reg.CloseKey();
     }
     void WriteSetting(std::string_view name, const std::string& value) {
         store::Registry reg = Reg();
-        reg.OpenKey(layout::kSettingsKey, true);
+        reg.OpenKey(store::hivelayout::kSettingsKey, true);
         reg.WriteString(name, value);
         reg.CloseKey();
     }
@@ -108,32 +111,33 @@ public:
     void WriteKey(const std::string& path, const std::string& pathToNotes) {
         store::Registry reg = Reg();
         reg.OpenKey(path, true);
-        reg.WriteString(layout::kPath2Ini, pathToNotes);
+        reg.WriteString(store::hivelayout::kPath2Ini, pathToNotes);
         reg.CloseKey();
     }
 
     static std::string Setting(std::string_view name) {
         store::Registry reg = Reg();
-        reg.OpenKey(layout::kSettingsKey, false);
+        reg.OpenKey(store::hivelayout::kSettingsKey, false);
         return reg.ReadString(name);
     }
     static bool SettingExists(std::string_view name) {
         store::Registry reg = Reg();
-        return reg.OpenKey(layout::kSettingsKey, false) && reg.ValueExists(name);
+        return reg.OpenKey(store::hivelayout::kSettingsKey, false) && reg.ValueExists(name);
     }
     static bool KeyExists(const std::string& path) { return Reg().KeyExists(path); }
     static std::string Path2Ini(const std::string& profile) {
-        return ProfileValue(profile, layout::kPath2Ini);
+        return ProfileValue(profile, store::hivelayout::kPath2Ini);
     }
     static std::string ProfileValue(const std::string& profile, std::string_view name) {
         store::Registry reg = Reg();
-        if (!reg.OpenKey(layout::ProfileKey(profile), false))
+        if (!reg.OpenKey(store::hivelayout::ProfileKey(profile), false)) {
             return "<no key>";
+        }
         return reg.ReadString(name);
     }
 
     QByteArray HiveText() const {
-        QFile file(QString::fromStdString(xdg::Hive().hiveFile.string()));
+        QFile file(QString::fromStdString(platform::xdg::HiveFiles().hiveFile.string()));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
     QString Path() const { return env_.Path(); }
@@ -152,8 +156,9 @@ inline void DeleteProfileSubDialogs() {
 
 inline QStringList Items(const QListWidget* list) {
     QStringList items;
-    for (int i = 0; i < list->count(); ++i)
+    for (int i = 0; i < list->count(); ++i) {
         items << list->item(i)->text();
+    }
     return items;
 }
 

@@ -24,26 +24,30 @@ constexpr std::time_t kNow = 1717243509;
 
 std::string NotesText(int notes) {
     std::string text = "[Notes]\r\nNotes=";
-    for (int id = 1; id <= notes; ++id)
+    for (int id = 1; id <= notes; ++id) {
         text += std::to_string(id) + ";";
+    }
     text += "\r\n";
-    for (int id = 1; id <= notes; ++id)
+    for (int id = 1; id <= notes; ++id) {
         text += "[" + std::to_string(id) + "]\r\nSubject=Caf\xE9 " + std::to_string(id) +
                 "\r\nDate=03/03/2001 14:05:09\r\nNote=First line\xB6\xB6Second line " +
                 std::to_string(id) + "\r\n";
+    }
     return text;
 }
 
 // A message box's text, and the box answered with `button`.
 QString Answer(QWidget* w, QMessageBox::StandardButton button) {
     auto* box = qobject_cast<QMessageBox*>(w);
-    if (!box)
+    if (!box) {
         return QStringLiteral("<not a message box>");
-    const QString text = box->text();
-    if (QAbstractButton* b = box->button(button))
+    }
+    QString text = box->text();
+    if (QAbstractButton* b = box->button(button)) {
         b->click();
-    else
+    } else {
         box->close();
+    }
     return text;
 }
 
@@ -142,8 +146,9 @@ private slots:
         QCOMPARE(dlg->windowTitle(), QString("Removed notes"));
         QCOMPARE(dlg->size(), QSize(545, 323));
         QStringList headings;
-        for (int c = 0; c < 4; ++c)
+        for (int c = 0; c < 4; ++c) {
             headings << dlg->strgrRemovedNotes->horizontalHeaderItem(c)->text();
+        }
         QCOMPARE(headings, (QStringList{"Subject", "Written", "Removed", "Beginning of the note"}));
         QCOMPARE(dlg->strgrRemovedNotes->rowCount(), 3);
         QCOMPARE(Cell(0, 0), QString("Café 2"));
@@ -238,8 +243,9 @@ private slots:
 
     void anEmptyTrashSaysSoAndOffersNothing() {
         Prepare(5);
-        for (const store::RemovedNote& note : trash->List())
+        for (const store::RemovedNote& note : trash->List()) {
             trash->Delete(note);
+        }
         Open();
         QCOMPARE(dlg->strgrRemovedNotes->rowCount(), 0);
         QVERIFY(dlg->lblNone->isVisible());

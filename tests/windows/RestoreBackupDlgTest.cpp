@@ -29,11 +29,13 @@ std::time_t Noon(int day) {
 
 QByteArray NotesText(int notes, const char* mark) {
     QByteArray text = "[Notes]\r\nNotes=";
-    for (int id = 1; id <= notes; ++id)
+    for (int id = 1; id <= notes; ++id) {
         text += QByteArray::number(id) + ";";
+    }
     text += "\r\n";
-    for (int id = 1; id <= notes; ++id)
+    for (int id = 1; id <= notes; ++id) {
         text += "[" + QByteArray::number(id) + "]\r\nSubject=" + mark + "\r\n";
+    }
     return text;
 }
 
@@ -45,13 +47,15 @@ void WriteFile(const QString& path, const QByteArray& bytes) {
 
 QString Answer(QWidget* w, QMessageBox::StandardButton button) {
     auto* box = qobject_cast<QMessageBox*>(w);
-    if (!box)
+    if (!box) {
         return QStringLiteral("<not a message box>");
-    const QString text = box->text();
-    if (QAbstractButton* b = box->button(button))
+    }
+    QString text = box->text();
+    if (QAbstractButton* b = box->button(button)) {
         b->click();
-    else
+    } else {
         box->close();
+    }
     return text;
 }
 

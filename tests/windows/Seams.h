@@ -21,30 +21,40 @@
 #include <vector>
 
 // Whether the desktop has a tray: -1 asks the system, 0 none, 1 a tray (platform/Desktop.cpp).
+namespace platform {
 void OverrideTrayAvailable(int available);
+} // namespace platform
 // Whether the program may place its windows: -1 asks the platform, 0 no, 1 yes; and whether
 // the tray icon is a StatusNotifier item: -1 asks the bus, 0 XEmbed, 1 StatusNotifier
 // (platform/Session.cpp).
+namespace platform {
 void OverrideCanPlaceWindows(int canPlace);
+} // namespace platform
+namespace platform {
 void OverrideTrayIsStatusNotifier(int statusNotifier);
+} // namespace platform
 // The application is no longer ending, so that the windows can run again in the same process
 // (platform/Application.cpp).
+namespace platform {
 void ResetTerminated();
+} // namespace platform
 
 // The main window as the dialogs see it, holding what they set. Its fonts start as the
 // design's, its pictures as the built-in ones.
-class FakeMainWindow : public DialogsView {
+class FakeMainWindow : public platform::DialogsView {
 public:
     FakeMainWindow() {
         static const char* const kPictures[6] = {"first", "previous", "next",
                                                  "last",  "new",      "remove"};
         for (std::size_t i = 0; i < pictures.size(); ++i) {
             if (const std::optional<QPixmap> picture =
-                    LoadBitmap(QStringLiteral(":/images/%1.bmp").arg(kPictures[i])))
+                    platform::LoadBitmap(QStringLiteral(":/images/%1.bmp").arg(kPictures[i]))) {
                 pictures[i] = QIcon(*picture);
+            }
         }
-        for (QFont& font : fonts)
+        for (QFont& font : fonts) {
             font = QFont(QStringLiteral("MS Sans Serif"), 8);
+        }
     }
 
     QString profileName = QStringLiteral("Anne");
@@ -61,14 +71,15 @@ public:
     void SetActiveProfileName(const QString& name) override { profileName = name; }
     QString ActiveNotesFile() const override { return notesFile; }
     QString ExePath() const override { return exePath; }
-    store::Registry Hive() const override { return xdg::HiveRegistry(); }
+    store::Registry Hive() const override { return platform::xdg::HiveRegistry(); }
     bool DontPromptRemoval() const override { return dontPromptRemoval; }
     void SetDontPromptRemoval(bool dontPrompt) override { dontPromptRemoval = dontPrompt; }
     int SaveDelay() const override { return saveDelay; }
     void SetSaveDelay(int milliseconds) override { saveDelay = milliseconds; }
     QFont CurrentFont(store::FontTarget target, QColor* color) const override {
-        if (color)
+        if (color) {
             *color = colors[Index(target)];
+        }
         return fonts[Index(target)];
     }
     void ApplyFont(store::FontTarget target, const QFont& font, const QColor& color) override {
@@ -80,11 +91,13 @@ public:
         return index >= 0 && index < 6 ? pictures[static_cast<std::size_t>(index)] : QIcon();
     }
     bool SetNavBarImage(int index, const QString& path) override {
-        if (index < 0 || index >= 6 || path.isEmpty())
+        if (index < 0 || index >= 6 || path.isEmpty()) {
             return false;
-        const std::optional<QPixmap> picture = LoadBitmap(path);
-        if (!picture)
+        }
+        const std::optional<QPixmap> picture = platform::LoadBitmap(path);
+        if (!picture) {
             return false;
+        }
         pictures[static_cast<std::size_t>(index)] = QIcon(*picture);
         return true;
     }
@@ -97,8 +110,9 @@ public:
     bool NotesFileHasByteOrderMark() const override { return byteOrderMark; }
     store::ConvertOutcome ConvertNotesFileToUtf8() override {
         ++conversions;
-        if (!convertFailure.isEmpty())
+        if (!convertFailure.isEmpty()) {
             throw store::StoreError(convertFailure.toStdString());
+        }
         encoding = store::NotesEncoding::Utf8;
         return {true, {}};
     }

@@ -32,10 +32,11 @@ public:
     explicit EnvGuard(const char* name)
         : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {}
     ~EnvGuard() {
-        if (had_)
+        if (had_) {
             qputenv(name_, old_);
-        else
+        } else {
             qunsetenv(name_);
+        }
     }
     EnvGuard(const EnvGuard&) = delete;
     EnvGuard& operator=(const EnvGuard&) = delete;
@@ -46,13 +47,14 @@ private:
     QByteArray old_;
 };
 
-xdg::LockPlace Place(const QString& folder) {
-    return xdg::OpenLockFolder(folder, xdg::ModeRule::OwnerWritesAlone);
+platform::xdg::LockPlace Place(const QString& folder) {
+    return platform::xdg::OpenLockFolder(folder, platform::xdg::ModeRule::OwnerWritesAlone);
 }
 
 // A lock as the program takes it, from the environment as it stands.
-std::unique_ptr<SingleInstance> Lock() {
-    return std::make_unique<SingleInstance>(xdg::LockFolder(), xdg::RuntimeLockFolder());
+std::unique_ptr<app::SingleInstance> Lock() {
+    return std::make_unique<app::SingleInstance>(platform::xdg::LockFolder(),
+                                                 platform::xdg::RuntimeLockFolder());
 }
 
 mode_t ModeOf(const QString& path) {
@@ -66,8 +68,8 @@ struct Log {
     bool ready = true;
     bool ending = false;
 
-    InstanceActions Actions() {
-        InstanceActions actions;
+    app::InstanceActions Actions() {
+        app::InstanceActions actions;
         actions.bringForward = [this](const QString& token) { calls << "forward " + token; };
         actions.ready = [this] { return ready; };
         actions.newNote = [this] { calls << QStringLiteral("new note"); };
@@ -78,7 +80,7 @@ struct Log {
 };
 
 // Forward from another thread, as another process would, while this one runs its event loop.
-bool ForwardWhileServing(const SingleInstance& second, const cli::Request& request,
+bool ForwardWhileServing(const app::SingleInstance& second, const app::cli::Request& request,
                          const std::string& token) {
     std::atomic<int> result = -1;
     std::thread client([&] { result = second.Forward(request, token, 5s) ? 1 : 0; });
@@ -108,21 +110,21 @@ void SingleInstanceTest::heldByOneObjectAtATime() {
     QTemporaryDir dir;
     const QString socket = dir.filePath(QStringLiteral("Quillet.socket"));
     {
-        const SingleInstance first(Place(dir.path()));
+        const app::SingleInstance first(Place(dir.path()));
         QVERIFY(first.Held());
         QVERIFY(first.Channel() >= 0);
         QVERIFY(first.ChannelProblem().isEmpty());
         // Only this user may connect, whatever the umask.
         QCOMPARE(ModeOf(socket), mode_t(S_IFSOCK | 0600));
         // flock holds between open file descriptions, as between two processes.
-        const SingleInstance second(Place(dir.path()));
+        const app::SingleInstance second(Place(dir.path()));
         QVERIFY(!second.Held());
         QVERIFY(second.HeldElsewhere());
         QVERIFY(second.Problem().isEmpty());
         QCOMPARE(second.Channel(), -1);
     }
     QVERIFY(!QFile::exists(socket));
-    const SingleInstance again(Place(dir.path()));
+    const app::SingleInstance again(Place(dir.path()));
     QVERIFY(again.Held());
 }
 
@@ -161,7 +163,7 @@ void SingleInstanceTest::refusesALockFileItCannotTrust() {
         const QString lock = dir.filePath(QStringLiteral("Quillet.lock"));
         const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
         const QString words = c.make(lock, elsewhere);
-        const SingleInstance instance(Place(dir.path()));
+        const app::SingleInstance instance(Place(dir.path()));
         QVERIFY2(!instance.Held() && !instance.HeldElsewhere(), c.name);
         QVERIFY2(instance.Problem().contains(lock), qPrintable(instance.Problem()));
         QVERIFY2(instance.Problem().contains(words), qPrintable(instance.Problem()));
@@ -170,8 +172,8 @@ void SingleInstanceTest::refusesALockFileItCannotTrust() {
 }
 
 void SingleInstanceTest::noSafeFolderIsReportedWithItsReason() {
-    const SingleInstance instance(
-        xdg::LockPlace(QStringLiteral("/x"), -1, QStringLiteral("The folder \"/x\" is bad.")));
+    const app::SingleInstance instance(platform::xdg::LockPlace(
+        QStringLiteral("/x"), -1, QStringLiteral("The folder \"/x\" is bad.")));
     QVERIFY(!instance.Held());
     QVERIFY(!instance.HeldElsewhere());
     QVERIFY(instance.Problem().startsWith(QStringLiteral("Quillet cannot start")));
@@ -186,10 +188,11 @@ void SingleInstanceTest::oneLockWhateverTheEnvironment() {
     QVERIFY(QDir().mkpath(runtime));
     const QByteArray runtimeNative = QFile::encodeName(runtime);
     const auto setRuntime = [&](bool set) {
-        if (set)
+        if (set) {
             qputenv("XDG_RUNTIME_DIR", runtimeNative);
-        else
+        } else {
             qunsetenv("XDG_RUNTIME_DIR");
+        }
     };
 
     // The first copy's environment, what changes while it runs, the second copy's.
@@ -255,8 +258,9 @@ void SingleInstanceTest::aFolderExchangedForALinkGivesNoSecondHolder() {
     std::thread exchanger([&] {
         while (!stop) {
             if (renameat2(AT_FDCWD, settings.constData(), AT_FDCWD, link.constData(),
-                          RENAME_EXCHANGE) == 0)
+                          RENAME_EXCHANGE) == 0) {
                 ++exchanges;
+            }
         }
     });
     int secondHolders = 0, refused = 0;
@@ -277,24 +281,24 @@ void SingleInstanceTest::requestsReachTheRunningCopy() {
     QTemporaryDir base;
     const QString folder = base.filePath(QString(120, QLatin1Char('d')));
     QVERIFY(QDir().mkpath(folder));
-    const SingleInstance first(Place(folder));
+    const app::SingleInstance first(Place(folder));
     QVERIFY(first.Held());
     Log log;
     QVERIFY2(first.Channel() >= 0, qPrintable(first.ChannelProblem()));
-    InstanceServer server(first.Channel(), log.Actions());
-    const SingleInstance second(Place(folder));
+    app::InstanceServer server(first.Channel(), log.Actions());
+    const app::SingleInstance second(Place(folder));
     QVERIFY(second.HeldElsewhere());
 
-    QVERIFY(ForwardWhileServing(second, {cli::Action::Start, {}}, "t0k3n-1"));
-    QVERIFY(ForwardWhileServing(second, {cli::Action::Show, {}}, ""));
+    QVERIFY(ForwardWhileServing(second, {app::cli::Action::Start, {}}, "t0k3n-1"));
+    QVERIFY(ForwardWhileServing(second, {app::cli::Action::Show, {}}, ""));
     QCOMPARE(log.calls, QStringList({"forward t0k3n-1", "forward "}));
 
     // A new note and a find wait until the program may take them, in the order asked; the
     // window comes forward at once.
     log.calls.clear();
     log.ready = false;
-    QVERIFY(ForwardWhileServing(second, {cli::Action::NewNote, {}}, "a"));
-    QVERIFY(ForwardWhileServing(second, {cli::Action::Find, "caf\xc3\xa9 \"a b\""}, "b"));
+    QVERIFY(ForwardWhileServing(second, {app::cli::Action::NewNote, {}}, "a"));
+    QVERIFY(ForwardWhileServing(second, {app::cli::Action::Find, "caf\xc3\xa9 \"a b\""}, "b"));
     QTest::qWait(300);
     QCOMPARE(log.calls, QStringList({"forward a", "forward b"}));
     log.ready = true;
@@ -303,16 +307,16 @@ void SingleInstanceTest::requestsReachTheRunningCopy() {
 
     // A token that is no printable word is not passed on.
     log.calls.clear();
-    QVERIFY(ForwardWhileServing(second, {cli::Action::Show, {}}, "bad token\n"));
+    QVERIFY(ForwardWhileServing(second, {app::cli::Action::Show, {}}, "bad token\n"));
     QCOMPARE(log.calls, QStringList({"forward "}));
 
     // While the program ends, nothing more is taken (the start that asks waits for the lock
     // instead), and what waits is dropped.
     log.calls.clear();
     log.ready = false;
-    QVERIFY(ForwardWhileServing(second, {cli::Action::NewNote, {}}, ""));
+    QVERIFY(ForwardWhileServing(second, {app::cli::Action::NewNote, {}}, ""));
     log.ending = true;
-    QVERIFY(!ForwardWhileServing(second, {cli::Action::Show, {}}, ""));
+    QVERIFY(!ForwardWhileServing(second, {app::cli::Action::Show, {}}, ""));
     log.ready = true;
     QTest::qWait(300);
     QCOMPARE(log.calls, QStringList({"forward "}));
@@ -336,7 +340,7 @@ void SingleInstanceTest::requestsReachTheRunningCopy() {
     const int junk = connectRaw();
     const char bytes[] = "Quillet\0erase-all\0\0\0";
     QVERIFY(send(junk, bytes, sizeof bytes - 1, MSG_NOSIGNAL) > 0);
-    QVERIFY(ForwardWhileServing(second, {cli::Action::Show, {}}, ""));
+    QVERIFY(ForwardWhileServing(second, {app::cli::Action::Show, {}}, ""));
     char answer = 0;
     QTRY_COMPARE(recv(junk, &answer, 1, MSG_DONTWAIT), ssize_t(0));
     close(junk);
@@ -346,14 +350,15 @@ void SingleInstanceTest::requestsReachTheRunningCopy() {
 }
 
 void SingleInstanceTest::anotherUserIsNotHeard() {
-    if (geteuid() != 0)
+    if (geteuid() != 0) {
         QSKIP("needs root, to run a process as another user");
+    }
     QTemporaryDir dir;
     QVERIFY(chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0);
-    const SingleInstance first(Place(dir.path()));
+    const app::SingleInstance first(Place(dir.path()));
     QVERIFY(first.Held());
     Log log;
-    InstanceServer server(first.Channel(), log.Actions());
+    app::InstanceServer server(first.Channel(), log.Actions());
     const QString socketPath = dir.filePath(QStringLiteral("Quillet.socket"));
 
     // Nobody, through the socket's mode as made, and with it opened to all (as in the moment
@@ -397,7 +402,8 @@ void SingleInstanceTest::aStartWaitsForAStartingCopyAndTakesOverFromOneThatEnds(
     const int channel = holder->Channel();
     QVERIFY(channel >= 0);
     {
-        const StartOutcome outcome = TakeLockOrForward({cli::Action::Show, {}}, "", 300ms);
+        const app::StartOutcome outcome =
+            app::TakeLockOrForward({app::cli::Action::Show, {}}, "", 300ms);
         QVERIFY(outcome.lock->HeldElsewhere());
         QVERIFY(!outcome.forwarded);
     }
@@ -407,7 +413,7 @@ void SingleInstanceTest::aStartWaitsForAStartingCopyAndTakesOverFromOneThatEnds(
         std::this_thread::sleep_for(200ms);
         holder.reset();
     });
-    const StartOutcome outcome = TakeLockOrForward({cli::Action::Show, {}}, "", 5s);
+    const app::StartOutcome outcome = app::TakeLockOrForward({app::cli::Action::Show, {}}, "", 5s);
     ender.join();
     QVERIFY(outcome.lock->Held());
 }
@@ -426,7 +432,7 @@ void SingleInstanceTest::aLeftoverSocketIsReplacedAndAFileOfTheUsersKept() {
         close(fd);
     }
     {
-        const SingleInstance lock(Place(dir.path()));
+        const app::SingleInstance lock(Place(dir.path()));
         QVERIFY(lock.Held());
         QVERIFY2(lock.Channel() >= 0, qPrintable(lock.ChannelProblem()));
     }
@@ -434,7 +440,7 @@ void SingleInstanceTest::aLeftoverSocketIsReplacedAndAFileOfTheUsersKept() {
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("mine");
     file.close();
-    const SingleInstance lock(Place(dir.path()));
+    const app::SingleInstance lock(Place(dir.path()));
     QVERIFY(lock.Held());
     QCOMPARE(lock.Channel(), -1);
     QVERIFY2(lock.ChannelProblem().contains(socketPath), qPrintable(lock.ChannelProblem()));
@@ -445,8 +451,8 @@ void SingleInstanceTest::theWindowsComeForwardAndActOnceStartedUp() {
     StartedMain started;
     started.WriteProfile();
     started.WriteNotes(2);
-    InstanceActions actions = ActionsOfTheWindows();
-    InstanceServer server(-1, actions);
+    app::InstanceActions actions = app::ActionsOfTheWindows();
+    app::InstanceServer server(-1, actions);
     TfrMain* w = started.Start();
     QVERIFY(actions.ready());
 
@@ -459,12 +465,12 @@ void SingleInstanceTest::theWindowsComeForwardAndActOnceStartedUp() {
         other.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&other));
         away();
-        server.Take({cli::Action::Show, {}}, {});
+        server.Take({app::cli::Action::Show, {}}, {});
         QTRY_VERIFY(w->isVisible() && !w->isMinimized());
         QVERIFY(QTest::qWaitForWindowActive(w));
     }
     // The token never stays behind for the programs Quillet starts.
-    server.Take({cli::Action::Show, {}}, QStringLiteral("token"));
+    server.Take({app::cli::Action::Show, {}}, QStringLiteral("token"));
     QVERIFY(!qEnvironmentVariableIsSet("XDG_ACTIVATION_TOKEN"));
 
     // A new note while a message box is open waits for it to close, then is made as Ctrl+Insert
@@ -474,7 +480,7 @@ void SingleInstanceTest::theWindowsComeForwardAndActOnceStartedUp() {
     QString seen;
     bool waited = false;
     AnswerNextModal([&](QWidget* box) {
-        server.Take({cli::Action::NewNote, {}}, {});
+        server.Take({app::cli::Action::NewNote, {}}, {});
         QTest::qWait(300);
         waited = w->strgrNotesList->rowCount() == rows;
         box->close();
@@ -486,7 +492,7 @@ void SingleInstanceTest::theWindowsComeForwardAndActOnceStartedUp() {
 
     // Find brings the window forward with the text searched in the find bar, its keys there.
     w->hide();
-    server.Take({cli::Action::Find, "\"note 2\""}, {});
+    server.Take({app::cli::Action::Find, "\"note 2\""}, {});
     QTRY_VERIFY(w->isVisible());
     QTRY_VERIFY(w->ActiveSearch());
     QVERIFY(!w->edtFind->isHidden());

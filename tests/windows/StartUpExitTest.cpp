@@ -34,11 +34,11 @@ namespace {
 // The window's edges and list width as a profile stores them.
 void WriteWindowRect(store::Registry& reg, std::int32_t left, std::int32_t top, std::int32_t right,
                      std::int32_t bottom, std::int32_t listWidth) {
-    reg.WriteInteger(layout::kLeft, left);
-    reg.WriteInteger(layout::kTop, top);
-    reg.WriteInteger(layout::kRight, right);
-    reg.WriteInteger(layout::kBottom, bottom);
-    reg.WriteInteger(layout::kListWidth, listWidth);
+    reg.WriteInteger(store::hivelayout::kLeft, left);
+    reg.WriteInteger(store::hivelayout::kTop, top);
+    reg.WriteInteger(store::hivelayout::kRight, right);
+    reg.WriteInteger(store::hivelayout::kBottom, bottom);
+    reg.WriteInteger(store::hivelayout::kListWidth, listWidth);
 }
 
 // Counts the openings of one file while it lives.
@@ -48,8 +48,9 @@ public:
         path_ = path.toStdString();
         count_ = 0;
         store::Sys().open = [](const char* opened, int flags, mode_t mode) {
-            if (path_ == opened)
+            if (path_ == opened) {
                 ++count_;
+            }
             return ::open(opened, flags, mode);
         };
     }
@@ -69,8 +70,8 @@ class StartUpExitTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { OverrideTrayAvailable(0); }
-    void cleanup() { OverrideCanPlaceWindows(-1); }
+    void init() { platform::OverrideTrayAvailable(0); }
+    void cleanup() { platform::OverrideCanPlaceWindows(-1); }
 
     void startUpShowsTheProfileAndItsNotes() {
         StartedMain app;
@@ -97,8 +98,9 @@ private slots:
 
         // No placeholder caption is left: every menu item carries its table text.
         for (QAction* action : w->findChildren<QAction*>()) {
-            if (action->isSeparator() || action->objectName().isEmpty())
+            if (action->isSeparator() || action->objectName().isEmpty()) {
                 continue;
+            }
             QVERIFY2(action->text() != action->objectName(), qPrintable(action->objectName()));
         }
         QCOMPARE(w->mnuWordWrap->text(), QString("&Word-wrap note"));
@@ -114,8 +116,8 @@ private slots:
         app.WriteNotes(2);
         {
             store::Registry reg = StartedMain::Reg();
-            reg.OpenKey(layout::kSettingsKey, false);
-            reg.DeleteValue(layout::kSingleUser);
+            reg.OpenKey(store::hivelayout::kSettingsKey, false);
+            reg.DeleteValue(store::hivelayout::kSingleUser);
         }
         AnswerNextModal([](QWidget* modal) {
             auto* users = qobject_cast<TdlgUsers*>(modal);
@@ -125,15 +127,16 @@ private slots:
         });
         TfrMain* w = nullptr;
         {
-            const OpenCounter opened(QString::fromStdString(xdg::Hive().hiveFile.string()));
+            const OpenCounter opened(
+                QString::fromStdString(platform::xdg::HiveFiles().hiveFile.string()));
             w = app.Start();
             QCOMPARE(opened.Count(), 1);
         }
         QCOMPARE(w->windowTitle(), QString("Quillet 1.0 - Anne"));
         QCOMPARE(w->Session().CurrentNote(), 1);
         store::Registry reg = StartedMain::Reg();
-        QVERIFY(reg.OpenKey(layout::kSettingsKey, false));
-        QCOMPARE(reg.ReadString(layout::kLastUser), std::string("Anne"));
+        QVERIFY(reg.OpenKey(store::hivelayout::kSettingsKey, false));
+        QCOMPARE(reg.ReadString(store::hivelayout::kLastUser), std::string("Anne"));
     }
 
     void firstRunCreatesTheKeysAndWindowDefaults() {
@@ -142,25 +145,26 @@ private slots:
         {
             // Only the profile exists: start-up creates the maker and settings keys itself.
             store::Registry reg = StartedMain::Reg();
-            reg.OpenKey(layout::ProfileKey("Anne"), true);
-            reg.WriteString(layout::kPath2Ini, app.NotesPath().toStdString());
+            reg.OpenKey(store::hivelayout::ProfileKey("Anne"), true);
+            reg.WriteString(store::hivelayout::kPath2Ini, app.NotesPath().toStdString());
             reg.CloseKey();
-            reg.OpenKey(layout::kSettingsKey, false);
-            reg.WriteString(layout::kSingleUser, "Anne");
+            reg.OpenKey(store::hivelayout::kSettingsKey, false);
+            reg.WriteString(store::hivelayout::kSingleUser, "Anne");
         }
         {
             store::Registry reg = StartedMain::Reg();
-            QVERIFY(reg.OpenKey(layout::kSettingsKey, false));
-            QVERIFY(reg.DeleteValue(layout::kLoadAtStartup) || true);
+            QVERIFY(reg.OpenKey(store::hivelayout::kSettingsKey, false));
+            QVERIFY(reg.DeleteValue(store::hivelayout::kLoadAtStartup) || true);
         }
         TfrMain* w = app.Start();
         store::Registry reg = StartedMain::Reg();
-        QVERIFY(reg.KeyExists(layout::kMakerKey));
-        QVERIFY(reg.OpenKey(layout::kSettingsKey, false));
-        QCOMPARE(reg.ReadBool(layout::kLoadAtStartup), true);
+        QVERIFY(reg.KeyExists(store::hivelayout::kMakerKey));
+        QVERIFY(reg.OpenKey(store::hivelayout::kSettingsKey, false));
+        QCOMPARE(reg.ReadBool(store::hivelayout::kLoadAtStartup), true);
         reg.CloseKey();
         // LoadAtStartup was unreadable: written back, the autostart entry left alone this time.
-        QVERIFY(!QFile::exists(QString::fromStdString(xdg::Hive().autostartFile.string())));
+        QVERIFY(!QFile::exists(
+            QString::fromStdString(platform::xdg::HiveFiles().autostartFile.string())));
 
         QCOMPARE(w->width(), 697);
         QCOMPARE(w->height(), 461);
@@ -169,17 +173,19 @@ private slots:
         QCOMPARE(w->tmrSave->interval(), 5000);
         QVERIFY(!w->FDontPromptRemoval);
         for (QAction* a : {w->mnuShowList, w->mnuWordWrap, w->mnuShowStatusBar, w->mnuShowNavBar,
-                           w->mnuShowSubject})
+                           w->mnuShowSubject}) {
             QVERIFY(a->isChecked());
+        }
         QCOMPARE(w->pnlTop->height(), 88);
         QCOMPARE(w->strgrNotesList->verticalHeader()->defaultSectionSize(), 15);
 
         // The next start finds LoadAtStartup and writes the autostart entry.
         app.Stop();
         app.Start();
-        QVERIFY(QFile::exists(QString::fromStdString(xdg::Hive().autostartFile.string())));
-        reg.OpenKey(layout::kRunKey, false);
-        QCOMPARE(QString::fromStdString(reg.ReadString(layout::kRunValue)),
+        QVERIFY(QFile::exists(
+            QString::fromStdString(platform::xdg::HiveFiles().autostartFile.string())));
+        reg.OpenKey(store::hivelayout::kRunKey, false);
+        QCOMPARE(QString::fromStdString(reg.ReadString(store::hivelayout::kRunValue)),
                  "\"" + QCoreApplication::applicationFilePath() + "\"");
     }
 
@@ -188,13 +194,13 @@ private slots:
         app.WriteProfile("Anne", [](store::Registry& reg) {
             // The offscreen screen is 800 wide: a window that fits it, frame included.
             WriteWindowRect(reg, 50, 100, 750, 600, 0);
-            reg.WriteBool(layout::kShowList, true);
-            reg.WriteBool(layout::kWordWrap, false);
-            reg.WriteBool(layout::kShowStatusBar, false);
-            reg.WriteBool(layout::kShowNavBar, false);
-            reg.WriteBool(layout::kShowSubject, true);
-            reg.WriteInteger(layout::kSaveDelai, 1234);
-            reg.WriteBool(layout::kDontPromptRemoval, true);
+            reg.WriteBool(store::hivelayout::kShowList, true);
+            reg.WriteBool(store::hivelayout::kWordWrap, false);
+            reg.WriteBool(store::hivelayout::kShowStatusBar, false);
+            reg.WriteBool(store::hivelayout::kShowNavBar, false);
+            reg.WriteBool(store::hivelayout::kShowSubject, true);
+            reg.WriteInteger(store::hivelayout::kSaveDelai, 1234);
+            reg.WriteBool(store::hivelayout::kDontPromptRemoval, true);
         });
         app.WriteNotes(2);
         TfrMain* w = app.Start();
@@ -215,9 +221,9 @@ private slots:
         app.Stop();
         {
             store::Registry reg = StartedMain::Reg();
-            reg.OpenKey(layout::ProfileKey("Anne"), false);
-            reg.WriteString(layout::kShowNavBar, "yes");
-            reg.WriteString(layout::kSaveDelai, "100");
+            reg.OpenKey(store::hivelayout::ProfileKey("Anne"), false);
+            reg.WriteString(store::hivelayout::kShowNavBar, "yes");
+            reg.WriteString(store::hivelayout::kSaveDelai, "100");
         }
         w = app.Start();
         QVERIFY(!w->pnlBtns->isHidden() && !w->StatusBar->isHidden());
@@ -227,8 +233,8 @@ private slots:
     }
 
     void whereTheCompositorPlacesTheWindowOnlyItsSizeIsRestoredAndSaved() {
-        OverrideCanPlaceWindows(0);
-        OverrideTrayAvailable(1);
+        platform::OverrideCanPlaceWindows(0);
+        platform::OverrideTrayAvailable(1);
         StartedMain app;
         app.WriteProfile("Anne", [](store::Registry& reg) {
             // The offscreen screen is 800 wide: a window that fits it, frame included.
@@ -248,11 +254,11 @@ private slots:
         app.Stop();
         {
             store::Registry reg = StartedMain::Reg();
-            reg.OpenKey(layout::ProfileKey("Anne"), false);
-            QCOMPARE(reg.ReadInteger(layout::kLeft), 50);
-            QCOMPARE(reg.ReadInteger(layout::kTop), 100);
-            QCOMPARE(reg.ReadInteger(layout::kRight), 690);
-            QCOMPARE(reg.ReadInteger(layout::kBottom), 520);
+            reg.OpenKey(store::hivelayout::ProfileKey("Anne"), false);
+            QCOMPARE(reg.ReadInteger(store::hivelayout::kLeft), 50);
+            QCOMPARE(reg.ReadInteger(store::hivelayout::kTop), 100);
+            QCOMPARE(reg.ReadInteger(store::hivelayout::kRight), 690);
+            QCOMPARE(reg.ReadInteger(store::hivelayout::kBottom), 520);
         }
         QCOMPARE(app.Start()->size(), QSize(640, 420));
     }
@@ -260,10 +266,10 @@ private slots:
     void aKeptPlaceAtTheEndOfTheRangeIsSavedAndThenRefused() {
         // A hand-edited hive, kept as it is where the compositor places the window: the place
         // plus the window's size passes the last integer.
-        OverrideCanPlaceWindows(0);
+        platform::OverrideCanPlaceWindows(0);
         const std::int32_t last = std::numeric_limits<std::int32_t>::max();
         StartedMain app;
-        app.WriteProfile("Anne", [last](store::Registry& reg) {
+        app.WriteProfile("Anne", [](store::Registry& reg) {
             WriteWindowRect(reg, last - 10, last - 10, last, last, 277);
         });
         app.WriteNotes(1);
@@ -273,11 +279,11 @@ private slots:
         {
             // The edges wrap as the stored 32-bit integers add, which the next read turns down.
             store::Registry reg = StartedMain::Reg();
-            reg.OpenKey(layout::ProfileKey("Anne"), false);
-            QCOMPARE(reg.ReadInteger(layout::kLeft), last - 10);
-            QCOMPARE(reg.ReadInteger(layout::kRight),
+            reg.OpenKey(store::hivelayout::ProfileKey("Anne"), false);
+            QCOMPARE(reg.ReadInteger(store::hivelayout::kLeft), last - 10);
+            QCOMPARE(reg.ReadInteger(store::hivelayout::kRight),
                      std::numeric_limits<std::int32_t>::min() + 629);
-            QCOMPARE(reg.ReadInteger(layout::kBottom),
+            QCOMPARE(reg.ReadInteger(store::hivelayout::kBottom),
                      std::numeric_limits<std::int32_t>::min() + 409);
         }
         QCOMPARE(app.Start()->size(), QSize(697, 461));
@@ -295,20 +301,28 @@ private slots:
         QTRY_VERIFY(area.contains(w->frameGeometry()));
         app.Stop();
         store::Registry reg = StartedMain::Reg();
-        reg.OpenKey(layout::ProfileKey("Anne"), false);
-        QCOMPARE(reg.ReadInteger(layout::kRight) - reg.ReadInteger(layout::kLeft), 2500);
-        QCOMPARE(reg.ReadInteger(layout::kBottom) - reg.ReadInteger(layout::kTop), 3000);
-        QCOMPARE(reg.ReadInteger(layout::kLeft), 30);
-        QCOMPARE(reg.ReadInteger(layout::kTop), 20);
+        reg.OpenKey(store::hivelayout::ProfileKey("Anne"), false);
+        QCOMPARE(reg.ReadInteger(store::hivelayout::kRight) -
+                     reg.ReadInteger(store::hivelayout::kLeft),
+                 2500);
+        QCOMPARE(reg.ReadInteger(store::hivelayout::kBottom) -
+                     reg.ReadInteger(store::hivelayout::kTop),
+                 3000);
+        QCOMPARE(reg.ReadInteger(store::hivelayout::kLeft), 30);
+        QCOMPARE(reg.ReadInteger(store::hivelayout::kTop), 20);
 
         // Once the user resizes the window, its own size is what the exit saves.
         w = app.Start();
         QTRY_VERIFY(area.contains(w->frameGeometry()));
         w->resize(400, 300);
         app.Stop();
-        reg.OpenKey(layout::ProfileKey("Anne"), false);
-        QCOMPARE(reg.ReadInteger(layout::kRight) - reg.ReadInteger(layout::kLeft), 400);
-        QCOMPARE(reg.ReadInteger(layout::kBottom) - reg.ReadInteger(layout::kTop), 300);
+        reg.OpenKey(store::hivelayout::ProfileKey("Anne"), false);
+        QCOMPARE(reg.ReadInteger(store::hivelayout::kRight) -
+                     reg.ReadInteger(store::hivelayout::kLeft),
+                 400);
+        QCOMPARE(reg.ReadInteger(store::hivelayout::kBottom) -
+                     reg.ReadInteger(store::hivelayout::kTop),
+                 300);
     }
 
     void aWindowMostlyOffTheScreenIsBroughtOnAndItsPlaceKept() {
@@ -325,9 +339,9 @@ private slots:
         app.Stop();
         {
             store::Registry reg = StartedMain::Reg();
-            reg.OpenKey(layout::ProfileKey("Anne"), false);
-            QCOMPARE(reg.ReadInteger(layout::kLeft), 2000);
-            QCOMPARE(reg.ReadInteger(layout::kTop), 1500);
+            reg.OpenKey(store::hivelayout::ProfileKey("Anne"), false);
+            QCOMPARE(reg.ReadInteger(store::hivelayout::kLeft), 2000);
+            QCOMPARE(reg.ReadInteger(store::hivelayout::kTop), 1500);
             // Half on the screen is the user's choice: kept where it is.
             WriteWindowRect(reg, 300, 100, 300 + 697, 100 + 461, 277);
         }
@@ -343,20 +357,20 @@ private slots:
         QTRY_VERIFY(area.contains(w->frameGeometry()));
         app.Stop();
         store::Registry reg = StartedMain::Reg();
-        reg.OpenKey(layout::ProfileKey("Anne"), false);
-        QCOMPARE(reg.ReadInteger(layout::kLeft), 3000);
-        QCOMPARE(reg.ReadInteger(layout::kTop), 2500);
+        reg.OpenKey(store::hivelayout::ProfileKey("Anne"), false);
+        QCOMPARE(reg.ReadInteger(store::hivelayout::kLeft), 3000);
+        QCOMPARE(reg.ReadInteger(store::hivelayout::kTop), 2500);
     }
 
     void hiddenListIsSavedWithItsLastWidth() {
         StartedMain app;
         app.WriteProfile("Anne", [](store::Registry& reg) {
             WriteWindowRect(reg, 10, 10, 707, 471, 200);
-            reg.WriteBool(layout::kShowList, false);
-            reg.WriteBool(layout::kWordWrap, true);
-            reg.WriteBool(layout::kShowStatusBar, true);
-            reg.WriteBool(layout::kShowNavBar, true);
-            reg.WriteBool(layout::kShowSubject, true);
+            reg.WriteBool(store::hivelayout::kShowList, false);
+            reg.WriteBool(store::hivelayout::kWordWrap, true);
+            reg.WriteBool(store::hivelayout::kShowStatusBar, true);
+            reg.WriteBool(store::hivelayout::kShowNavBar, true);
+            reg.WriteBool(store::hivelayout::kShowSubject, true);
         });
         app.WriteNotes(2);
         TfrMain* w = app.Start();
@@ -371,11 +385,13 @@ private slots:
 
         app.Stop();
         store::Registry reg = StartedMain::Reg();
-        reg.OpenKey(layout::ProfileKey("Anne"), false);
-        QCOMPARE(reg.ReadBool(layout::kShowList), false);
-        QCOMPARE(reg.ReadInteger(layout::kListWidth), 200);
-        QCOMPARE(reg.ReadInteger(layout::kBottom) - reg.ReadInteger(layout::kTop), 461);
-        QCOMPARE(reg.ReadString(layout::kLast), std::string("1"));
+        reg.OpenKey(store::hivelayout::ProfileKey("Anne"), false);
+        QCOMPARE(reg.ReadBool(store::hivelayout::kShowList), false);
+        QCOMPARE(reg.ReadInteger(store::hivelayout::kListWidth), 200);
+        QCOMPARE(reg.ReadInteger(store::hivelayout::kBottom) -
+                     reg.ReadInteger(store::hivelayout::kTop),
+                 461);
+        QCOMPARE(reg.ReadString(store::hivelayout::kLast), std::string("1"));
     }
 
     void fatalStartPathsEndTheProgram_data() {
@@ -396,17 +412,18 @@ private slots:
         {
             store::Registry reg = StartedMain::Reg();
             if (path2IniKind == 1) {
-                reg.DeleteKey(layout::ProfileKey("Anne"));
+                reg.DeleteKey(store::hivelayout::ProfileKey("Anne"));
             } else if (path2IniKind != 3) {
-                reg.OpenKey(layout::ProfileKey("Anne"), false);
-                if (path2IniKind == 0)
-                    reg.WriteString(layout::kPath2Ini, "");
-                else
-                    reg.WriteInteger(layout::kPath2Ini, 5);
+                reg.OpenKey(store::hivelayout::ProfileKey("Anne"), false);
+                if (path2IniKind == 0) {
+                    reg.WriteString(store::hivelayout::kPath2Ini, "");
+                } else {
+                    reg.WriteInteger(store::hivelayout::kPath2Ini, 5);
+                }
             }
         }
         const QByteArray hiveBefore = [] {
-            QFile f(QString::fromStdString(xdg::Hive().hiveFile.string()));
+            QFile f(QString::fromStdString(platform::xdg::HiveFiles().hiveFile.string()));
             f.open(QIODevice::ReadOnly);
             return f.readAll();
         }();
@@ -414,12 +431,12 @@ private slots:
         AnswerMessage(&shown);
         TfrMain* w = app.Start();
         QTRY_COMPARE(shown, message);
-        QVERIFY(QuilletApplication::Terminated());
-        QCOMPARE(w->strgrNotesList->rowCount(), path2IniKind == 3 ? 0 : 0);
+        QVERIFY(platform::QuilletApplication::Terminated());
+        QCOMPARE(w->strgrNotesList->rowCount(), 0);
         app.Stop();
         // Start-up read none of the window's values: the exit save writes none over them, and
         // with no profile key it creates none and writes nowhere else.
-        QFile f(QString::fromStdString(xdg::Hive().hiveFile.string()));
+        QFile f(QString::fromStdString(platform::xdg::HiveFiles().hiveFile.string()));
         f.open(QIODevice::ReadOnly);
         QCOMPARE(f.readAll(), hiveBefore);
     }
@@ -428,7 +445,7 @@ private slots:
         StartedMain app;
         app.WriteProfile();
         app.WriteNotes(1);
-        QFile hive(QString::fromStdString(xdg::Hive().hiveFile.string()));
+        QFile hive(QString::fromStdString(platform::xdg::HiveFiles().hiveFile.string()));
         QVERIFY(hive.open(QIODevice::Append));
         hive.write("\"Broken\"=dword:12\n");
         hive.close();
@@ -440,7 +457,7 @@ private slots:
         AnswerMessage(&shown);
         app.Start();
         QTRY_VERIFY(shown.contains(hive.fileName()));
-        QVERIFY(QuilletApplication::Terminated());
+        QVERIFY(platform::QuilletApplication::Terminated());
         app.Stop();
         QVERIFY(hive.open(QIODevice::ReadOnly));
         QCOMPARE(hive.readAll(), before);
@@ -461,14 +478,15 @@ private slots:
         QFETCH(int, expected);
         StartedMain app;
         app.WriteProfile("Anne", [kind](store::Registry& reg) {
-            if (kind == 0)
-                reg.WriteString(layout::kLast, "3");
-            else if (kind == 1)
-                reg.WriteString(layout::kLast, "77");
-            else if (kind == 2)
-                reg.WriteString(layout::kLast, "three");
-            else if (kind == 3)
-                reg.WriteInteger(layout::kLast, 3);
+            if (kind == 0) {
+                reg.WriteString(store::hivelayout::kLast, "3");
+            } else if (kind == 1) {
+                reg.WriteString(store::hivelayout::kLast, "77");
+            } else if (kind == 2) {
+                reg.WriteString(store::hivelayout::kLast, "three");
+            } else if (kind == 3) {
+                reg.WriteInteger(store::hivelayout::kLast, 3);
+            }
         });
         app.WriteNotes(3);
         TfrMain* w = app.Start();
@@ -506,9 +524,9 @@ private slots:
         w->memoNote->moveCursor(QTextCursor::End);
         QTest::keyClicks(w->memoNote, "!");
         QTest::keyClick(w, Qt::Key_F4, Qt::ControlModifier);
-        QVERIFY(QuilletApplication::Terminated());
+        QVERIFY(platform::QuilletApplication::Terminated());
         QCOMPARE(NoteField(app.NotesPath(), 3, "Note"), QString("Body 3!"));
-        QFile hive(QString::fromStdString(xdg::Hive().hiveFile.string()));
+        QFile hive(QString::fromStdString(platform::xdg::HiveFiles().hiveFile.string()));
         QVERIFY(hive.open(QIODevice::ReadOnly));
         const QByteArray first = hive.readAll();
         hive.close();

@@ -16,8 +16,8 @@
 #include "main/Main.h"
 #include "platform/Application.h"
 #include "platform/Xdg.h"
+#include "store/HiveLayout.h"
 #include "store/IniFile.h"
-#include "store/Layout.h"
 #include "store/Registry.h"
 
 #include <QFile>
@@ -34,35 +34,38 @@ public:
 
     const TestEnv& Env() const { return env_; }
     QString NotesPath() const { return notesPath_; }
-    static store::Registry Reg() { return store::Registry(xdg::Hive()); }
+    static store::Registry Reg() { return store::Registry(platform::xdg::HiveFiles()); }
 
     // The settings key with SingleUser = `name`, and the profile key with Path2Ini; `extra` runs
     // with the profile key open, to write further values.
     void WriteProfile(const QString& name = "Anne",
                       const std::function<void(store::Registry&)>& extra = {}) {
         store::Registry reg = Reg();
-        reg.OpenKey(layout::kSettingsKey, true);
-        reg.WriteFloat(layout::kVersion, 1.0);
-        reg.WriteBool(layout::kLoadAtStartup, false);
-        reg.WriteString(layout::kSingleUser, name.toStdString());
-        reg.WriteString(layout::kUsers, name.toStdString() + ";");
+        reg.OpenKey(store::hivelayout::kSettingsKey, true);
+        reg.WriteFloat(store::hivelayout::kVersion, 1.0);
+        reg.WriteBool(store::hivelayout::kLoadAtStartup, false);
+        reg.WriteString(store::hivelayout::kSingleUser, name.toStdString());
+        reg.WriteString(store::hivelayout::kUsers, name.toStdString() + ";");
         reg.CloseKey();
-        reg.OpenKey(layout::ProfileKey(name.toStdString()), true);
-        reg.WriteString(layout::kPath2Ini, notesPath_.toStdString());
-        if (extra)
+        reg.OpenKey(store::hivelayout::ProfileKey(name.toStdString()), true);
+        reg.WriteString(store::hivelayout::kPath2Ini, notesPath_.toStdString());
+        if (extra) {
             extra(reg);
+        }
         reg.CloseKey();
     }
 
     // A notes file of `count` notes with IDs 1..count, subjects "Note i", bodies "Body i".
     void WriteNotes(int count) {
         QByteArray text = "[Notes]\r\nNotes=";
-        for (int i = 1; i <= count; ++i)
+        for (int i = 1; i <= count; ++i) {
             text += QByteArray::number(i) + ";";
+        }
         text += "\r\n";
-        for (int i = 1; i <= count; ++i)
+        for (int i = 1; i <= count; ++i) {
             text += "[" + QByteArray::number(i) + "]\r\nSubject=Note " + QByteArray::number(i) +
                     "\r\nDate=01/02/25 10:00:00\r\nNote=Body " + QByteArray::number(i) + "\r\n";
+        }
         WriteNotesBytes(text);
     }
     void WriteNotesBytes(const QByteArray& bytes) {
@@ -74,18 +77,19 @@ public:
 
     // Creates the windows, shows the main window and waits for its start-up to have run.
     TfrMain* Start() {
-        ResetTerminated();
-        CreateForms();
+        platform::ResetTerminated();
+        app::CreateForms();
         frMain->show();
-        if (!QTest::qWaitFor([] { return frMain->StartedUp(); }, 5000))
+        if (!QTest::qWaitFor([] { return frMain->StartedUp(); }, 5000)) {
             qWarning("the main window's start-up did not run");
+        }
         QTest::qWait(20);
         return frMain;
     }
 
     // Destroys the windows as the program's end does; the main window's destructor runs the
     // exit save.
-    void Stop() { DestroyForms(); }
+    void Stop() { app::DestroyForms(); }
 
 private:
     TestEnv env_;
@@ -107,8 +111,9 @@ inline QString NoteField(const QString& path, int id, const char* key) {
 inline void AnswerMessage(QString* text) {
     AnswerNextModal([text](QWidget* w) {
         if (auto* box = qobject_cast<QMessageBox*>(w)) {
-            if (text)
+            if (text) {
                 *text = box->text();
+            }
             box->accept();
         } else {
             w->close();

@@ -56,10 +56,11 @@ public:
 
 private:
     static void Restore(const char* name, bool had, const QByteArray& value) {
-        if (had)
+        if (had) {
             qputenv(name, value);
-        else
+        } else {
             qunsetenv(name);
+        }
     }
 
     QTemporaryDir dir_;
@@ -92,7 +93,7 @@ inline QByteArray FileBytes(const QString& path) {
 // Calls `answer` on the next modal widget to appear, polling every 20 ms for up to 5 s. The
 // widget that is modal at the time of the call (an open dialog whose button will raise the
 // next one) is passed over. Call it before the code that opens the dialog.
-inline void AnswerNextModal(std::function<void(QWidget*)> answer) {
+inline void AnswerNextModal(const std::function<void(QWidget*)>& answer) {
     auto* timer = new QTimer(qApp);
     auto tries = std::make_shared<int>(0);
     QPointer<QWidget> already = QApplication::activeModalWidget();
@@ -118,7 +119,7 @@ inline void AnswerNextModal(std::function<void(QWidget*)> answer) {
 // handler reaches its error box as in the program.
 #define QUILLET_TEST_MAIN(TestClass)                                                               \
     int main(int argc, char** argv) {                                                              \
-        QuilletApplication app(argc, argv);                                                        \
+        platform::QuilletApplication app(argc, argv);                                              \
         QApplication::setQuitOnLastWindowClosed(false);                                            \
         TestClass test;                                                                            \
         return QTest::qExec(&test, argc, argv);                                                    \

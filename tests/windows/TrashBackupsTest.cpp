@@ -29,8 +29,9 @@ TfrMain* StartActive(StartedMain& app, int notes) {
     app.WriteNotes(notes);
     TfrMain* w = app.Start();
     w->activateWindow();
-    if (!QTest::qWaitForWindowActive(w))
+    if (!QTest::qWaitForWindowActive(w)) {
         qWarning("the main window did not become active");
+    }
     return w;
 }
 
@@ -66,8 +67,9 @@ QString ListValue(const StartedMain& app) {
 
 QStringList RowSubjects(const TfrMain* w) {
     QStringList subjects;
-    for (int row = 0; row < w->strgrNotesList->rowCount(); ++row)
+    for (int row = 0; row < w->strgrNotesList->rowCount(); ++row) {
         subjects << w->strgrNotesList->item(row, 0)->text();
+    }
     return subjects;
 }
 
@@ -75,8 +77,9 @@ QStringList RowSubjects(const TfrMain* w) {
 void AnswerQuestion(QWidget* modal, bool yes, QString* text = nullptr) {
     auto* box = qobject_cast<QMessageBox*>(modal);
     QVERIFY(box);
-    if (text)
+    if (text) {
         *text = box->text();
+    }
     box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
 }
 
@@ -86,7 +89,7 @@ class TrashBackupsTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { OverrideTrayAvailable(0); }
+    void init() { platform::OverrideTrayAvailable(0); }
 
     // Each is made at its first use, reached from the keyboard, and hinted in the status bar.
     void theMenuItemsOpenTheirDialogs() {
@@ -100,9 +103,10 @@ private slots:
         QVERIFY(w->mnuMenu->actions().contains(w->mnuRestoreBackup));
         const auto made = [] {
             int count = 0;
-            for (QWidget* top : QApplication::topLevelWidgets())
+            for (QWidget* top : QApplication::topLevelWidgets()) {
                 count +=
                     qobject_cast<TdlgRemovedNotes*>(top) || qobject_cast<TdlgRestoreBackup*>(top);
+            }
             return count;
         };
         QCOMPARE(made(), 0);
@@ -122,7 +126,7 @@ private slots:
             QTRY_VERIFY(!QApplication::activeModalWidget());
         }
         QCOMPARE(made(), 2);
-        QCOMPARE(&RemovedNotesDialog(), &RemovedNotesDialog());
+        QCOMPARE(&app::RemovedNotesDialog(), &app::RemovedNotesDialog());
     }
 
     // With the prompt off, one Ctrl+Delete removes the note; the status bar says how to get it
@@ -146,8 +150,9 @@ private slots:
         AnswerNextModal([&](QWidget* modal) {
             auto* dlg = qobject_cast<TdlgRemovedNotes*>(modal);
             QVERIFY(dlg);
-            for (int row = 0; row < dlg->strgrRemovedNotes->rowCount(); ++row)
+            for (int row = 0; row < dlg->strgrRemovedNotes->rowCount(); ++row) {
                 listed << dlg->strgrRemovedNotes->item(row, 0)->text();
+            }
             QTest::keyClick(dlg->strgrRemovedNotes, Qt::Key_Return); // Restore
             QTest::mouseClick(dlg->btnClose, Qt::LeftButton);
         });
@@ -252,7 +257,7 @@ private slots:
                 store::RemovedNote note;
                 note.id = 40 + daysAgo;
                 note.profile = "Anne";
-                note.removed = now - daysAgo * 24 * 60 * 60;
+                note.removed = now - std::time_t{daysAgo} * 24 * 60 * 60;
                 note.subject = subject;
                 trash.Put(note);
             }
@@ -261,10 +266,11 @@ private slots:
         app.Stop();
         {
             store::Registry reg = StartedMain::Reg();
-            reg.DeleteKey(layout::ProfileKey("Anne"));
-            reg.OpenKey(layout::kSettingsKey, false);
-            reg.WriteString(layout::kUsers,
-                            store::RemoveProfileEntry(reg.ReadString(layout::kUsers), "Anne"));
+            reg.DeleteKey(store::hivelayout::ProfileKey("Anne"));
+            reg.OpenKey(store::hivelayout::kSettingsKey, false);
+            reg.WriteString(
+                store::hivelayout::kUsers,
+                store::RemoveProfileEntry(reg.ReadString(store::hivelayout::kUsers), "Anne"));
             reg.CloseKey();
             const std::string elsewhere = app.Env().Path().toStdString() + "/other.ini";
             QVERIFY(store::CreateProfile(reg, "Anne", elsewhere, now, store::NotesEncoding::Utf8)
@@ -275,8 +281,9 @@ private slots:
         AnswerNextModal([&](QWidget* modal) {
             auto* dlg = qobject_cast<TdlgRemovedNotes*>(modal);
             QVERIFY(dlg);
-            for (int row = 0; row < dlg->strgrRemovedNotes->rowCount(); ++row)
+            for (int row = 0; row < dlg->strgrRemovedNotes->rowCount(); ++row) {
                 listed << dlg->strgrRemovedNotes->item(row, 0)->text();
+            }
             QTest::keyClick(dlg, Qt::Key_Escape);
         });
         w->mnuRemovedNotes->trigger();

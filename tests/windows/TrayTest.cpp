@@ -61,13 +61,13 @@ class TrayTest : public QObject {
 
 private slots:
     void init() {
-        OverrideTrayAvailable(1);
-        OverrideTrayIsStatusNotifier(0);
+        platform::OverrideTrayAvailable(1);
+        platform::OverrideTrayIsStatusNotifier(0);
     }
-    void cleanup() { OverrideCanPlaceWindows(-1); }
+    void cleanup() { platform::OverrideCanPlaceWindows(-1); }
     void cleanupTestCase() {
-        OverrideTrayAvailable(-1);
-        OverrideTrayIsStatusNotifier(-1);
+        platform::OverrideTrayAvailable(-1);
+        platform::OverrideTrayIsStatusNotifier(-1);
     }
 
     void theTrayIconAndItsMenu() {
@@ -83,8 +83,9 @@ private slots:
         QCOMPARE(icon->contextMenu(), w->pmnuTrayIcon);
 
         QStringList items;
-        for (const QAction* a : w->pmnuTrayIcon->actions())
+        for (const QAction* a : w->pmnuTrayIcon->actions()) {
             items << (a->isSeparator() ? QString("-") : a->text());
+        }
         QCOMPARE(items,
                  (QStringList{"Show window", "Find window", "-", "Close window", "Exit Quillet"}));
         QCOMPARE(w->pmnuTrayIcon->defaultAction(), w->pmnuShowWindow);
@@ -105,10 +106,11 @@ private slots:
         app.WriteProfile();
         app.WriteNotes(1);
         TfrMain* w = app.Start();
-        if (state == 1)
+        if (state == 1) {
             w->showMinimized();
-        else if (state == 2)
+        } else if (state == 2) {
             w->close();
+        }
 
         // Opposite of what the menu must show, so that only the opening can set it right.
         w->pmnuFindWindow->setEnabled(!enabled);
@@ -132,7 +134,7 @@ private slots:
         QVERIFY(w->isHidden());
         QCOMPARE(NoteField(app.NotesPath(), 1, "Note"), QString("Body 1!"));
         QVERIFY(!w->tmrSave->isActive());
-        QVERIFY(!QuilletApplication::Terminated());
+        QVERIFY(!platform::QuilletApplication::Terminated());
         QVERIFY(w->TrayIcon());
 
         // The icon's double click brings the window back.
@@ -144,7 +146,7 @@ private slots:
     void withoutATrayClosingMinimises_data() { AddCloseWays(); }
     void withoutATrayClosingMinimises() {
         QFETCH(int, way);
-        OverrideTrayAvailable(0);
+        platform::OverrideTrayAvailable(0);
         StartedMain app;
         TfrMain* w = StartWithPendingEdit(app);
 
@@ -152,7 +154,7 @@ private slots:
         QVERIFY(w->isVisible());
         QVERIFY(w->isMinimized());
         QCOMPARE(NoteField(app.NotesPath(), 1, "Note"), QString("Body 1!"));
-        QVERIFY(!QuilletApplication::Terminated());
+        QVERIFY(!platform::QuilletApplication::Terminated());
 
         w->pmnuShowWindow->trigger();
         QVERIFY(w->isVisible());
@@ -195,7 +197,7 @@ private slots:
         QFETCH(int, reason);
         QFETCH(bool, showsWindow);
         QFETCH(bool, opensMenu);
-        OverrideTrayIsStatusNotifier(statusNotifier ? 1 : 0);
+        platform::OverrideTrayIsStatusNotifier(statusNotifier ? 1 : 0);
         StartedMain app;
         app.WriteProfile();
         app.WriteNotes(1);
@@ -204,13 +206,15 @@ private slots:
 
         emit w->TrayIcon()->activated(static_cast<QSystemTrayIcon::ActivationReason>(reason));
         QCOMPARE(w->isVisible(), showsWindow);
-        if (opensMenu)
+        if (opensMenu) {
             QTRY_VERIFY(w->pmnuTrayIcon->isVisible());
-        else
+        } else {
             QVERIFY(!w->pmnuTrayIcon->isVisible());
+        }
         // The menu opened for a hidden window offers what a hidden window allows.
-        if (opensMenu)
+        if (opensMenu) {
             QVERIFY(!w->pmnuFindWindow->isEnabled());
+        }
         w->pmnuTrayIcon->close();
     }
 
@@ -262,8 +266,9 @@ private slots:
         TfrMain* w = app.Start();
         w->move(-2000, 3000);
         w->resize(640, 420);
-        if (hidden)
+        if (hidden) {
             w->close();
+        }
 
         w->pmnuFindWindowClick();
         QCOMPARE(w->pos(), QPoint(10, 10));
@@ -272,7 +277,7 @@ private slots:
     }
 
     void whereTheCompositorPlacesWindowsFindWindowBringsItForward() {
-        OverrideCanPlaceWindows(0);
+        platform::OverrideCanPlaceWindows(0);
         StartedMain app;
         app.WriteProfile();
         app.WriteNotes(1);
@@ -305,12 +310,13 @@ private slots:
             w->pmnuExit->trigger(); // as the tray menu delivers it, behind the dialog
         });
         QTimer::singleShot(0, w, [w, dialog] {
-            if (dialog == 0)
+            if (dialog == 0) {
                 w->mnuOptions->trigger();
-            else if (dialog == 1)
+            } else if (dialog == 1) {
                 QTest::keyClick(w->memoNote, Qt::Key_F1, Qt::ControlModifier);
-            else
+            } else {
                 w->mnuRemoveNote->trigger();
+            }
         });
         bool hung = false;
         QTimer::singleShot(10000, qApp, [&hung] {
@@ -326,15 +332,15 @@ private slots:
                                                 : static_cast<QWidget*>(dlgConfirmRemoval);
         QCOMPARE(modal.data(), expected);
         QVERIFY(modal->isHidden());
-        QVERIFY(QuilletApplication::Terminated());
+        QVERIFY(platform::QuilletApplication::Terminated());
         QVERIFY(!w->TrayIcon());
         QCOMPARE(NoteField(app.NotesPath(), 1, "Note"), QString("Body 1!"));
         // What follows the dialog did nothing: the note that was current is still there.
         QCOMPARE(w->Session().List().Count(), 3);
         QCOMPARE(NoteField(app.NotesPath(), 1, "Subject"), QString("Note 1"));
         store::Registry reg = StartedMain::Reg();
-        QVERIFY(reg.OpenKey(layout::ProfileKey("Anne"), false));
-        QCOMPARE(reg.ReadString(layout::kLast), std::string("1"));
+        QVERIFY(reg.OpenKey(store::hivelayout::ProfileKey("Anne"), false));
+        QCOMPARE(reg.ReadString(store::hivelayout::kLast), std::string("1"));
     }
 };
 

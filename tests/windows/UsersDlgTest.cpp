@@ -18,13 +18,13 @@ Q_DECLARE_METATYPE(std::string)
 
 namespace {
 
-const std::string kAnne = layout::ProfileKey("Anne");
-const std::string kBob = layout::ProfileKey("Bob");
-const std::string kBobby = layout::ProfileKey("Bobby");
+const std::string kAnne = store::hivelayout::ProfileKey("Anne");
+const std::string kBob = store::hivelayout::ProfileKey("Bob");
+const std::string kBobby = store::hivelayout::ProfileKey("Bobby");
 
 // The hive's text without the profile list's line: what must stay as it was when only the
 // list changes.
-QByteArray WithoutUsersLine(QByteArray hive) {
+QByteArray WithoutUsersLine(const QByteArray& hive) {
     QList<QByteArray> lines = hive.split('\n');
     lines.removeIf([](const QByteArray& line) { return line.startsWith("\"Users\"="); });
     return lines.join('\n');
@@ -105,7 +105,7 @@ private slots:
         QVERIFY(!dlg->sbtnRemoveUser->icon().isNull());
         QVERIFY(!dlg->chkboxSingleUserMode->isChecked());
 
-        MadeAtFirstUse(dlgConfirmUserRemoval);
+        dialogs::MadeAtFirstUse(dlgConfirmUserRemoval);
         QCOMPARE(dlgConfirmUserRemoval->windowTitle(), QString("Confirm profile removal"));
         QCOMPARE(dlgConfirmUserRemoval->lblQuestion->text(), QString("Remove profile?"));
         QCOMPARE(dlgConfirmUserRemoval->btnOk->text(), QString("OK"));
@@ -142,8 +142,9 @@ private slots:
         QFETCH(std::string, lastUser);
         QFETCH(QStringList, items);
         QFETCH(int, selected);
-        if (settingsKey)
+        if (settingsKey) {
             world->WriteSettings(users, lastUser);
+        }
         OpenDialog();
         QCOMPARE(Items(dlg->lbUsers), items);
         QCOMPARE(SelectedRow(dlg->lbUsers), selected);
@@ -164,11 +165,12 @@ private slots:
         QFETCH(bool, singleUser);
         QFETCH(QString, chosen);
         world->WriteSettings("Anne;Bob;", "Bob");
-        world->WriteSetting(layout::kSingleUser, "Old");
+        world->WriteSetting(store::hivelayout::kSingleUser, "Old");
         OpenDialog();
-        if (singleUser)
+        if (singleUser) {
             QTest::mouseClick(dlg->chkboxSingleUserMode, Qt::LeftButton, {},
                               QPoint(6, dlg->chkboxSingleUserMode->height() / 2));
+        }
         QCOMPARE(dlg->chkboxSingleUserMode->isChecked(), singleUser);
 
         QWidget* viewport = dlg->lbUsers->viewport();
@@ -190,11 +192,12 @@ private slots:
         QVERIFY(!dlg->isVisible());
         QCOMPARE(dlg->result(), int(mrOk));
         QCOMPARE(mainWindow->profileName, chosen);
-        QCOMPARE(ProfilesWorld::Setting(layout::kLastUser), chosen.toStdString());
-        if (singleUser)
-            QCOMPARE(ProfilesWorld::Setting(layout::kSingleUser), chosen.toStdString());
-        else
-            QVERIFY(!ProfilesWorld::SettingExists(layout::kSingleUser));
+        QCOMPARE(ProfilesWorld::Setting(store::hivelayout::kLastUser), chosen.toStdString());
+        if (singleUser) {
+            QCOMPARE(ProfilesWorld::Setting(store::hivelayout::kSingleUser), chosen.toStdString());
+        } else {
+            QVERIFY(!ProfilesWorld::SettingExists(store::hivelayout::kSingleUser));
+        }
     }
 
     void emptyListLeadsNowhere() {
@@ -249,7 +252,7 @@ private slots:
 
     void removesOnlyThatEntryAndItsKey() {
         world->WriteSettings("Bobby;Bob;Anne;", "Bob");
-        world->WriteSetting(layout::kSingleUser, "Bob");
+        world->WriteSetting(store::hivelayout::kSingleUser, "Bob");
         world->WriteKey(kBobby, "/notes/bobby.ini");
         world->WriteKey(kBob, "/notes/bob.ini");
         world->WriteKey(kBob + "\\Nested", "/notes/nested.ini");
@@ -261,13 +264,13 @@ private slots:
         QTest::keyClick(dlg->lbUsers, Qt::Key_Delete);
         QVERIFY(script.Done());
 
-        QCOMPARE(ProfilesWorld::Setting(layout::kUsers), std::string("Bobby;Anne;"));
+        QCOMPARE(ProfilesWorld::Setting(store::hivelayout::kUsers), std::string("Bobby;Anne;"));
         QVERIFY(!ProfilesWorld::KeyExists(kBob));
         QVERIFY(!ProfilesWorld::KeyExists(kBob + "\\Nested"));
         QCOMPARE(ProfilesWorld::Path2Ini("Bobby"), std::string("/notes/bobby.ini"));
         QCOMPARE(ProfilesWorld::Path2Ini("Anne"), std::string("/notes/anne.ini"));
-        QCOMPARE(ProfilesWorld::Setting(layout::kLastUser), std::string("Bob"));
-        QCOMPARE(ProfilesWorld::Setting(layout::kSingleUser), std::string("Bob"));
+        QCOMPARE(ProfilesWorld::Setting(store::hivelayout::kLastUser), std::string("Bob"));
+        QCOMPARE(ProfilesWorld::Setting(store::hivelayout::kSingleUser), std::string("Bob"));
         QCOMPARE(Items(dlg->lbUsers), (QStringList{"Bobby", "Anne"}));
 
         // Nothing is selected, so Enter opens nothing until an item is chosen.
@@ -311,7 +314,7 @@ private slots:
         ModalScript script({[](QWidget* confirm) { ClickButton(confirm, "btnOk"); }});
         QTest::mouseClick(dlg->sbtnRemoveUser, Qt::LeftButton);
         QVERIFY(script.Done());
-        QCOMPARE(ProfilesWorld::Setting(layout::kUsers), std::string("Bob;"));
+        QCOMPARE(ProfilesWorld::Setting(store::hivelayout::kUsers), std::string("Bob;"));
         QVERIFY(!ProfilesWorld::KeyExists(kAnne));
         QVERIFY(ProfilesWorld::KeyExists(kBob));
         QCOMPARE(Items(dlg->lbUsers), (QStringList{"Bob"}));
@@ -329,7 +332,7 @@ private slots:
         ModalScript script({[](QWidget* confirm) { ClickButton(confirm, "btnOk"); }});
         QTest::keyClick(dlg->lbUsers, Qt::Key_Delete);
         QVERIFY(script.Done());
-        QCOMPARE(ProfilesWorld::Setting(layout::kUsers), std::string("Anne;"));
+        QCOMPARE(ProfilesWorld::Setting(store::hivelayout::kUsers), std::string("Anne;"));
         QCOMPARE(ProfilesWorld::Path2Ini("Anne"), std::string("/notes/anne.ini"));
     }
 
@@ -359,9 +362,9 @@ private slots:
         QFETCH(int, row);
         QFETCH(std::string, usersAfter);
         world->WriteSettings(";\\Evil;Work\\Anne;", "");
-        world->WriteKey(layout::ProfileKey("Evil"), "/notes/evil.ini");
-        world->WriteKey(layout::ProfileKey("Work"), "/notes/work.ini");
-        world->WriteKey(layout::ProfileKey("Work\\Anne"), "/notes/work-anne.ini");
+        world->WriteKey(store::hivelayout::ProfileKey("Evil"), "/notes/evil.ini");
+        world->WriteKey(store::hivelayout::ProfileKey("Work"), "/notes/work.ini");
+        world->WriteKey(store::hivelayout::ProfileKey("Work\\Anne"), "/notes/work-anne.ini");
         world->WriteKey("\\Software\\Evil", "/notes/outside.ini");
         OpenDialog();
         const QByteArray before = world->HiveText();
@@ -369,7 +372,7 @@ private slots:
         ModalScript script({[](QWidget* confirm) { ClickButton(confirm, "btnOk"); }});
         QTest::keyClick(dlg->lbUsers, Qt::Key_Delete);
         QVERIFY(script.Done());
-        QCOMPARE(ProfilesWorld::Setting(layout::kUsers), usersAfter);
+        QCOMPARE(ProfilesWorld::Setting(store::hivelayout::kUsers), usersAfter);
         QCOMPARE(WithoutUsersLine(world->HiveText()), WithoutUsersLine(before));
         QCOMPARE(dlg->lbUsers->count(), 2);
     }
@@ -408,7 +411,7 @@ private slots:
                     QTest::keyClick(confirm->focusWidget(), Qt::Key_Return);
                 }
             }});
-            QCOMPARE(MadeAtFirstUse(dlgConfirmUserRemoval).exec(), result);
+            QCOMPARE(dialogs::MadeAtFirstUse(dlgConfirmUserRemoval).exec(), result);
             QVERIFY(script.Done());
             QVERIFY(focusOnCancel);
         }

@@ -10,8 +10,8 @@
 // SLOW_IN_PLACE, a write in place goes in pieces of 4 KB with a pause after each, as on a slow
 // disk, so that most kills cut it.
 #include "store/FileIo.h"
+#include "store/HiveLayout.h"
 #include "store/IniFile.h"
-#include "store/Layout.h"
 #include "store/Registry.h"
 #include "store/SysCalls.h"
 
@@ -47,8 +47,8 @@ constexpr int kNotes = 250;
 void Save(const char* notes, const char* hive, long round) {
     store::IniFile(notes).WriteStrings("1", {{"Subject", Subject(round)}, {"Note", Note(round)}});
     store::Registry reg(Hive(hive));
-    reg.OpenKey(layout::kSettingsKey, true);
-    reg.WriteString(layout::kUsers, "Anne" + std::to_string(round) + ";");
+    reg.OpenKey(store::hivelayout::kSettingsKey, true);
+    reg.WriteString(store::hivelayout::kUsers, "Anne" + std::to_string(round) + ";");
 }
 
 std::string OtherNotes() {
@@ -95,8 +95,8 @@ std::string Problem(const char* notes, const char* hive) {
             return "the other notes are cut off";
         }
         store::Registry reg(Hive(hive));
-        reg.OpenKey(layout::kSettingsKey, false);
-        const std::string users = reg.ReadString(layout::kUsers);
+        reg.OpenKey(store::hivelayout::kSettingsKey, false);
+        const std::string users = reg.ReadString(store::hivelayout::kUsers);
         if (!users.empty() && (users.rfind("Anne", 0) != 0 || users.back() != ';')) {
             return "the hive holds \"" + users + "\"";
         }

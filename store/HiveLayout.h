@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace layout {
+namespace store::hivelayout {
 
 inline constexpr std::string_view kMakerKey = "\\Software\\Velmarsh";
 inline constexpr std::string_view kSettingsKey = "\\Software\\Velmarsh\\Quillet";
@@ -86,4 +86,4 @@ inline constexpr std::array<std::string_view, 6> kNavBarImages = {
     "NavBarImageFirst", "NavBarImagePrevious", "NavBarImageNext",
     "NavBarImageLast",  "NavBarImageNew",      "NavBarImageRemove"};
 
-} // namespace layout
+} // namespace store::hivelayout

@@ -130,7 +130,7 @@ if [ "$IDLE" != 0 ]; then
     echo
     echo "idle, $IDLE s after start-up ($IDLE_RUNS runs, medians): CPU time and context switches"
     idle_row() {
-        printf '%-40s %8.2f ms CPU %6d switches\n' "$1" "$(median "$2" 4)" "$(median "$2" 5)"
+        printf '%-40s %8.2f ms CPU %6.0f switches\n' "$1" "$(median "$2" 4)" "$(median "$2" 5)"
     }
     idle_row "bare Qt window with a tray icon" idle-minimal
     idle_row "same-content Qt program" idle-reference

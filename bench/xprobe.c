@@ -289,9 +289,9 @@ static xcb_keycode_t keycode_of(uint32_t keysym) {
 }
 
 // "ctrl+shift+x" into its keycodes, modifiers first.
-static int parse_keys(const char* spec, xcb_keycode_t* codes, int max) {
+static int parse_keys(const char* combination, xcb_keycode_t* codes, int max) {
     char copy[128];
-    snprintf(copy, sizeof copy, "%s", spec);
+    snprintf(copy, sizeof copy, "%s", combination);
     int n = 0;
     for (char* part = strtok(copy, "+"); part && n < max; part = strtok(NULL, "+")) {
         uint32_t keysym = 0;
@@ -364,7 +364,7 @@ static int drive(int argc, char** argv) {
         die("usage: xprobe drive [-q MS] PID COUNT KEYS [KEYS...]");
     const pid_t pid = (pid_t)atoi(argv[i]);
     const int count = atoi(argv[i + 1]);
-    char** specs = argv + i + 2;
+    char** combinations = argv + i + 2;
     const int kinds = argc - i - 2;
     connect_display();
     const xcb_query_extension_reply_t* damage = xcb_get_extension_data(conn, &xcb_damage_id);
@@ -386,7 +386,7 @@ static int drive(int argc, char** argv) {
     for (int n = 0; n < count; ++n) {
         xcb_keycode_t codes[8];
         const int k = n % kinds;
-        const int length = parse_keys(specs[k], codes, 8);
+        const int length = parse_keys(combinations[k], codes, 8);
         wait_still(quiet);
         const double cpu = cpu_ms(pid);
         const double sent = now_ms();
@@ -409,8 +409,8 @@ static int drive(int argc, char** argv) {
             if (walls[n] >= 0)
                 wall[drawn++] = walls[n];
         }
-        printf("%s %d %.2f %.3f %.3f\n", specs[k], runs, median(wall, drawn), median(cpu, runs),
-               runs ? sum / runs : -1);
+        printf("%s %d %.2f %.3f %.3f\n", combinations[k], runs, median(wall, drawn),
+               median(cpu, runs), runs ? sum / runs : -1);
     }
     xcb_damage_destroy(conn, watch);
     xcb_flush(conn);

@@ -2,6 +2,7 @@
 
 #include "store/FileIo.h"
 #include "store/FileIoParts.h"
+#include "store/Fnv1a.h"
 #include "store/StoreError.h"
 #include "store/SysCalls.h"
 #include "store/Utf8.h"
@@ -33,15 +34,6 @@ void AppendEscape(std::string& out, unsigned char byte) {
     out += '%';
     out += kHex[byte >> 4];
     out += kHex[byte & 0x0F];
-}
-
-std::uint64_t Fnv1a(std::string_view text) {
-    std::uint64_t hash = 14695981039346656037ULL;
-    for (const char c : text) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 1099511628211ULL;
-    }
-    return hash;
 }
 
 int Digits(std::string_view text, std::size_t from, std::size_t count) {

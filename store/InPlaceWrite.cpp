@@ -3,6 +3,7 @@
 #include "store/FileIo.h"
 
 #include "store/FileIoParts.h"
+#include "store/Fnv1a.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -38,14 +39,6 @@ constexpr std::string_view kRecordSuffix = ".unfinished";
 // Past this a file is no copy of ours: the hive and the notes file are far smaller.
 constexpr std::size_t kMaxRecordBytes = std::size_t{512} << 20;
 
-std::uint64_t Fnv(std::string_view bytes) {
-    std::uint64_t hash = 14695981039346656037ULL;
-    for (const char c : bytes) {
-        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
-    }
-    return hash;
-}
-
 std::string Hex(std::uint64_t value) {
     static constexpr std::string_view kDigits = "0123456789abcdef";
     std::string text(16, '0');
@@ -57,7 +50,7 @@ std::string Hex(std::uint64_t value) {
 
 // One copy per file: a later write of the same file replaces its copy.
 std::string RecordName(const std::filesystem::path& target) {
-    return Hex(Fnv(target.native())) + std::string(kRecordSuffix);
+    return Hex(Fnv1a(target.native())) + std::string(kRecordSuffix);
 }
 
 bool IsRecordName(std::string_view name) {
@@ -86,7 +79,7 @@ std::string Encode(const Record& record) {
     AppendField(out, record.target.native());
     AppendField(out, record.before);
     AppendField(out, record.after);
-    out += Hex(Fnv(out));
+    out += Hex(Fnv1a(out));
     out += '\n';
     return out;
 }
@@ -135,7 +128,7 @@ std::optional<Record> Decode(std::string_view text) {
         return std::nullopt;
     }
     const std::size_t body = in.Position();
-    if (text.substr(body) != Hex(Fnv(text.substr(0, body))) + "\n" || target.empty() ||
+    if (text.substr(body) != Hex(Fnv1a(text.substr(0, body))) + "\n" || target.empty() ||
         target.front() != '/') {
         return std::nullopt;
     }
@@ -434,7 +427,7 @@ void Repair(const std::filesystem::path& file, std::vector<std::string>& told) {
     }
     // Changed by someone since: theirs stays, and what the cut save was writing is kept.
     const std::string keptName =
-        record->target.filename().native() + "." + Hex(Fnv(record->after)) + ".unsaved";
+        record->target.filename().native() + "." + Hex(Fnv1a(record->after)) + ".unsaved";
     if (const int error = PutFile(folder, keptName, record->after)) {
         return notFinished(ErrnoText(error));
     }

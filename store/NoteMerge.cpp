@@ -1,6 +1,7 @@
 #include "store/NoteMerge.h"
 
 #include "store/Convert.h"
+#include "store/Fnv1a.h"
 #include "store/IniText.h"
 #include "store/NoteList.h"
 #include "store/NoteText.h"
@@ -32,15 +33,6 @@ std::optional<std::int32_t> IdOfSection(std::string_view name) {
     } catch (const ConversionError&) {
     }
     return std::nullopt;
-}
-
-// 64-bit FNV-1a: the same on every machine, unlike std::hash.
-std::uint64_t Fnv(std::uint64_t hash, std::string_view bytes) {
-    for (const char c : bytes) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 0x100000001B3ULL;
-    }
-    return hash;
 }
 
 // The characters of a subject: code points where the bytes are UTF-8 beyond ASCII, else bytes.
@@ -98,9 +90,9 @@ public:
     // An ID for a note made from `note`, once of note `from`: the same two always give the same
     // ID among the same IDs in use.
     std::int32_t NewId(std::int32_t from, const MergeNote& note) {
-        std::uint64_t hash = Fnv(0xCBF29CE484222325ULL, NoteSection(from));
+        std::uint64_t hash = Fnv1a(NoteSection(from));
         for (const std::string* field : {&note.subject, &note.date, &note.body}) {
-            hash = Fnv(Fnv(hash, std::string_view("\0", 1)), *field);
+            hash = Fnv1a(*field, Fnv1a(std::string_view("\0", 1), hash));
         }
         auto id = static_cast<std::int32_t>(hash % kIdCount);
         for (std::int32_t tries = 0; taken_.count(id) > 0 && tries < kIdCount; ++tries) {

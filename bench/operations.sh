@@ -32,7 +32,8 @@ cd "$(dirname "$0")/.."
 source tests/e2e/lib.sh "${PROGRAMS[0]}"
 WORK="$E2E_DIR/bench"
 mkdir -p "$WORK"
-cc -O2 -Wall -Wextra -Wpedantic -Werror -o "$WORK/xprobe" bench/xprobe.c $(pkg-config --cflags --libs xcb xcb-xtest xcb-damage)
+source bench/lib.sh
+build_xprobe "$WORK"
 NOTES="$E2E_DIR/notes.ini"
 start_desktop
 

@@ -66,7 +66,8 @@ source tests/e2e/lib.sh "${PROGRAMS[0]}"
 trap 'remove_probes; e2e_cleanup' EXIT
 WORK="$E2E_DIR/bench"
 mkdir -p "$WORK"
-cc -O2 -Wall -Wextra -Wpedantic -Werror -o "$WORK/xprobe" bench/xprobe.c $(pkg-config --cflags --libs xcb xcb-xtest xcb-damage)
+source bench/lib.sh
+build_xprobe "$WORK"
 NOTES="$E2E_DIR/notes.ini"
 write_notes "$NOTES" 250 1000
 prepare_profile Anne "$NOTES"

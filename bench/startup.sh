@@ -38,11 +38,9 @@ source tests/e2e/lib.sh "${PROGRAMS[0]}"
 WORK="$E2E_DIR/bench"
 mkdir -p "$WORK"
 
-cc -O2 -Wall -Wextra -Wpedantic -Werror -o "$WORK/xprobe" bench/xprobe.c $(pkg-config --cflags --libs xcb xcb-xtest xcb-damage)
-for floor in minimal reference; do
-    g++ -O2 -fPIC -std=c++20 "bench/$floor/main.cpp" -o "$WORK/$floor" \
-        $(pkg-config --cflags --libs Qt6Widgets)
-done
+source bench/lib.sh
+build_xprobe "$WORK"
+build_floors "$WORK"
 
 NOTES="$E2E_DIR/notes.ini"
 write_notes "$NOTES" 250 1000
